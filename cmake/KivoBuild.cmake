@@ -1,0 +1,32 @@
+# Build speed and hygiene shared by every target: ccache, the mold linker,
+# precompiled Qt headers and warnings for our own code.
+
+find_program(KIVO_CCACHE ccache)
+if(KIVO_CCACHE)
+  # pch_defines/time_macros let ccache cache translation units that use the
+  # precompiled header.
+  set(_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${KIVO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+find_program(KIVO_MOLD mold)
+if(KIVO_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g1")
+
+# Applies our warning level and the shared precompiled header to a target.
+function(kivo_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
+endfunction()
+
+# Turns on unity builds for a target with many sources.
+function(kivo_unity target)
+  if(KIVO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 24)
+  endif()
+endfunction()

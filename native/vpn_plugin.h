@@ -1,0 +1,21 @@
+#pragma once
+#include "native/native_export.h"
+
+#include <kivo/channel.h>
+
+#include <QObject>
+
+namespace kivo::native {
+
+class KIVO_NATIVE_EXPORT VpnPlugin : public QObject {
+  Q_OBJECT
+ public:
+  explicit VpnPlugin(channel::MethodChannel channel, QObject* parent = nullptr);
+
+ private:
+  void handle(const channel::MethodCall& call, const channel::Reply& reply);
+
+  channel::MethodChannel channel_;
+};
+
+}  // namespace kivo::native

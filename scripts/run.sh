@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up, builds (release) and starts Kivo against the test workspace server
+# on loopback with its demo data. Without a display it runs under Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KIVO_RUN_BUILD_DIR:-$root/build/release}"
+
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target Kivo kivo-workspace
+
+log="$(mktemp -t kivo-workspace.XXXXXX)"
+"$build/bin/kivo-workspace" --port "${KIVO_WORKSPACE_PORT:-0}" >"$log" 2>&1 &
+server=$!
+pids=("$server")
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -f "$log"; }
+trap cleanup EXIT
+
+url=""
+for _ in $(seq 1 100); do
+  url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 || true)"
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+if [ -z "$url" ]; then
+  echo "run: the test workspace did not start" >&2
+  cat "$log" >&2
+  exit 1
+fi
+cat "$log"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export DISPLAY=":${KIVO_XVFB_DISPLAY:-99}"
+  Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=("$!")
+  sleep 0.5
+  echo "run: no display found, Kivo runs under Xvfb on $DISPLAY"
+fi
+
+"$build/bin/Kivo" --workspace "$url" "$@"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package Kivo needs to build, run and test.
+# Idempotent and quiet: does nothing when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build ccache mold pkg-config g++
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev qt6-svg-dev
+  qt6-multimedia-dev qt6-pdf-dev qt6-l10n-tools
+  qcoro-qt6-dev qtkeychain-qt6-dev libmpv-dev libzxing-dev libqrencode-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 gnome-keyring
+  fonts-inter fonts-material-design-icons-iconfont
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"
