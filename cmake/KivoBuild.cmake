@@ -7,7 +7,7 @@ if(KIVO_CCACHE)
   # precompiled header.
   set(_launcher ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} ${KIVO_CCACHE})
+      CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${KIVO_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
@@ -21,7 +21,19 @@ set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g1")
 # Applies our warning level and the shared precompiled header to a target.
 function(kivo_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
-  target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
+  # One precompiled header for the whole build, compiled once in kivo_pch.
+  if(NOT target STREQUAL "kivo_pch")
+    target_precompile_headers(${target} REUSE_FROM kivo_pch)
+  endif()
+endfunction()
+
+# The target that owns the shared precompiled header. Its flags must match
+# the consumers' (same warnings, PIC, standard) for the compiler to accept it.
+function(kivo_add_pch_target)
+  add_library(kivo_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.cpp)
+  target_link_libraries(kivo_pch PRIVATE Qt6::Core)
+  target_compile_options(kivo_pch PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_precompile_headers(kivo_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
 endfunction()
 
 # Turns on unity builds for a target with many sources.
