@@ -93,15 +93,21 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonPress || entries_.isEmpty()) return false;
   auto* target = qobject_cast<QWidget*>(watched);
   if (!target || target->window() != window_) return false;
+  // A press not taken by its widget travels on to the parents: judge it once,
+  // by where it happened in the window.
+  auto* press = static_cast<QMouseEvent*>(event);
+  const QPoint at = target == window_ ? press->position().toPoint() : target->mapTo(window_, press->position().toPoint());
+  if (press->timestamp() == lastPressTime_ && at == lastPressAt_) return false;
+  lastPressTime_ = press->timestamp();
+  lastPressAt_ = at;
   // Only the topmost entry hears about presses outside it; a press on
-  // another entry's widgets (a nested popover) is inside that one.
+  // another entry (a nested popover) is inside that one.
   prune();
   if (entries_.isEmpty()) return false;
   const Entry top = entries_.last();
   if (!top.widget || !top.widget->isVisible()) return false;
-  if (top.widget == target || top.widget->isAncestorOf(target)) return false;
   for (const Entry& e : entries_)
-    if (e.widget && e.widget != top.widget && (e.widget == target || e.widget->isAncestorOf(target))) return false;
+    if (e.widget && e.widget->isVisible() && e.widget->geometry().contains(at)) return false;
   if (top.options.onTapOutside) {
     // The callback may remove the entry; run it after the event is delivered.
     auto fn = top.options.onTapOutside;

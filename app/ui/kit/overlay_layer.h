@@ -61,6 +61,8 @@ class KIVO_APP_EXPORT OverlayLayer : public QObject {
   void prune();
   QPointer<QWidget> window_;
   QList<Entry> entries_;
+  quint64 lastPressTime_ = 0;
+  QPoint lastPressAt_{-1, -1};
 };
 
 // The barrier drawn under a modal entry; it swallows pointer input.
