@@ -128,7 +128,7 @@ void Notice::setParams(const Params& params) {
   retry_->setVisible(bool(params_.onRetry));
   // An empty message takes no space at all.
   if (params_.message.isEmpty()) {
-    if (!isHidden()) hide();
+    hide();  // also marks an unshown widget as hidden on purpose
     hiddenWhileEmpty_ = true;
   } else if (hiddenWhileEmpty_) {
     hiddenWhileEmpty_ = false;

@@ -64,11 +64,7 @@ void KivoInfoSection::setParams(const Params& params) {
     if (i > 0) next.append(new KitDivider(params.inset, 0.6, body_));
     next.append(params.children[i]);
   }
-  QList<QWidget*> oldDividers;
-  for (KitDivider* d : body_->findChildren<KitDivider*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!next.contains(d)) oldDividers.append(d);
   replaceLayoutWidgets(rows, 0, next);
-  for (QWidget* d : oldDividers) delete d;
   params_ = params;
 }
 
