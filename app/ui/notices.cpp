@@ -189,10 +189,7 @@ bool EmptyState::compactForm() const { return window()->height() < 480; }
 
 QString EmptyState::shownGlyph() const { return params_.search ? QStringLiteral("search") : params_.icon; }
 
-void EmptyState::environmentChanged() {
-  const bool desktop = desktopLayout();
-  if (!built_ || desktop != builtDesktop_ || (!desktop && compactForm() != builtCompact_)) rebuild();
-}
+void EmptyState::environmentChanged() { rebuild(); }
 
 void EmptyState::rebuild() {
   // The action is kept across rebuilds.
@@ -270,6 +267,7 @@ void EmptyState::rebuild() {
       badge_ = badge;
     }
     cardColumn->addWidget(art, 0, Qt::AlignHCenter);
+    builtCompact_ = compact;
     cardColumn->addSpacing(18);
     title_->setTextStyle(t.text.titleMedium);
     title_->setFont(Theme::font(t.text.titleMedium.size, 600));

@@ -7,6 +7,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/scope.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
@@ -174,6 +175,32 @@ Theme Theme::desktopTheme(const Theme& base) {
   return t;
 }
 
+QPalette Theme::palette() const {
+  QPalette p;
+  const QColor canvas = desktop ? scaffoldBackground : scheme.surface;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Window, canvas);
+    p.setColor(group, QPalette::WindowText, scheme.onSurface);
+    p.setColor(group, QPalette::Base, scheme.surface);
+    p.setColor(group, QPalette::AlternateBase, tokensOrDefault().subtleFill);
+    p.setColor(group, QPalette::Text, scheme.onSurface);
+    p.setColor(group, QPalette::ButtonText, scheme.onSurface);
+    p.setColor(group, QPalette::Button, scheme.surface);
+    p.setColor(group, QPalette::Highlight, selectionColor);
+    p.setColor(group, QPalette::HighlightedText, scheme.onSurface);
+    p.setColor(group, QPalette::PlaceholderText, withOpacity(scheme.onSurfaceVariant, 0.65));
+    p.setColor(group, QPalette::ToolTipBase, scheme.inverseSurface);
+    p.setColor(group, QPalette::ToolTipText, scheme.onInverseSurface);
+    p.setColor(group, QPalette::Link, scheme.primary);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Window, canvas);
+  p.setColor(QPalette::Disabled, QPalette::Base, scaffoldBackground);
+  p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(scheme.onSurface, 0.38));
+  p.setColor(QPalette::Disabled, QPalette::Text, scheme.onSurfaceVariant);
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(scheme.onSurface, 0.38));
+  return p;
+}
+
 const KivoTokens& Theme::tokensOrDefault() const {
   if (tokens) return *tokens;
   return isDark() ? KivoTokens::dark() : KivoTokens::light();
@@ -249,6 +276,11 @@ Brightness ThemeController::brightness() const {
   return system_;
 }
 
+void ThemeController::applyToApplication() const {
+  QApplication::setPalette(theme().palette());
+  QApplication::setFont(Theme::font(theme().text.bodyMedium));
+}
+
 const Theme& ThemeController::theme() const {
   return theme(brightness(), LayoutEnvironment::instance()->isDesktopPlatform());
 }
@@ -262,13 +294,20 @@ const Theme& ThemeController::theme(Brightness b, bool desktop) const {
 
 ThemeScope::ThemeScope(std::optional<Brightness> brightness, QWidget* parent)
     : QWidget(parent), brightness_(brightness) {
-  connect(ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
+  connect(ThemeController::instance(), &ThemeController::changed, this, &ThemeScope::applyPalette);
+  applyPalette();
+}
+
+void ThemeScope::applyPalette() {
+  // Plain Qt widgets inside inherit the scope's colours.
+  setPalette(Theme::of(this).palette());
+  update();
 }
 
 void ThemeScope::setBrightness(std::optional<Brightness> brightness) {
   if (brightness_ == brightness) return;
   brightness_ = brightness;
-  update();
+  applyPalette();
   Q_EMIT changed();
   refreshKitWidgets(this);
 }

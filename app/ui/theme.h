@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QMargins>
 #include <QObject>
+#include <QPalette>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
@@ -127,6 +128,10 @@ class KIVO_APP_EXPORT Theme {
   static QFont font(qreal pixelSize, int weight = 400);
   // The family list every text style uses, in fallback order.
   static QStringList fontFamilies();
+
+  // A palette of this theme's colours for plain Qt widgets (window = page
+  // canvas, text = on surface, base = surface, highlight = selection).
+  QPalette palette() const;
 };
 
 // Holds the app's theme mode and the current light and dark themes. The
@@ -141,6 +146,10 @@ class KIVO_APP_EXPORT ThemeController : public QObject {
   // The platform's preference while the mode is System.
   void setSystemBrightness(Brightness brightness);
   Brightness brightness() const;
+
+  // Gives the application the current theme's palette and font (the root
+  // view calls it at start and after every change).
+  void applyToApplication() const;
 
   // The themes; addresses stay valid for the life of the process.
   const Theme& theme() const;
@@ -172,6 +181,7 @@ class KIVO_APP_EXPORT ThemeScope : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void applyPalette();
   std::optional<Brightness> brightness_;
 };
 
