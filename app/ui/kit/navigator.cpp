@@ -37,7 +37,7 @@ Navigator::~Navigator() {
   }
 }
 
-Navigator* Navigator::of(const QWidget* widget) { return findScope<Navigator>(widget); }
+Navigator* Navigator::of(const QWidget* widget) { return findScope<Navigator>(widget, true); }
 
 Route* Navigator::push(Route* route) {
   Q_ASSERT(route && route->content());

@@ -57,7 +57,7 @@ class KIVO_APP_EXPORT Navigator : public QWidget {
   explicit Navigator(QWidget* parent = nullptr);
   ~Navigator() override;
 
-  // The nearest navigator enclosing `widget` (a dialog's content counts as
+  // The nearest navigator at or above `widget` (a dialog's content counts as
   // inside its navigator).
   static Navigator* of(const QWidget* widget);
 
