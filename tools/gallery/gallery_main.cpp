@@ -1,6 +1,8 @@
 // kivo-gallery: every kit widget, in the light theme on the left and the
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+#include "ui/content_card.h"
+#include "ui/descriptions.h"
 #include "ui/field_label.h"
 #include "ui/input.h"
 #include "ui/kit/card.h"
@@ -10,7 +12,10 @@
 #include "ui/kit/label.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/loading.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/table.h"
 #include "ui/kit/tag.h"
 #include "ui/kit/tile_wrap.h"
 #include "ui/notices.h"
@@ -19,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGridLayout>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -166,13 +172,102 @@ QWidget* containersColumn() {
   return col;
 }
 
-QWidget* themeSide(Brightness b, TextController* controller) {
+QWidget* dataColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  v->addWidget(heading(QStringLiteral("TABLE")));
+  auto text = [](const char* id, const char* label, qreal width, int flex) {
+    return KivoColumn{id, label, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false,
+                      width, flex, Qt::AlignLeft | Qt::AlignVCenter};
+  };
+  KivoTable::Params tp;
+  tp.columns = {text("number", "Number", 96, 0), text("party", "Customer", 140, 1),
+                KivoColumn{"status", "Status", [](const QJsonObject& o) {
+                             const QString st = o.value("status").toString();
+                             return KivoCell{st, tag::kivoStatusTone(st)};
+                           }, false, 96, 0, Qt::AlignLeft | Qt::AlignVCenter},
+                KivoColumn{"amount", "Amount", [](const QJsonObject& o) { return KivoCell{o.value("amount").toString()}; },
+                           false, 100, 0, Qt::AlignRight | Qt::AlignVCenter},
+                KivoColumn{"__actions", "", [](const QJsonObject& o) {
+                             if (o.value("_footer").toBool()) return KivoCell{};
+                             return KivoCell{{}, std::nullopt, false, {}, {{"edit", "edit", "common.edit"}, {"delete", "delete", "common.delete"}}};
+                           }, true, 80, 0, Qt::AlignLeft | Qt::AlignVCenter}};
+  const char* statuses[] = {"paid", "overdue", "pending", "sent", "draft"};
+  for (int i = 0; i < 40; ++i)
+    tp.rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
+                               {"party", QStringLiteral("Northwind Traders %1").arg(i + 1)}, {"status", statuses[i % 5]},
+                               {"amount", QString::number(1200 + i * 37.5, 'f', 2)}});
+  tp.footer = QJsonObject{{"_footer", true}, {"number", "Total"}, {"amount", "98,100.00"}};
+  tp.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  tp.maxHeight = 230;
+  auto* table = new KivoTable(tp);
+  v->addWidget(new KivoCard({table, QMargins()}));
+  v->addWidget(heading(QStringLiteral("DESCRIPTIONS")));
+  QList<KivoDescription> facts;
+  facts << KivoDescription{QStringLiteral("Number"), new Label(QStringLiteral("INV-1040"))}
+        << KivoDescription{QStringLiteral("Status"), new KivoStatusTag({QStringLiteral("paid"), QStringLiteral("Paid"), std::nullopt})}
+        << KivoDescription{QStringLiteral("Customer"), new Label(QStringLiteral("Northwind Traders"))}
+        << KivoDescription{QStringLiteral("Due"), new Label(QStringLiteral("2026-02-01"))}
+        << KivoDescription{QStringLiteral("Notes"), new Label(QStringLiteral("Deliver to the back entrance.")), true};
+  v->addWidget(new KivoDescriptions({facts, false}));
+  v->addWidget(heading(QStringLiteral("CONTENT CARD")));
+  auto* cardText = new Label(QStringLiteral("Ada Lovelace, analyst. Joined in 2024."));
+  v->addWidget(new ContentCard({cardText, QStringLiteral("Profile"), QStringLiteral("person"),
+                                new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Edit"), QStringLiteral("edit"), false})}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* dialogColumn(Navigator** navOut) {
+  auto* nav = new Navigator;
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(heading(QStringLiteral("MODAL DIALOG")));
+  v->addWidget(new KivoPageLoading);
+  v->addStretch();
+  nav->push(new Route(Route::Kind::Page, page));
+  *navOut = nav;
+  return nav;
+}
+
+void openGalleryDialog(Navigator* nav) {
+  auto task = [](Navigator* n) -> QCoro::Task<void> {
+    co_await modal::showKivoDialog(n, [] {
+      auto* body = new QWidget;
+      auto* v = new QVBoxLayout(body);
+      v->setContentsMargins(0, 0, 0, 0);
+      v->setSpacing(12);
+      KivoInput::Params name;
+      name.controller = new TextController(QStringLiteral("Front desk"), body);
+      name.label = QStringLiteral("Name");
+      name.required = true;
+      v->addWidget(new KivoInput(name));
+      v->addWidget(new Notice({QStringLiteral("Agents of this desk lose access to closed tickets."), NoticeTone::warning,
+                               {}, nullptr, QMargins()}));
+      return new KivoModal({QStringLiteral("Edit desk"), body,
+                            {new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Cancel"), {}, false}),
+                             new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Save"), {}, false})},
+                            420, false});
+    });
+  };
+  task(nav);
+}
+
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
   h->setSpacing(20);
-  h->addWidget(controlsColumn(controller), 1);
-  h->addWidget(containersColumn(), 1);
+  if (page == 2) {
+    h->addWidget(dataColumn(), 3);
+    h->addWidget(dialogColumn(nav), 2);
+  } else {
+    h->addWidget(controlsColumn(controller), 1);
+    h->addWidget(containersColumn(), 1);
+  }
   return scope;
 }
 
@@ -186,6 +281,9 @@ int main(int argc, char** argv) {
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
                           QStringLiteral("PATH"));
   parser.addOption(shot);
+  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog."),
+                                QStringLiteral("N"), QStringLiteral("1"));
+  parser.addOption(pageOption);
   parser.process(app);
 
   ThemeController::instance()->applyToApplication();
@@ -196,10 +294,19 @@ int main(int argc, char** argv) {
   h->setSpacing(0);
   TextController lightName(QStringLiteral("Ada Lovelace"));
   TextController darkName(QStringLiteral("Grace Hopper"));
-  h->addWidget(themeSide(Brightness::Light, &lightName), 1);
-  h->addWidget(themeSide(Brightness::Dark, &darkName), 1);
+  const int page = parser.value(pageOption).toInt();
+  Navigator* lightNav = nullptr;
+  Navigator* darkNav = nullptr;
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav), 1);
   window.resize(1900, 1000);
   window.show();
+  if (lightNav && darkNav) {
+    QTimer::singleShot(50, &window, [lightNav, darkNav] {
+      openGalleryDialog(lightNav);
+      openGalleryDialog(darkNav);
+    });
+  }
   if (parser.isSet(shot)) {
     const QString path = parser.value(shot);
     // After the skeleton's and busy bar's delays.

@@ -6,6 +6,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -114,6 +115,7 @@ void KivoModal::setParams(const Params& params) {
       l->addWidget(params.body);
       holder->installEventFilter(this);
       scroll_->setWidget(holder);
+      holder->setAutoFillBackground(false);  // the frame's surface shows through
     }
   }
   for (QWidget* old : params_.actions)
@@ -171,7 +173,11 @@ QSize KivoModal::sizeHint() const {
 }
 
 bool KivoModal::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) updateGeometry();
+  if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) {
+    // The body's new size changes the dialog's: let whoever places it know.
+    updateGeometry();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+  }
   return KitWidget::eventFilter(watched, event);
 }
 

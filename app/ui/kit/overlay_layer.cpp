@@ -30,7 +30,11 @@ void OverlayLayer::insert(QWidget* entry, EntryOptions options) {
     e.barrier->raise();
   }
   entry->setParent(window_);
-  if (options.opener) setLogicalParent(entry, options.opener);
+  if (options.opener) {
+    setLogicalParent(entry, options.opener);
+    // Colours follow the opener's place (a theme scope), not the window's.
+    entry->setPalette(options.opener->palette());
+  }
   entry->setAttribute(Qt::WA_ShowWithoutActivating);
   entry->show();
   entry->raise();

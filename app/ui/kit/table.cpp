@@ -110,7 +110,7 @@ void paintTableCell(QPainter* p, const Theme& t, const KivoCell& cell, const QRe
     const auto rects = tableActionRects(cell, content, alignment);
     for (int i = 0; i < cell.actions.size(); ++i)
       icons::paint(p, rects[i], cell.actions[i].icon, 18, t.iconColor);
-  } else if (cell.tag) {
+  } else if (cell.tag && !cell.text.isEmpty()) {
     const QColor c = tag::kivoToneColor(t, *cell.tag);
     const QFont f = Theme::font(11, 500);
     const QFontMetricsF fm(f);
@@ -201,6 +201,7 @@ class KivoTableFooter : public QWidget {
     p.fillRect(rect(), t.tokensOrDefault().subtleFill);
     QTableView* view = table_->tableView();
     const auto& columns = table_->model()->columns();
+    p.setClipRect(QRect(view->viewport()->x(), 0, view->viewport()->width(), height()));
     for (int c = 0; c < columns.size(); ++c) {
       const QRectF cellRect(view->columnViewportPosition(c) + view->viewport()->x(), 0, view->columnWidth(c), height());
       const KivoCell cell = columns[c].cell ? columns[c].cell(*params.footer) : KivoCell{};
