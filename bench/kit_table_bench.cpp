@@ -1,5 +1,5 @@
-// The kit table with 100,000 rows: building and first paint, and the cost of
-// scrolling one page.
+// The kit table: building and first paint with 100 and 100,000 rows, and the
+// cost of scrolling one page of 100,000 rows.
 #include "ui/kit/table.h"
 
 #include <QApplication>
@@ -46,8 +46,8 @@ void renderTable(KivoTable& table, QImage& target) {
   table.render(&painter);
 }
 
-void BM_KitTable100kFirstPaint(benchmark::State& state) {
-  const QList<QJsonObject> rows = benchRows(100000);
+void BM_KitTableFirstPaint(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
   QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     KivoTable table(benchParams(rows));
@@ -57,7 +57,20 @@ void BM_KitTable100kFirstPaint(benchmark::State& state) {
     renderTable(table, target);
   }
 }
-BENCHMARK(BM_KitTable100kFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_KitTableFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
+
+// The model alone: taking 100,000 rows with their keys.
+void BM_KitTableModel100kRows(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(100000);
+  const KivoTable::Params p = benchParams(rows);
+  for (auto _ : state) {
+    KivoTableModel model;
+    model.setColumns(p.columns);
+    model.setRows(rows, p.rowKey);
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+BENCHMARK(BM_KitTableModel100kRows)->Unit(benchmark::kMillisecond);
 
 void BM_KitTable100kScrollPage(benchmark::State& state) {
   KivoTable table(benchParams(benchRows(100000)));

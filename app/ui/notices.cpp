@@ -136,7 +136,6 @@ void Notice::setParams(const Params& params) {
     else setAttribute(Qt::WA_WState_ExplicitShowHide, false);
   }
   setAccessibleName(shownText());
-  setAccessibleDescription(QStringLiteral("live region"));
   if (before != shownText() && isVisible()) {
     QAccessibleEvent ev(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&ev);

@@ -99,7 +99,6 @@ KivoLoading::KivoLoading(Params params, QWidget* parent, Clock* clock)
   layout->setContentsMargins(0, 0, 0, 0);
   // Announced even while still transparent.
   setAccessibleName(i18n::text(QStringLiteral("common.state.loading")));
-  setAccessibleDescription(QStringLiteral("live region"));
   rebuild();
   showTimer_ = clock_->createTimer(this);
   connect(showTimer_, &Timer::timeout, this, [this] {

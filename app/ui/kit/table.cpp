@@ -42,18 +42,32 @@ void KivoTableModel::updateColumns(const QList<KivoColumn>& columns) {
 }
 
 void KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey) {
-  QStringList keys;
-  keys.reserve(rows.size());
-  if (rowKey)
-    for (const QJsonObject& r : rows) keys.append(rowKey(r));
-  if (rowKey && keys == keys_ && rows.size() == rows_.size()) {
+  // Keys are only needed to tell an update of the same rows from new rows,
+  // so they are computed when the row count stays the same (a first set of
+  // 100,000 rows costs none).
+  if (rowKey && !rows_.isEmpty() && rows.size() == rows_.size()) {
+    auto keysOf = [&rowKey](const QList<QJsonObject>& list) {
+      QStringList keys;
+      keys.reserve(list.size());
+      for (const QJsonObject& r : list) keys.append(rowKey(r));
+      return keys;
+    };
+    if (keys_.size() != rows_.size()) keys_ = keysOf(rows_);
+    QStringList keys = keysOf(rows);
+    if (keys == keys_) {
+      rows_ = rows;
+      Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, std::max(0, int(columns_.size()) - 1)));
+      return;
+    }
+    beginResetModel();
     rows_ = rows;
-    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
+    keys_ = std::move(keys);
+    endResetModel();
     return;
   }
   beginResetModel();
   rows_ = rows;
-  keys_ = keys;
+  keys_.clear();
   endResetModel();
 }
 

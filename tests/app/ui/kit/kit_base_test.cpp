@@ -300,5 +300,20 @@ TEST_F(KitBaseTest, MessageBarLeavesAfterItsDisplayTime) {
   EXPECT_EQ(MessageBar::current(host), nullptr);
 }
 
+TEST_F(KitBaseTest, ShowErrorPostsTheTranslatedTextInTheNearestHost) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* host = new MessageBarHost(&window);
+  host->setGeometry(0, 0, 600, 400);
+  auto* inside = new QWidget(host);
+  window.show();
+  theme::showError(inside, QStringLiteral("api.error.network"));
+  ASSERT_NE(MessageBar::current(host), nullptr);
+  EXPECT_EQ(MessageBar::current(host)->text(), QStringLiteral("api.error.network"));
+  theme::showError(inside, std::runtime_error("api.error.timeout"));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(MessageBar::current(host)->text(), QStringLiteral("api.error.timeout"));
+}
+
 }  // namespace
 }  // namespace kivo::ui::test
