@@ -3,6 +3,8 @@
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
+class QBoxLayout;
+
 namespace kivo::ui {
 
 class KIVO_APP_EXPORT KitDivider : public KitWidget {
@@ -25,6 +27,6 @@ class KIVO_APP_EXPORT KitDivider : public KitWidget {
 // Replaces the widgets of `layout` from index `from` on with `next`: widgets
 // not in `next` are deleted, the others are kept (with their state) and put in
 // the new order.
-KIVO_APP_EXPORT void replaceLayoutWidgets(class QBoxLayout* layout, int from, const QList<QWidget*>& next);
+KIVO_APP_EXPORT void replaceLayoutWidgets(QBoxLayout* layout, int from, const QList<QWidget*>& next);
 
 }  // namespace kivo::ui
