@@ -5,6 +5,8 @@ namespace kivo::workspace {
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoImages(server);
+  installDemoPeople(server);
 }
 
 }  // namespace kivo::workspace

@@ -18,4 +18,10 @@ void installDemoAuth(WorkspaceServer& server);
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 
+// GET /storage/{bucket}/{file}: demo pictures (demo_images.cpp).
+void installDemoImages(WorkspaceServer& server);
+
+// GET /api/v1/people/{id}/card, POST /api/v1/chat/conversations/direct.
+void installDemoPeople(WorkspaceServer& server);
+
 }  // namespace kivo::workspace

@@ -1,0 +1,68 @@
+#pragma once
+// Whether a page is what the user sees. The workspace shell wraps each app
+// page and chat pane in an AppNavigationScope that it marks active or not,
+// and the window in an AppForegroundScope; views that must not work for a
+// page nobody sees (pictures that would download, hover cards) ask
+// app_navigation::appPageVisible and listen to the scopes' changed().
+#include "app_export.h"
+
+#include <QWidget>
+
+namespace kivo::ui {
+
+class KIVO_APP_EXPORT AppNavigationScope : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppNavigationScope(QWidget* child = nullptr, QWidget* parent = nullptr);
+  // The nearest scope above `widget` (or `widget` itself), or null.
+  static AppNavigationScope* maybeOf(const QWidget* widget);
+
+  // The page's app is the current one and its pane is the active one.
+  bool isActive() const { return appCurrent_ && paneActive_; }
+  bool appCurrent() const { return appCurrent_; }
+  bool paneActive() const { return paneActive_; }
+  void setAppCurrent(bool current);
+  void setPaneActive(bool active);
+  QWidget* child() const { return child_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  QWidget* child_;
+  bool appCurrent_ = true;
+  bool paneActive_ = true;
+};
+
+class KIVO_APP_EXPORT AppForegroundScope : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AppForegroundScope(QWidget* child = nullptr, QWidget* parent = nullptr);
+  static AppForegroundScope* maybeOf(const QWidget* widget);
+  bool isForeground() const { return foreground_; }
+  void setForeground(bool foreground);
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  bool foreground_ = true;
+};
+
+namespace app_navigation {
+
+// True when the page holding `widget` is what the user sees: the widget is
+// shown, the app is in the foreground, the nearest app navigation scope (if
+// any) is active, and the route holding the widget (if any) is the current one.
+KIVO_APP_EXPORT bool appPageVisible(const QWidget* widget);
+
+// Calls `onChange` (with `receiver` as context) whenever one of the scopes
+// above `widget` that appPageVisible reads changes, or the navigator's routes
+// change. Returns the connections made (disconnect them when the widget
+// moves elsewhere).
+KIVO_APP_EXPORT QList<QMetaObject::Connection> watchPageVisibility(const QWidget* widget, QObject* receiver,
+                                                                   std::function<void()> onChange);
+
+}  // namespace app_navigation
+
+}  // namespace kivo::ui
