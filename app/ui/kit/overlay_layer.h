@@ -28,6 +28,9 @@ class KIVO_APP_EXPORT OverlayLayer : public QObject {
     QRect barrierArea;
     // Called on a mouse press outside the entry (on the barrier, when any).
     std::function<void()> onTapOutside;
+    // Widgets that share the entry's tap group (such as the anchor that
+    // opened a hover card): presses on them are not outside the entry.
+    QList<QPointer<QWidget>> tapGroup;
   };
 
   // The layer of `widget`'s window (created on first use).
