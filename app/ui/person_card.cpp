@@ -559,6 +559,7 @@ void PersonCardView::rebuild() {
   }
   column->addStretch();
   scroll->setWidget(body_);
+  body_->setAutoFillBackground(false);  // the card paints its own surface
   body_->show();
 }
 

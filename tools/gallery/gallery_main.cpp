@@ -1,6 +1,7 @@
 // kivo-gallery: every kit widget, in the light theme on the left and the
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+#include "gallery_media.h"
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
@@ -22,6 +23,9 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#ifdef KIVO_GALLERY_WORKSPACE
+#include "workspace/workspace_server.h"
+#endif
 #include <QCommandLineParser>
 #include <QGridLayout>
 #include <QJsonObject>
@@ -256,12 +260,15 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
-QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav) {
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, const QString& workspace,
+                   const QString& token) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
   h->setSpacing(20);
-  if (page == 2) {
+  if (page == 3) {
+    h->addWidget(kivo::gallery::mediaPage(workspace, token));
+  } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(dialogColumn(nav), 2);
   } else {
@@ -281,7 +288,7 @@ int main(int argc, char** argv) {
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
                           QStringLiteral("PATH"));
   parser.addOption(shot);
-  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog."),
+  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: avatars, people and media."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   parser.process(app);
@@ -297,10 +304,20 @@ int main(int argc, char** argv) {
   const int page = parser.value(pageOption).toInt();
   Navigator* lightNav = nullptr;
   Navigator* darkNav = nullptr;
-  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav), 1);
-  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav), 1);
+  // Page 3 takes its pictures and person cards from a test workspace in this process.
+  QString workspace, token;
+#ifdef KIVO_GALLERY_WORKSPACE
+  kivo::workspace::WorkspaceServer server;
+  if (page == 3 && server.listen()) {
+    workspace = server.baseUrl().toString();
+    token = server.issueToken(1);  // a token of the local test workspace, never shown
+  }
+#endif
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, workspace, token), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, workspace, token), 1);
   window.resize(1900, 1000);
   window.show();
+  if (page == 3) QTimer::singleShot(50, &window, [&window] { kivo::gallery::openMediaOverlays(&window); });
   if (lightNav && darkNav) {
     QTimer::singleShot(50, &window, [lightNav, darkNav] {
       openGalleryDialog(lightNav);
@@ -310,7 +327,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(shot)) {
     const QString path = parser.value(shot);
     // After the skeleton's and busy bar's delays.
-    QTimer::singleShot(700, &window, [&window, path] {
+    QTimer::singleShot(page == 3 ? 3000 : 700, &window, [&window, path] {
       window.grab().save(path);
       QApplication::quit();
     });
