@@ -1,0 +1,58 @@
+#include "workspace/demo_data.h"
+
+namespace kivo::workspace {
+
+DemoUser* DemoData::user(qint64 id) {
+  for (auto& u : users)
+    if (u.id == id) return &u;
+  return nullptr;
+}
+
+const DemoUser* DemoData::user(qint64 id) const {
+  for (const auto& u : users)
+    if (u.id == id) return &u;
+  return nullptr;
+}
+
+DemoUser* DemoData::userByUsername(const QString& username) {
+  const QString wanted = username.trimmed();
+  for (auto& u : users)
+    if (u.username.compare(wanted, Qt::CaseInsensitive) == 0) return &u;
+  return nullptr;
+}
+
+DemoData DemoData::standard() {
+  DemoData d;
+  d.organisation = QStringLiteral("Kivo Demo Organisation");
+  d.modules = {QStringLiteral("chat"),        QStringLiteral("mail"),
+               QStringLiteral("projects"),    QStringLiteral("meetings"),
+               QStringLiteral("moments"),     QStringLiteral("discussions"),
+               QStringLiteral("files"),       QStringLiteral("approvals")};
+  const QStringList gates = {QStringLiteral("view-calendar"), QStringLiteral("access-moments"),
+                             QStringLiteral("access-discussions"),
+                             QStringLiteral("access-helpdesk")};
+
+  DemoUser dana;
+  dana.id = 1;
+  dana.name = QStringLiteral("Dana Demo");
+  dana.username = QStringLiteral("demo@kivo.test");
+  dana.email = QStringLiteral("demo@kivo.test");
+  dana.password = QStringLiteral("demo-password");
+  dana.title = QStringLiteral("Operations Lead");
+  dana.gates = gates;
+  d.users.append(dana);
+
+  DemoUser tariq;
+  tariq.id = 2;
+  tariq.name = QStringLiteral("Tariq Twofactor");
+  tariq.username = QStringLiteral("2fa@kivo.test");
+  tariq.email = QStringLiteral("2fa@kivo.test");
+  tariq.password = QStringLiteral("demo-password");
+  tariq.twoFactorCode = QStringLiteral("123456");
+  tariq.title = QStringLiteral("Finance Controller");
+  tariq.gates = gates;
+  d.users.append(tariq);
+  return d;
+}
+
+}  // namespace kivo::workspace

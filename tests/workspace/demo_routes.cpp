@@ -1,0 +1,10 @@
+#include "workspace/demo_routes.h"
+
+namespace kivo::workspace {
+
+void installDemoRoutes(WorkspaceServer& server) {
+  installDemoAuth(server);
+  installDemoBroadcasting(server);
+}
+
+}  // namespace kivo::workspace
