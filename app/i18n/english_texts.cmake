@@ -11,7 +11,8 @@ list(FILTER KIVO_APP_SOURCES EXCLUDE REGEX "^${_i18n_dir}/tools/")
 
 add_executable(kivo_i18n_pack
   ${_i18n_dir}/tools/kivo_i18n_pack.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/i18n/text_packer.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/i18n/text_packer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/core/i18n/text_table_json.cpp)
 target_include_directories(kivo_i18n_pack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(kivo_i18n_pack PRIVATE KIVO_APP_LIBRARY)
 target_link_libraries(kivo_i18n_pack PRIVATE Qt6::Core)

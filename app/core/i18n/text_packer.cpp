@@ -6,118 +6,11 @@
 #include <vector>
 
 #include "core/i18n/packed_texts.h"
+#include "core/i18n/text_table_json.h"
 
 namespace kivo::i18n {
 
 namespace text_packer_detail {
-
-// A strict reader of one flat JSON object of texts. QJsonDocument would keep
-// only one of two equal keys silently; this reader reports the second.
-class FlatObjectReader {
- public:
-  FlatObjectReader(const QString& source, const QString& text) : source_(source), text_(text) {}
-
-  // Calls add(key, text) per member in order; false (with error()) on a fault.
-  template <typename Add>
-  bool read(Add add) {
-    skipSpace();
-    if (!take(u'{')) return fail(QStringLiteral("expected a JSON object"));
-    skipSpace();
-    if (take(u'}')) return end();
-    for (;;) {
-      skipSpace();
-      QString key;
-      if (!readString(&key)) return fail(QStringLiteral("expected a key in quotes"));
-      skipSpace();
-      if (!take(u':')) return fail(QStringLiteral("expected ':' after \"%1\"").arg(key));
-      skipSpace();
-      QString value;
-      if (peek() != u'"') return fail(QStringLiteral("the value of \"%1\" is not a text").arg(key));
-      if (!readString(&value)) return fail(QStringLiteral("the text of \"%1\" is malformed").arg(key));
-      if (!add(key, value)) return false;
-      skipSpace();
-      if (take(u',')) continue;
-      if (take(u'}')) return end();
-      return fail(QStringLiteral("expected ',' or '}' after \"%1\"").arg(key));
-    }
-  }
-
-  const QString& error() const { return error_; }
-
- private:
-  QChar peek() const { return pos_ < text_.size() ? text_.at(pos_) : QChar(); }
-  bool take(char16_t c) {
-    if (peek() != c) return false;
-    ++pos_;
-    return true;
-  }
-  void skipSpace() {
-    while (pos_ < text_.size()) {
-      const char16_t c = text_.at(pos_).unicode();
-      if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') break;
-      ++pos_;
-    }
-  }
-  bool end() {
-    skipSpace();
-    return pos_ == text_.size() || fail(QStringLiteral("unexpected text after the object"));
-  }
-  bool fail(const QString& what) {
-    int line = 1;
-    for (qsizetype i = 0; i < pos_ && i < text_.size(); ++i)
-      if (text_.at(i) == u'\n') ++line;
-    error_ = QStringLiteral("%1:%2: %3").arg(source_).arg(line).arg(what);
-    return false;
-  }
-  static int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  }
-  bool readString(QString* out) {
-    if (!take(u'"')) return false;
-    while (pos_ < text_.size()) {
-      const char16_t c = text_.at(pos_++).unicode();
-      if (c == u'"') return true;
-      if (c < 0x20) return false;
-      if (c != u'\\') {
-        out->append(QChar(c));
-        continue;
-      }
-      if (pos_ >= text_.size()) return false;
-      const char16_t e = text_.at(pos_++).unicode();
-      switch (e) {
-        case u'"': out->append(u'"'); break;
-        case u'\\': out->append(u'\\'); break;
-        case u'/': out->append(u'/'); break;
-        case u'b': out->append(u'\b'); break;
-        case u'f': out->append(u'\f'); break;
-        case u'n': out->append(u'\n'); break;
-        case u'r': out->append(u'\r'); break;
-        case u't': out->append(u'\t'); break;
-        case u'u': {
-          if (pos_ + 4 > text_.size()) return false;
-          int unit = 0;
-          for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(text_.at(pos_++).unicode());
-            if (d < 0) return false;
-            unit = unit * 16 + d;
-          }
-          out->append(QChar(char16_t(unit)));
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
-
-  QString source_;
-  QString text_;
-  qsizetype pos_ = 0;
-  QString error_;
-};
 
 void appendWord(QByteArray& out, quint32 word) {
   out.append(reinterpret_cast<const char*>(&word), sizeof word);
@@ -138,8 +31,8 @@ PackedTextsResult packTexts(const QList<TextSource>& sources) {
       result.errors << QStringLiteral("%1: not valid UTF-8").arg(source.name);
       continue;
     }
-    text_packer_detail::FlatObjectReader reader(source.name, text);
-    const bool ok = reader.read([&](const QString& key, const QString& value) {
+    QString error;
+    const bool ok = readTextObject(text, [&](QString& key, QString& value) {
       if (key.isEmpty()) {
         result.errors << QStringLiteral("%1: an empty key").arg(source.name);
       } else if (key.contains(QChar(0x1F))) {
@@ -151,8 +44,8 @@ PackedTextsResult packTexts(const QList<TextSource>& sources) {
         entries.emplace_back(key, value);
       }
       return true;
-    });
-    if (!ok) result.errors << reader.error();
+    }, &error);
+    if (!ok) result.errors << QStringLiteral("%1: %2").arg(source.name, error);
   }
   if (!result.errors.isEmpty()) return result;
 
