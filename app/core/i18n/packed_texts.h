@@ -10,7 +10,7 @@
 //            and lengths in UTF-16 units of the pool; sorted by key
 //   buckets  B x (entry index + 1), 0 for an empty bucket: an open-addressing
 //            hash table (linear probing) over packedTextsHash(key)
-//   pool     P UTF-16 units
+//   pool     P UTF-16 units; every key and text is followed by a NUL
 #include "app_export.h"
 
 #include <QByteArrayView>

@@ -60,12 +60,16 @@ PackedTextsResult packTexts(const QList<TextSource>& sources) {
   entryWords.reserve(entries.size() * kPackedTextsEntryWords);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& [key, value] = entries[i];
+    // Each key and text is followed by a NUL, so a text handed out in place
+    // is terminated like any other QString's.
     entryWords.push_back(quint32(pool.size()));
     entryWords.push_back(quint32(key.size()));
     pool += key;
+    pool += QChar(0);
     entryWords.push_back(quint32(pool.size()));
     entryWords.push_back(quint32(value.size()));
     pool += value;
+    pool += QChar(0);
     quint32 slot = packedTextsHash(key) & (bucketCount - 1);
     while (buckets[slot] != 0) slot = (slot + 1) & (bucketCount - 1);
     buckets[slot] = quint32(i + 1);

@@ -79,6 +79,8 @@ class KIVO_APP_EXPORT Translations : public QObject {
   // Asks `client` for the languages on offer and downloads the tables whose
   // hash changed (English and the current language only). Notifies when it
   // completes; any failure ends it silently, keeping what was done.
+  // `client` must outlive the task; a client closed meanwhile only makes its
+  // requests fail, which ends the refresh.
   QCoro::Task<> refresh(ApiClient& client);
   // The language menus: stores `code` under "kivo.locale" (store failures
   // are passed on), loads it, then refreshes from `client`.

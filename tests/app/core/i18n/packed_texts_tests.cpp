@@ -44,6 +44,9 @@ TEST(TextPacker, MergesAreaFilesIntoOneTableWithEveryText) {
   EXPECT_FALSE(packed.table.find(u"common").has_value());
   EXPECT_FALSE(packed.table.find(u"common.search.more").has_value());
   EXPECT_FALSE(packed.table.find(u"").has_value());
+  // Texts handed out in place are NUL-terminated like any QString.
+  const QString search = *packed.table.find(u"common.search");
+  EXPECT_EQ(search.constData()[search.size()], QChar(0));
   // Entries are in key order.
   for (qsizetype i = 1; i < packed.table.size(); ++i) EXPECT_LT(packed.table.keyAt(i - 1), packed.table.keyAt(i));
 }
