@@ -8,7 +8,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/api/api_exception.h"
 #include "core/api/api_helpers.h"
+#include "core/api/error_text.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/storage/memory_store.h"
@@ -148,6 +150,27 @@ TEST_F(TranslationsTest, KeyedTextsWithNonFiniteNumbersOrDeepNestingStayShowable
     nested = Translations::keyed(QStringLiteral("desktop.tray.open"), {{QStringLiteral("app"), nested}});
   const QString shown = en.orRaw(nested);
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Open Open Open Open Open Open Open Open ")));
+}
+
+TEST_F(TranslationsTest, FailuresAreShownByTheirKey) {
+  cache(QStringLiteral("app.i18n.de"), QStringLiteral(R"({"system.session.ended": "Diese Sitzung ist beendet."})"));
+  EXPECT_EQ(api::errorText(ApiException::closedClient(), i18n::text), QStringLiteral("This session has ended."));
+  EXPECT_EQ(api::errorText(FormatError(QStringLiteral("identity.invalidWorkspace")), i18n::text),
+            QStringLiteral("Enter a workspace address without credentials, query parameters or fragments."));
+  EXPECT_EQ(api::errorText(KeyedStateError(Translations::keyed(QStringLiteral("desktop.tray.open"),
+                                                               {{QStringLiteral("app"), QStringLiteral("Kivo")}})),
+                           i18n::text),
+            QStringLiteral("Open Kivo"));
+  // A server's own message is shown as it came.
+  EXPECT_EQ(api::errorText(ApiException(422, QStringLiteral("request_failed"), QStringLiteral("The name is taken.")),
+                           i18n::text),
+            QStringLiteral("The name is taken."));
+
+  Translations t(store, QStringLiteral("app"));
+  await(t.load(QStringLiteral("de")));
+  EXPECT_EQ(api::errorText(ApiException::closedClient(), i18n::text), QStringLiteral("Diese Sitzung ist beendet."));
+  EXPECT_EQ(api::errorText(ApiException::network(), i18n::text),
+            QStringLiteral("Unable to reach your workspace. Check your connection and try again."));
 }
 
 TEST_F(TranslationsTest, LoadShowsTheCachedTablesOverTheBuiltInEnglish) {
