@@ -153,9 +153,10 @@ void Translations::notify() {
 }
 
 QCoro::Task<std::optional<QHash<QString, QString>>> Translations::cached(QString code) {
+  const std::shared_ptr<Store> store = store_;  // kept alive while the read runs
   std::optional<QString> stored;
   try {
-    stored = co_await store_->read(translations_detail::tableKey(prefix_, code));
+    stored = co_await store->read(translations_detail::tableKey(prefix_, code));
   } catch (...) {
     co_return std::nullopt;  // an unreadable cache counts as none
   }
@@ -188,6 +189,7 @@ QCoro::Task<> Translations::load(QString code) {
 QCoro::Task<> Translations::refresh(ApiClient& client) {
   using namespace translations_detail;
   QPointer<Translations> self(this);
+  const std::shared_ptr<Store> store = store_;  // kept alive while its calls run
   // Any failure ends the run silently; what was done before it stays.
   try {
     const QCborMap index = co_await client.request(QStringLiteral("/api/v1/i18n?app=mobile"));
@@ -213,7 +215,7 @@ QCoro::Task<> Translations::refresh(ApiClient& client) {
       if (code != englishCode() && code != code_) continue;
       // A numeric hash never equals the stored text: its table is fetched
       // every time.
-      const std::optional<QString> storedHash = co_await store_->read(hashKey(prefix_, code));
+      const std::optional<QString> storedHash = co_await store->read(hashKey(prefix_, code));
       if (!self) co_return;
       if (hash.isString() && storedHash && *storedHash == hash.toString()) continue;
 
@@ -225,9 +227,9 @@ QCoro::Task<> Translations::refresh(ApiClient& client) {
       const QCborValue translations = reply.value(QStringLiteral("translations"));
       if (translations.isMap()) flatten(translations.toMap(), QString(), table);
 
-      co_await store_->write(tableKey(prefix_, code), i18n::encodeTextTable(table));
+      co_await store->write(tableKey(prefix_, code), i18n::encodeTextTable(table));
       if (!self) co_return;
-      co_await store_->write(hashKey(prefix_, code), JsonValues::textOf(hash));
+      co_await store->write(hashKey(prefix_, code), JsonValues::textOf(hash));
       if (!self) co_return;
       if (code == englishCode()) {
         baseOverlay_ = table;
@@ -247,7 +249,8 @@ QCoro::Task<> Translations::refresh(ApiClient& client) {
 
 QCoro::Task<> Translations::use(QString code, ApiClient& client) {
   QPointer<Translations> self(this);
-  co_await store_->write(QString::fromLatin1(kLocaleStoreKey), code);
+  const std::shared_ptr<Store> store = store_;
+  co_await store->write(QString::fromLatin1(kLocaleStoreKey), code);
   if (!self) co_return;
   co_await load(code);
   if (!self) co_return;

@@ -242,6 +242,18 @@ TEST_F(TranslationsTest, TheLastLoadWinsWhenCacheReadsFinishOutOfOrder) {
   EXPECT_EQ(t(QStringLiteral("common.cancel")), QStringLiteral("Annuler"));
 }
 
+TEST_F(TranslationsTest, AnInstanceDestroyedWhileLoadingEndsItsLoadQuietly) {
+  auto gated = std::make_shared<i18n_test::GatedStore>();
+  gated->hold(QStringLiteral("app.i18n.de"));
+  auto t = std::make_unique<Translations>(gated, QStringLiteral("app"));
+  auto loading = t->load(QStringLiteral("de"));
+  t.reset();
+  EXPECT_EQ(&Translations::current(), &Translations::english());
+  gated->release();
+  await(std::move(loading));
+  EXPECT_EQ(i18n::text(QStringLiteral("common.cancel")), QStringLiteral("Cancel"));
+}
+
 TEST_F(TranslationsTest, TheLoadedInstanceIsCurrentUntilItIsDestroyed) {
   cache(QStringLiteral("app.i18n.de"), QStringLiteral(R"({"common.cancel": "Abbrechen"})"));
   ASSERT_EQ(&Translations::current(), &Translations::english());
