@@ -2,9 +2,10 @@
 // Stores for the translation tests: one that fails every operation, and one
 // that holds back the reads of chosen keys until released.
 #include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
-#include <QTimer>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 
 #include "core/storage/memory_store.h"
 #include "core/storage/store.h"
@@ -36,19 +37,18 @@ class FailingStore final : public Store {
 // A MemoryStore whose reads of the held keys wait until release().
 class GatedStore final : public Store {
  public:
-  GatedStore() { gate_.setSingleShot(true); }
+  GatedStore() { gate_.start(); }
 
   void hold(const QString& key) { held_.insert(key); }
-  // Lets every waiting read finish (in the order they started).
+  // Lets every waiting read finish.
   void release() {
     held_.clear();
-    gate_.start(0);
-    QCoreApplication::processEvents();
+    gate_.finish();
   }
   MemoryStore& memory() { return memory_; }
 
   QCoro::Task<std::optional<QString>> read(QString key) override {
-    while (held_.contains(key)) co_await qCoro(&gate_, &QTimer::timeout);
+    if (held_.contains(key)) co_await gate_.future();
     co_return co_await memory_.read(key);
   }
   QCoro::Task<> write(QString key, QString value) override { return memory_.write(key, value); }
@@ -59,7 +59,7 @@ class GatedStore final : public Store {
  private:
   MemoryStore memory_;
   QSet<QString> held_;
-  QTimer gate_;
+  QPromise<void> gate_;
 };
 
 }  // namespace kivo::i18n_test

@@ -15,7 +15,7 @@ namespace {
 // Copies a packed table into 8-byte aligned storage, as the build embeds it.
 struct AlignedTable {
   explicit AlignedTable(const QByteArray& packed) : words((packed.size() + 7) / 8) {
-    memcpy(words.data(), packed.constData(), size_t(packed.size()));
+    if (!packed.isEmpty()) memcpy(words.data(), packed.constData(), size_t(packed.size()));
     table = PackedTexts(QByteArrayView(reinterpret_cast<const char*>(words.data()), packed.size()));
   }
   std::vector<quint64> words;
