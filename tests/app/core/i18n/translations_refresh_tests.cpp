@@ -5,11 +5,13 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "core/api/api_client.h"
 #include "core/i18n/text_table_json.h"
 #include "core/i18n/translations.h"
 #include "core/storage/memory_store.h"
+#include "core/storage/preferences_store.h"
 #include "support/test_support.h"
 #include "workspace/demo_i18n.h"
 #include "workspace/workspace_server.h"
@@ -258,6 +260,26 @@ TEST_F(TranslationsRefreshTest, UseStoresTheChoiceThenLoadsAndRefreshes) {
   EXPECT_EQ(&Translations::current(), &t);
   EXPECT_EQ(t(QStringLiteral("common.cancel")), QStringLiteral("Abbrechen"));
   EXPECT_EQ(await(Translations::storedLocale(*store)), QStringLiteral("de"));
+}
+
+TEST_F(TranslationsRefreshTest, TheChoiceAndTheTablesSurviveInThePreferencesFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("preferences.json"));
+  {
+    Translations t(std::make_shared<PreferencesStore>(path), QStringLiteral("app"));
+    await(t.use(QStringLiteral("de"), *client));
+    EXPECT_EQ(t(QStringLiteral("common.cancel")), QStringLiteral("Abbrechen"));
+  }
+  // The next start: the stored language from its cached table, no request.
+  server.clearJournal();
+  auto preferences = std::make_shared<PreferencesStore>(path);
+  Translations next(preferences, QStringLiteral("app"));
+  await(next.load(await(Translations::storedLocale(*preferences))));
+  EXPECT_EQ(next.code(), QStringLiteral("de"));
+  EXPECT_EQ(next(QStringLiteral("common.cancel")), QStringLiteral("Abbrechen"));
+  EXPECT_EQ(next(QStringLiteral("common.retry")), QStringLiteral("Erneut versuchen"));
+  EXPECT_TRUE(server.journal().isEmpty());
 }
 
 }  // namespace
