@@ -18,4 +18,7 @@ void installDemoAuth(WorkspaceServer& server);
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 
+// GET /api/v1/i18n, GET /api/v1/i18n/{code} (demo_i18n.h).
+void installDemoI18n(WorkspaceServer& server);
+
 }  // namespace kivo::workspace
