@@ -6,6 +6,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
   installDemoI18n(server);
+  installDemoFiles(server);
 }
 
 }  // namespace kivo::workspace
