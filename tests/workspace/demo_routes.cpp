@@ -5,6 +5,9 @@ namespace kivo::workspace {
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoChatInbox(server);
+  installDemoMail(server);
+  installDemoApprovals(server);
 }
 
 }  // namespace kivo::workspace

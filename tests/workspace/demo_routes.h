@@ -18,4 +18,14 @@ void installDemoAuth(WorkspaceServer& server);
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 
+// The chat inbox with its delta, conversation message windows and their
+// changes feed (demo_chat_inbox.h).
+void installDemoChatInbox(WorkspaceServer& server);
+
+// GET /api/v1/mail/rail.
+void installDemoMail(WorkspaceServer& server);
+
+// GET /api/v1/approvals.
+void installDemoApprovals(WorkspaceServer& server);
+
 }  // namespace kivo::workspace
