@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "core/refresh/resource_update.h"
+#include "core/session/session.h"
 
 namespace kivo {
 
