@@ -175,7 +175,9 @@ TEST_F(ResourceTest, MessageWindowReadsChangesThenFillsAGapInPagesOf100) {
   EXPECT_EQ(changes[0].query(QStringLiteral("after")), QStringLiteral("160"));
   EXPECT_EQ(changes[0].query(QStringLiteral("since")), QStringLiteral("2026-01-05 08:55:00"));
   for (const QCborValue& m : window()) {
-    if (refresh::messageId(m) == 150) EXPECT_EQ(m.toMap().value(QLatin1String("body")).toString(), QStringLiteral("edited"));
+    if (refresh::messageId(m) == 150) {
+      EXPECT_EQ(m.toMap().value(QLatin1String("body")).toString(), QStringLiteral("edited"));
+    }
   }
 
   // After 300 s a full read again; 250 new messages leave a gap before it.
