@@ -7,6 +7,9 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);
+  installDemoChatInbox(server);
+  installDemoMail(server);
+  installDemoApprovals(server);
 }
 
 }  // namespace kivo::workspace

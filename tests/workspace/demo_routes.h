@@ -43,5 +43,14 @@ void installDemoFiles(WorkspaceServer& server);
 QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
+// The chat inbox with its delta, conversation message windows and their
+// changes feed (demo_chat_inbox.h).
+void installDemoChatInbox(WorkspaceServer& server);
+
+// GET /api/v1/mail/rail.
+void installDemoMail(WorkspaceServer& server);
+
+// GET /api/v1/approvals.
+void installDemoApprovals(WorkspaceServer& server);
 
 }  // namespace kivo::workspace
