@@ -5,6 +5,7 @@ namespace kivo::workspace {
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoChat(server);
 }
 
 }  // namespace kivo::workspace

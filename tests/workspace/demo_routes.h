@@ -18,4 +18,9 @@ void installDemoAuth(WorkspaceServer& server);
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 
+// Chat messages and thread replies (demo_chat.h): POST and GET
+// /api/v1/chat/conversations/{id}/messages, POST /api/v1/chat/messages/{id}/replies,
+// GET /api/v1/chat/messages/{id}/thread.
+void installDemoChat(WorkspaceServer& server);
+
 }  // namespace kivo::workspace
