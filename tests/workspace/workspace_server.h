@@ -44,7 +44,7 @@ struct Request {
   QList<std::pair<QString, QString>> queryItems;        // decoded
   QList<std::pair<QByteArray, QByteArray>> headers;     // as sent, in order
   QByteArray body;
-  QHash<QString, QString> params;  // decoded {name} segments of the matched route
+  QHash<QString, QString> params;  // decoded {name} segments of the matched route or script
   qint64 userId = 0;               // the bearer token's user; 0 when none or not valid
 
   // First header of that name (case-insensitive); empty when absent.
@@ -159,7 +159,9 @@ class WorkspaceServer : public QObject {
   void clearScripts();
 
   // ---- Journal -----------------------------------------------------------
-  // Every request in arrival order, the WebSocket upgrade requests included.
+  // Every request in arrival order (scripted, routed, 404s), the WebSocket
+  // upgrade requests on /app/ included (their query shows the client's
+  // protocol/client/version parameters).
   QList<Request> journal() const { return m_journal; }
   QList<Request> journal(const QByteArray& method, const QString& path) const;
   Request lastRequest() const;  // an empty Request when none
