@@ -98,3 +98,23 @@ TEST(SystemClock, IsTheDefaultInstanceAndScopedClockRestoresIt) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST(TestSupport, AwaitReturnsValuesAndRethrowsFailures) {
+  EXPECT_EQ(test::await([]() -> QCoro::Task<int> { co_return 7; }()), 7);
+  EXPECT_THROW(test::await([]() -> QCoro::Task<int> {
+                 throw std::runtime_error("boom");
+                 co_return 0;
+               }()),
+               std::runtime_error);
+  EXPECT_TRUE(test::awaitFailure([]() -> QCoro::Task<void> {
+    throw std::logic_error("x");
+    co_return;
+  }()));
+  EXPECT_FALSE(test::awaitFailure([]() -> QCoro::Task<void> { co_return; }()));
+}
+
+}  // namespace
+}  // namespace kivo

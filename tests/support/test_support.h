@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace kivo::test {
 
@@ -21,11 +23,46 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return true;
 }
 
-// Runs a coroutine to completion on the event loop and returns its result.
+// Runs a coroutine to completion on the event loop and returns its result;
+// a failure of the coroutine is rethrown here. (QCoro::waitFor alone never
+// returns when the awaited task throws.)
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-  return QCoro::waitFor(std::move(task));
+  std::optional<T> value;
+  std::exception_ptr failure;
+  QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>* out, std::exception_ptr* err) -> QCoro::Task<void> {
+    try {
+      out->emplace(co_await std::move(t));
+    } catch (...) {
+      *err = std::current_exception();
+    }
+  }(std::move(task), &value, &failure));
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*value);
 }
-inline void await(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+
+inline void await(QCoro::Task<void>&& task) {
+  std::exception_ptr failure;
+  QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr* err) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      *err = std::current_exception();
+    }
+  }(std::move(task), &failure));
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Runs a coroutine that must fail and returns its failure (null when it
+// completed instead).
+template <typename T>
+std::exception_ptr awaitFailure(QCoro::Task<T>&& task) {
+  try {
+    await(std::move(task));
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 }  // namespace kivo::test

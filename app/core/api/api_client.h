@@ -59,9 +59,8 @@ class KIVO_APP_EXPORT ApiClient {
   // Marks the client closed and cuts off the requests in flight. Idempotent.
   void close();
 
-  struct Shared;
-
  private:
+  struct Shared;
   QUrl uri(const QString& path) const;
   static void releaseReply(Shared& d, QNetworkReply* reply);
   QCoro::Task<QCborMap> send(QNetworkRequest request, QByteArray method, QByteArray payload,

@@ -1,6 +1,5 @@
 #include "core/api/json.h"
 
-#include <QCborStreamWriter>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -44,6 +43,60 @@ void appendUtf8(std::string& out, char32_t cp) {
     out.push_back(char(0x80 | (cp & 0x3F)));
   }
 }
+
+// The few CBOR items JSON needs, appended to a byte array (RFC 8949):
+// containers of indefinite length, text strings, integers, doubles and the
+// simple values.
+class CborOut {
+ public:
+  explicit CborOut(QByteArray* out) : out_(out) {}
+  void startMap() { out_->append(char(0xBF)); }
+  void startArray() { out_->append(char(0x9F)); }
+  void endContainer() { out_->append(char(0xFF)); }
+  void appendTextString(const char* utf8, qsizetype length) {
+    head(3, quint64(length));
+    out_->append(utf8, length);
+  }
+  void append(qint64 n) { n >= 0 ? head(0, quint64(n)) : head(1, quint64(-1 - n)); }
+  void append(double d) {
+    quint64 bits;
+    std::memcpy(&bits, &d, 8);
+    char buf[9] = {char(0xFB)};
+    for (int i = 0; i < 8; ++i) buf[1 + i] = char(bits >> (56 - 8 * i));
+    out_->append(buf, 9);
+  }
+  void append(bool b) { out_->append(char(b ? 0xF5 : 0xF4)); }
+  void append(std::nullptr_t) { out_->append(char(0xF6)); }
+
+ private:
+  void head(int major, quint64 value) {
+    const char type = char(major << 5);
+    if (value < 24) {
+      out_->append(char(type | char(value)));
+      return;
+    }
+    int bytes;
+    char info;
+    if (value <= 0xFF) {
+      bytes = 1;
+      info = 24;
+    } else if (value <= 0xFFFF) {
+      bytes = 2;
+      info = 25;
+    } else if (value <= 0xFFFFFFFFULL) {
+      bytes = 4;
+      info = 26;
+    } else {
+      bytes = 8;
+      info = 27;
+    }
+    char buf[9] = {char(type | info)};
+    for (int i = 0; i < bytes; ++i) buf[1 + i] = char(value >> (8 * (bytes - 1 - i)));
+    out_->append(buf, 1 + bytes);
+  }
+
+  QByteArray* out_;
+};
 
 // Streams JSON text into CBOR, which QCborValue::fromCbor then turns into
 // containers in linear time (QCborMap::insert looks its key up first, which
@@ -109,7 +162,7 @@ class JsonToCbor {
     skipSpace();
     if (p_ < end_ && *p_ == '}') {
       ++p_;
-      writer_.endMap();
+      writer_.endContainer();
       return true;
     }
     for (;;) {
@@ -136,7 +189,7 @@ class JsonToCbor {
     }
     checkDuplicates(firstKey);
     keys_.resize(firstKey);
-    writer_.endMap();
+    writer_.endContainer();
     return true;
   }
 
@@ -163,7 +216,7 @@ class JsonToCbor {
     skipSpace();
     if (p_ < end_ && *p_ == ']') {
       ++p_;
-      writer_.endArray();
+      writer_.endContainer();
       return true;
     }
     for (;;) {
@@ -179,7 +232,7 @@ class JsonToCbor {
       ++p_;
       break;
     }
-    writer_.endArray();
+    writer_.endContainer();
     return true;
   }
 
@@ -345,7 +398,7 @@ class JsonToCbor {
 
   const char* p_;
   const char* end_;
-  QCborStreamWriter writer_;
+  CborOut writer_;
   std::string scratch_;
   std::deque<std::string> keyArena_;
   std::vector<std::string_view> keys_;  // keys of the objects being read, innermost last
