@@ -55,6 +55,7 @@ class DemoChat : public QObject {
   // (WorkspaceServer::script) come before the route and store nothing.
   void afterStore(std::function<Reply(const Reply&)> answer, int times = 1);
   int pendingAfterStore() const { return int(m_afterStore.size()); }
+  void clearAfterStore() { m_afterStore.clear(); }
 
  private:
   friend void installDemoChat(WorkspaceServer& server);
