@@ -1,0 +1,129 @@
+#pragma once
+// The kit's text input: its own frame (fill, one-pixel border, rounded
+// corners, a soft focus ring), an optional label with the required mark
+// above it and an optional character counter below it, in the compact
+// (desktop) or regular density.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace kivo::ui {
+
+class FieldLabel;
+class Label;
+class IconView;
+class KitTextField;
+class KitTextArea;
+
+// Holds the text of an input; owned by the caller, who may read and set it
+// while the input shows it.
+class KIVO_APP_EXPORT TextController : public QObject {
+  Q_OBJECT
+ public:
+  explicit TextController(const QString& text = {}, QObject* parent = nullptr) : QObject(parent), text_(text) {}
+  QString text() const { return text_; }
+  void setText(const QString& text) {
+    if (text_ == text) return;
+    text_ = text;
+    Q_EMIT changed();
+  }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  QString text_;
+};
+
+enum class TextCapitalization { none, sentences, words, characters };
+
+class KIVO_APP_EXPORT KivoInput : public KitWidget {
+  Q_OBJECT
+ public:
+  struct Params {
+    TextController* controller = nullptr;  // required; the caller's
+    QString label;
+    QString hint;
+    std::optional<int> hintMaxLines;
+    bool required = false;
+    bool enabled = true;
+    bool readOnly = false;
+    bool autofocus = false;
+    bool bare = false;
+    bool obscure = false;
+    TextCapitalization capitalization = TextCapitalization::sentences;
+    bool showLabel = true;
+    bool showCounter = true;
+    std::optional<qreal> fontSize;
+    qreal radius = 4;
+    QColor borderColor;
+    QString fontFamily;
+    std::optional<int> minLines;
+    int maxLines = 1;
+    std::optional<int> maxLength;  // in user-perceived characters
+    std::optional<int> height;
+    std::optional<int> maxHeight;
+    QString prefixIcon;
+    QWidget* suffix = nullptr;  // owned by the input
+    QColor fillColor;
+    std::optional<QMargins> padding;
+    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onSubmitted;
+    QString key;  // the input's object name
+  };
+  explicit KivoInput(Params params, QWidget* parent = nullptr);
+  ~KivoInput() override;
+  void setParams(const Params& params);
+  const Params& params() const { return params_; }
+
+  // The editor that takes the keyboard focus.
+  QWidget* focus() const;
+  KitTextField* lineEdit() const;
+  KitTextArea* textArea() const;
+  QWidget* frame() const { return frame_; }
+  FieldLabel* labelView() const { return label_; }
+  Label* counter() const { return counter_; }
+
+  // Resolved state, as drawn.
+  bool isFocused() const;
+  bool isHovered() const { return hovered_; }
+  bool isHighlighted() const;
+  qreal textSize() const;
+  std::optional<int> minimumFrameHeight() const;
+  QColor fillColour() const;   // invalid = no fill
+  QColor borderColour() const;  // invalid = no border
+  bool focusRingShown() const;
+  QMargins textPadding() const;
+  QString accessibleLabel() const;
+
+ protected:
+  void environmentChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildEditor();
+  void applyLook();
+  void syncFromController();
+  void editorTextChanged(const QString& text);
+  void updateCounter();
+  QString editorText() const;
+  Params params_;
+  QWidget* frame_;
+  QWidget* editor_ = nullptr;
+  IconView* prefix_ = nullptr;
+  FieldLabel* label_ = nullptr;
+  Label* counter_;
+  QPointer<TextController> connectedController_;
+  QMetaObject::Connection controllerConnection_;
+  bool hovered_ = false;
+  bool syncing_ = false;
+  bool autofocused_ = false;
+  friend class InputFrameWidget;
+};
+
+}  // namespace kivo::ui

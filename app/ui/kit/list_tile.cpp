@@ -1,0 +1,164 @@
+#include "ui/kit/list_tile.h"
+
+#include "ui/icons.h"
+#include "ui/kit/scope.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace kivo::ui {
+
+KitListTile::KitListTile(Params params, QWidget* parent) : KitControl(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setParams(params);
+}
+
+void KitListTile::setParams(const Params& params) {
+  params_ = params;
+  const bool checkable = params_.variant != Variant::Plain;
+  setCheckable(checkable);
+  setAutoExclusive(params_.variant == Variant::Radio);
+  setChecked(checkable && params_.checked);
+  setText(params_.title);
+  setAccessibleName(params_.title);
+  setAccessibleDescription(params_.subtitle);
+  updateGeometry();
+  update();
+}
+
+void KitListTile::nextCheckState() {
+  // A selected radio stays selected when tapped again.
+  if (params_.variant == Variant::Radio && isChecked()) return;
+  QAbstractButton::nextCheckState();
+  params_.checked = isChecked();
+}
+
+QMargins KitListTile::contentPadding() const {
+  if (auto* d = findScope<ListTileDefaults>(this)) return d->contentPadding();
+  return theme().listTile.padding;
+}
+
+QSize KitListTile::sizeHint() const {
+  const ListTileStyle& s = theme().listTile;
+  const bool two = !params_.subtitle.isEmpty();
+  int h = s.dense ? (two ? 52 : 40) : (two ? 64 : 48);
+  const QFontMetrics tm(Theme::font(s.titleSize));
+  h = std::max(h, tm.height() + 2 * s.minVerticalPadding + (two ? QFontMetrics(Theme::font(s.subtitleSize)).height() : 0));
+  return {200, h};
+}
+
+void KitListTile::paintIndicator(QPainter* p, const QRectF& box) const {
+  const Theme& t = theme();
+  const QColor primary = t.scheme.primary;
+  const bool on = isChecked();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  switch (params_.variant) {
+    case Variant::Switch: {
+      const QRectF track(box.right() - 36, box.center().y() - 10, 36, 20);
+      p->setPen(Qt::NoPen);
+      p->setBrush(on ? primary : t.tokensOrDefault().fill);
+      p->drawRoundedRect(track, 10, 10);
+      p->setBrush(on ? t.scheme.onPrimary : t.scheme.surface);
+      const qreal x = on ? track.right() - 18 : track.left() + 2;
+      p->drawEllipse(QRectF(x, track.top() + 2, 16, 16));
+      break;
+    }
+    case Variant::Checkbox: {
+      const QRectF b(box.right() - 16, box.center().y() - 8, 16, 16);
+      p->setPen(QPen(on ? primary : t.checkboxBorder, hasFocus() ? 2 : 1));
+      p->setBrush(on ? primary : t.scheme.surface);
+      p->drawRoundedRect(b, 3, 3);
+      if (on) icons::paint(p, b, QStringLiteral("check"), 14, t.scheme.onPrimary);
+      break;
+    }
+    case Variant::Radio: {
+      const QRectF b(box.right() - 16, box.center().y() - 8, 16, 16);
+      p->setPen(QPen(on ? primary : t.checkboxBorder, 1.5));
+      p->setBrush(t.scheme.surface);
+      p->drawEllipse(b);
+      if (on) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(primary);
+        p->drawEllipse(b.adjusted(4, 4, -4, -4));
+      }
+      break;
+    }
+    case Variant::Expansion:
+      icons::paint(p, QRectF(box.right() - 20, box.center().y() - 10, 20, 20),
+                   on ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20, t.iconColor);
+      break;
+    case Variant::Plain: break;
+  }
+  p->restore();
+}
+
+void KitListTile::paintEvent(QPaintEvent*) {
+  const Theme& t = theme();
+  const ListTileStyle& s = t.listTile;
+  QPainter p(this);
+  if (isEnabled() && (hovered_ || isDown())) p.fillRect(rect(), t.tokensOrDefault().subtleFill);
+  if (hasFocus()) p.fillRect(rect(), t.tokensOrDefault().focusRing);
+  const QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(contentPadding()));
+  qreal x = content.left();
+  if (!params_.leadingIcon.isEmpty()) {
+    const qreal lw = std::max<qreal>(s.minLeadingWidth, t.iconSize);
+    icons::paint(&p, QRectF(x, content.center().y() - t.iconSize / 2, t.iconSize, t.iconSize),
+                 params_.leadingIcon, t.iconSize, t.iconColor);
+    x += lw + s.leadingGap;
+  }
+  qreal right = content.right();
+  if (params_.variant != Variant::Plain) right -= 36 + 12;
+  if (params_.variant == Variant::Plain && !params_.trailingText.isEmpty()) {
+    p.setFont(Theme::font(s.subtitleSize));
+    p.setPen(t.scheme.onSurfaceVariant);
+    const qreal tw = QFontMetricsF(p.font()).horizontalAdvance(params_.trailingText);
+    p.drawText(QRectF(right - tw, 0, tw, height()), Qt::AlignVCenter | Qt::AlignRight, params_.trailingText);
+    right -= tw + 12;
+  }
+  const QColor titleColor = isEnabled() ? t.scheme.onSurface : withOpacity(t.scheme.onSurface, 0.38);
+  const QFont tf = Theme::font(s.titleSize);
+  const QFontMetricsF tm(tf);
+  p.setFont(tf);
+  p.setPen(titleColor);
+  const qreal w = std::max<qreal>(0, right - x);
+  if (params_.subtitle.isEmpty()) {
+    p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               tm.elidedText(params_.title, Qt::ElideRight, w));
+  } else {
+    const QFont sf = Theme::font(s.subtitleSize);
+    const QFontMetricsF sm(sf);
+    const qreal top = (height() - tm.height() - sm.height()) / 2;
+    p.drawText(QRectF(x, top, w, tm.height()), Qt::AlignLeft, tm.elidedText(params_.title, Qt::ElideRight, w));
+    p.setFont(sf);
+    p.setPen(t.scheme.onSurfaceVariant);
+    p.drawText(QRectF(x, top + tm.height(), w, sm.height()), Qt::AlignLeft,
+               sm.elidedText(params_.subtitle, Qt::ElideRight, w));
+  }
+  paintIndicator(&p, content);
+}
+
+KitExpansionTile::KitExpansionTile(const QString& title, QWidget* parent) : KitWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  header_ = new KitListTile({title, {}, {}, KitListTile::Variant::Expansion, false, {}}, this);
+  body_ = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body_);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(0);
+  body_->hide();
+  layout->addWidget(header_);
+  layout->addWidget(body_);
+  connect(header_, &QAbstractButton::toggled, this, [this](bool on) {
+    body_->setVisible(on);
+    Q_EMIT expansionChanged(on);
+  });
+  refreshEnvironment(true);
+}
+
+void KitExpansionTile::addChild(QWidget* child) { body_->layout()->addWidget(child); }
+bool KitExpansionTile::isExpanded() const { return header_->isChecked(); }
+void KitExpansionTile::setExpanded(bool expanded) { header_->setChecked(expanded); }
+
+}  // namespace kivo::ui

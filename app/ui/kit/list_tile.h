@@ -1,0 +1,73 @@
+#pragma once
+// List tiles: a row with an optional leading glyph, a title, an optional
+// subtitle and a trailing part, in plain, switch, checkbox and radio forms,
+// and the expansion tile that shows its children below when opened.
+#include "app_export.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/kit_widget.h"
+
+#include <QMargins>
+
+namespace kivo::ui {
+
+// Default content padding of the list tiles inside it (an info section sets
+// 20 horizontally and 0 vertically).
+class KIVO_APP_EXPORT ListTileDefaults : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ListTileDefaults(QMargins contentPadding, QWidget* parent = nullptr)
+      : QWidget(parent), padding_(contentPadding) {}
+  QMargins contentPadding() const { return padding_; }
+
+ private:
+  QMargins padding_;
+};
+
+class KIVO_APP_EXPORT KitListTile : public KitControl {
+  Q_OBJECT
+ public:
+  enum class Variant { Plain, Switch, Checkbox, Radio, Expansion };
+  struct Params {
+    QString title;
+    QString subtitle;
+    QString leadingIcon;
+    Variant variant = Variant::Plain;
+    bool checked = false;  // switch, checkbox, radio; opened for expansion
+    QString trailingText;  // plain tiles: a short value after the title
+  };
+  explicit KitListTile(Params params, QWidget* parent = nullptr);
+  const Params& params() const { return params_; }
+  void setParams(const Params& params);
+  Variant variant() const { return params_.variant; }
+  QMargins contentPadding() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void nextCheckState() override;
+
+ private:
+  void paintIndicator(QPainter* p, const QRectF& box) const;
+  Params params_;
+};
+
+// An expansion tile: a header tile and the children shown while open.
+class KIVO_APP_EXPORT KitExpansionTile : public KitWidget {
+  Q_OBJECT
+ public:
+  KitExpansionTile(const QString& title, QWidget* parent = nullptr);
+  KitListTile* header() const { return header_; }
+  void addChild(QWidget* child);
+  bool isExpanded() const;
+  void setExpanded(bool expanded);
+
+ Q_SIGNALS:
+  void expansionChanged(bool expanded);
+
+ private:
+  KitListTile* header_;
+  QWidget* body_;
+};
+
+}  // namespace kivo::ui

@@ -1,0 +1,181 @@
+#include "ui/kit/navigator.h"
+
+#include "ui/kit/environment.h"
+#include "ui/kit/overlay_layer.h"
+#include "ui/kit/scope.h"
+
+#include <QCoro/QCoroSignal>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+
+namespace kivo::ui {
+
+Route::Route(Kind kind, QWidget* content, const QString& name) : kind_(kind), content_(content), name_(name) {}
+
+Route::~Route() {
+  if (content_) delete content_.data();
+}
+
+bool Route::isCurrent() const { return navigator_ && navigator_->current() == this; }
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  pages_ = new QStackedLayout(this);
+  pages_->setContentsMargins(0, 0, 0, 0);
+}
+
+Navigator::~Navigator() {
+  // Routes go with the navigator; their awaiting callers hear a dismissal.
+  const QList<Route*> routes = routes_;
+  routes_.clear();
+  for (Route* r : routes) {
+    if (r->kind() == Route::Kind::Dialog && r->content()) OverlayLayer::of(this)->remove(r->content());
+    r->navigator_ = nullptr;
+    Q_EMIT r->popped(QVariant());
+    delete r;
+  }
+}
+
+Navigator* Navigator::of(const QWidget* widget) { return findScope<Navigator>(widget, true); }
+
+Route* Navigator::push(Route* route) {
+  Q_ASSERT(route && route->content());
+  route->setParent(this);
+  route->navigator_ = this;
+  routes_.append(route);
+  QWidget* content = route->content();
+  if (route->kind() == Route::Kind::Page) {
+    pages_->addWidget(content);
+    pages_->setCurrentWidget(content);
+    // Desktop page transition: the new page fades in; none with reduced motion.
+    if (!LayoutEnvironment::instance()->reducedMotion() && routes_.size() > 1) {
+      auto* effect = new QGraphicsOpacityEffect(content);
+      effect->setOpacity(0);
+      content->setGraphicsEffect(effect);
+      auto* anim = new QPropertyAnimation(effect, "opacity", content);
+      anim->setDuration(160);
+      anim->setEasingCurve(QEasingCurve::OutCubic);
+      anim->setStartValue(0.0);
+      anim->setEndValue(1.0);
+      QPointer<QWidget> guard(content);
+      connect(anim, &QPropertyAnimation::finished, content, [guard] {
+        if (guard) guard->setGraphicsEffect(nullptr);
+      });
+      anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+  } else {
+    OverlayLayer* layer = OverlayLayer::of(this);
+    QPointer<Route> r(route);
+    OverlayLayer::EntryOptions options;
+    options.opener = this;
+    options.barrier = true;
+    options.barrierColor = route->barrierColor;
+    options.barrierArea = QRect(mapTo(window(), QPoint(0, 0)), size());
+    options.onTapOutside = [this, r] {
+      if (r && r->isCurrent() && r->barrierDismissible) maybePop();
+    };
+    layer->insert(content, options);
+    content->installEventFilter(this);
+    connect(layer, &OverlayLayer::windowResized, route, [this, r] {
+      if (r) placeDialog(r);
+    });
+    placeDialog(route);
+    // Keyboard focus moves into the dialog.
+    if (QWidget* first = content->nextInFocusChain(); first && content->isAncestorOf(first)) {
+      first->setFocus(Qt::OtherFocusReason);
+    } else {
+      content->setFocus(Qt::OtherFocusReason);
+    }
+  }
+  Q_EMIT routesChanged();
+  return route;
+}
+
+QCoro::Task<QVariant> Navigator::pushForResult(Route* route) {
+  QPointer<Route> r(push(route));
+  const QVariant result = co_await qCoro(r.data(), &Route::popped);
+  co_return result;
+}
+
+void Navigator::pop(const QVariant& result) {
+  if (!routes_.isEmpty()) detach(routes_.last(), result);
+}
+
+bool Navigator::maybePop(const QVariant& result) {
+  Route* top = current();
+  if (!top || !canPop()) return false;
+  if (top->willPop && !top->willPop()) return false;
+  detach(top, result);
+  return true;
+}
+
+void Navigator::popUntil(const std::function<bool(Route*)>& keep) {
+  while (!routes_.isEmpty() && !keep(routes_.last())) detach(routes_.last(), QVariant());
+}
+
+void Navigator::removeRoute(Route* route, const QVariant& result) {
+  if (routes_.contains(route)) detach(route, result);
+}
+
+void Navigator::detach(Route* route, const QVariant& result) {
+  routes_.removeOne(route);
+  if (QWidget* content = route->content()) {
+    if (route->kind() == Route::Kind::Dialog) {
+      content->removeEventFilter(this);
+      OverlayLayer::of(this)->remove(content);
+    } else {
+      pages_->removeWidget(content);
+    }
+    content->hide();
+  }
+  route->navigator_ = nullptr;
+  Q_EMIT routesChanged();
+  Q_EMIT route->popped(result);
+  route->deleteLater();
+}
+
+void Navigator::placeDialog(Route* route) {
+  QWidget* content = route->content();
+  if (!content || route->kind() != Route::Kind::Dialog) return;
+  const QRect area(mapTo(window(), QPoint(0, 0)), size());
+  OverlayLayer::of(this)->setBarrierArea(content, area);
+  const QSize hint = content->sizeHint();
+  const int w = std::min(hint.width(), area.width());
+  int h = content->hasHeightForWidth() ? content->heightForWidth(w) : hint.height();
+  if (h <= 0) h = hint.height();
+  h = std::min(h, area.height());
+  content->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+}
+
+void Navigator::placeDialogs() {
+  for (Route* r : routes_)
+    if (r->kind() == Route::Kind::Dialog) placeDialog(r);
+}
+
+void Navigator::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeDialogs();
+}
+
+void Navigator::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  placeDialogs();
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    Route* top = current();
+    if (top && top->content() == watched) {
+      maybePop();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::LayoutRequest) {
+    for (Route* r : routes_)
+      if (r->content() == watched) placeDialog(r);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kivo::ui

@@ -1,0 +1,157 @@
+#pragma once
+// A table of JSON row items: fixed header, optional totals row, scrolling
+// body, or a flow of cards on narrow windows; plus the loading (skeleton),
+// empty and rows states. Rows are painted by a delegate from a model, so a
+// table of 100,000 rows costs only its visible rows.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+#include "ui/kit/tag.h"
+
+#include <QAbstractTableModel>
+#include <QJsonObject>
+#include <QMargins>
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+class QTableView;
+class QListView;
+class QScrollArea;
+
+namespace kivo::ui {
+
+class KivoBusyBar;
+class KivoLoading;
+
+// A control inside an interactive cell, drawn as an icon button.
+struct KIVO_APP_EXPORT KivoCellAction {
+  QString id;
+  QString icon;
+  QString tooltipKey;
+};
+
+// What a column shows for one row.
+struct KIVO_APP_EXPORT KivoCell {
+  QString text;                      // plain text
+  std::optional<KivoTone> tag;       // shown as a tag of this tone
+  bool strong = false;               // weight 600
+  QColor color;                      // text colour; default on surface
+  QList<KivoCellAction> actions;     // interactive columns
+};
+
+struct KIVO_APP_EXPORT KivoColumn {
+  QString id;
+  QString label;
+  std::function<KivoCell(const QJsonObject&)> cell;
+  bool interactive = false;
+  qreal width = 160;
+  int flex = 0;
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+enum class KivoTableView { table, cards, responsive };
+enum class KivoSortDirection { ascending, descending };
+
+// The rows and columns of a table as a Qt model; cells are built on demand.
+class KIVO_APP_EXPORT KivoTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int CellRole = Qt::UserRole + 1;  // a KivoCell (as QVariant of KivoCellHolder)
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void setColumns(const QList<KivoColumn>& columns);
+  // Same columns with new builders or labels: no reset.
+  void updateColumns(const QList<KivoColumn>& columns);
+  // New rows; with the same keys in the same order only the data changes.
+  void setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey);
+  const QList<KivoColumn>& columns() const { return columns_; }
+  const QList<QJsonObject>& rows() const { return rows_; }
+  KivoCell cell(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  QList<KivoColumn> columns_;
+  QList<QJsonObject> rows_;
+  QStringList keys_;
+};
+
+class KIVO_APP_EXPORT KivoTable : public KitWidget {
+  Q_OBJECT
+ public:
+  struct Params {
+    QList<KivoColumn> columns;
+    QList<QJsonObject> rows;
+    std::optional<QJsonObject> footer;
+    std::function<QString(const QJsonObject&)> rowKey;
+    std::function<void(const QJsonObject&)> onTap;
+    // Called when a control of an interactive cell is pressed.
+    std::function<void(const QJsonObject&, const QString& columnId, const QString& actionId)> onAction;
+    QWidget* empty = nullptr;  // owned by the table
+    bool loading = false;
+    KivoTableView view = KivoTableView::responsive;
+    qreal maxHeight = 432;  // body limit; infinity = none
+    qreal rowHeight = 54;
+    qreal headerHeight = 34;
+    QMargins cellPadding{12, 8, 12, 8};
+    KivoSortDirection sort = KivoSortDirection::ascending;  // not read: rows show in the order given
+  };
+  explicit KivoTable(Params params, QWidget* parent = nullptr);
+  ~KivoTable() override;
+  void setParams(const Params& params);
+  const Params& params() const { return params_; }
+
+  // "loading", "empty" or "rows".
+  QString stateName() const;
+  bool showsCards() const;
+  // Column widths for `available` width (0 = unbounded).
+  static QList<qreal> columnWidths(const QList<KivoColumn>& columns, qreal available);
+  // Body height limit: `maxHeight` when the height is unbounded, else what is
+  // left after the header and the totals row.
+  static qreal bodyHeightLimit(std::optional<qreal> availableHeight, qreal maxHeight, qreal headerHeight,
+                               qreal rowHeight, bool hasFooter);
+  // Cards per line for a cards view `width` wide.
+  static int cardsPerLine(KivoTableView view, qreal width);
+  qreal effectiveRowHeight() const;
+  qreal effectiveHeaderHeight() const;
+
+  KivoTableModel* model() const { return model_; }
+  QTableView* tableView() const { return table_; }
+  QListView* cardsView() const { return cards_; }
+  QWidget* footerRow() const { return footerRow_; }
+  QWidget* emptyView() const;
+  KivoLoading* loadingView() const { return loading_; }
+  KivoBusyBar* busyBar() const { return busyBar_; }
+  QWidget* currentContent() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void environmentChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void applyState(bool animate);
+  void layoutColumns();
+  void tapRow(int row, int column, const QPoint& inCell);
+  Params params_;
+  KivoTableModel* model_;
+  QStackedLayout* stack_;
+  QWidget* rowsPage_;
+  QTableView* table_;
+  QListView* cards_;
+  QWidget* footerRow_;
+  QScrollArea* loadingPage_;
+  KivoLoading* loading_ = nullptr;
+  QWidget* emptyPage_;
+  QWidget* defaultEmpty_ = nullptr;
+  KivoBusyBar* busyBar_ = nullptr;
+  QString state_;
+  QList<qreal> widths_;
+};
+
+}  // namespace kivo::ui

@@ -1,0 +1,91 @@
+// The kit table: building and first paint with 100 and 100,000 rows, and the
+// cost of scrolling one page of 100,000 rows.
+#include "ui/kit/table.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kivo::ui;
+
+QList<QJsonObject> benchRows(int n) {
+  QList<QJsonObject> rows;
+  rows.reserve(n);
+  for (int i = 0; i < n; ++i)
+    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
+                            {"party", QStringLiteral("Customer number %1").arg(i)},
+                            {"status", i % 3 ? QStringLiteral("paid") : QStringLiteral("overdue")},
+                            {"amount", QString::number(i * 10.5, 'f', 2)}});
+  return rows;
+}
+
+KivoTable::Params benchParams(const QList<QJsonObject>& rows) {
+  auto text = [](const char* id) {
+    return KivoColumn{id, id, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, 160, 1,
+                      Qt::AlignLeft | Qt::AlignVCenter};
+  };
+  KivoTable::Params p;
+  p.columns = {text("number"), text("party"),
+               KivoColumn{"status", "Status", [](const QJsonObject& o) {
+                            const QString s = o.value("status").toString();
+                            return KivoCell{s, tag::kivoStatusTone(s)};
+                          }, false, 120, 0, Qt::AlignLeft | Qt::AlignVCenter},
+               text("amount")};
+  p.rows = rows;
+  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  return p;
+}
+
+void renderTable(KivoTable& table, QImage& target) {
+  QPainter painter(&target);
+  table.render(&painter);
+}
+
+void BM_KitTableFirstPaint(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    KivoTable table(benchParams(rows));
+    table.resize(1200, 800);
+    table.show();
+    QApplication::processEvents();
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTableFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
+
+// The model alone: taking 100,000 rows with their keys.
+void BM_KitTableModel100kRows(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(100000);
+  const KivoTable::Params p = benchParams(rows);
+  for (auto _ : state) {
+    KivoTableModel model;
+    model.setColumns(p.columns);
+    model.setRows(rows, p.rowKey);
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+BENCHMARK(BM_KitTableModel100kRows)->Unit(benchmark::kMillisecond);
+
+void BM_KitTable100kScrollPage(benchmark::State& state) {
+  KivoTable table(benchParams(benchRows(100000)));
+  table.resize(1200, 800);
+  table.show();
+  QApplication::processEvents();
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  QScrollBar* bar = table.tableView()->verticalScrollBar();
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+    bar->setValue(value);
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTable100kScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "../kit_test_support.h"
+#include "ui/kit/card.h"
+#include "ui/kit/label.h"
+#include "ui/kit/loading.h"
+#include "ui/kit/table.h"
+#include "ui/notices.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kivo::ui::test {
+namespace {
+
+using TableTest = KitTest;
+
+KivoColumn textColumn(const QString& id, qreal width = 160, int flex = 0) {
+  return {id, id, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, width, flex,
+          Qt::AlignLeft | Qt::AlignVCenter};
+}
+
+QList<QJsonObject> numberedRows(int n) {
+  QList<QJsonObject> rows;
+  for (int i = 0; i < n; ++i)
+    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
+                            {"party", QStringLiteral("Party %1").arg(i)}, {"amount", QString::number(i * 10)}});
+  return rows;
+}
+
+KivoTable::Params tableParams(QList<QJsonObject> rows) {
+  KivoTable::Params p;
+  p.columns = {textColumn("number"), textColumn("party"), textColumn("amount")};
+  p.rows = std::move(rows);
+  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  return p;
+}
+
+TEST_F(TableTest, ColumnWidthsShareTheSpareWidth) {
+  struct Case {
+    QList<std::pair<qreal, int>> columns;
+    qreal available;
+    QList<qreal> widths;
+  };
+  const Case cases[] = {
+      {{{160, 0}, {200, 0}}, 600, {280, 320}},
+      {{{160, 0}, {200, 1}}, 600, {160, 440}},
+      {{{400, 0}, {500, 0}}, 600, {400, 500}},  // wider than the space: scrolls, never shrinks
+      {{{100, 1}, {100, 3}}, 600, {200, 400}},
+      {{{160, 0}, {200, 0}}, INFINITY, {160, 200}},
+  };
+  for (const Case& c : cases) {
+    QList<KivoColumn> cols;
+    for (auto [w, f] : c.columns) cols.append(textColumn("c", w, f));
+    EXPECT_EQ(KivoTable::columnWidths(cols, c.available), c.widths) << c.available;
+  }
+}
+
+TEST_F(TableTest, BodyLimitAndRowHeightsByTextScale) {
+  EXPECT_EQ(KivoTable::bodyHeightLimit(std::nullopt, 432, 34, 54, false), 432);
+  EXPECT_EQ(KivoTable::bodyHeightLimit(300.0, 432, 34, 54, true), 212);
+  EXPECT_EQ(KivoTable::bodyHeightLimit(20.0, 432, 34, 54, true), 0);
+  KivoTable table(tableParams(numberedRows(20)));
+  EXPECT_EQ(table.sizeHint().height(), 34 + 432);
+  LayoutEnvironment::instance()->setTextScale(1.2);
+  EXPECT_DOUBLE_EQ(table.effectiveRowHeight(), 54 * 1.2);
+  LayoutEnvironment::instance()->setTextScale(0.8);
+  EXPECT_DOUBLE_EQ(table.effectiveRowHeight(), 54);
+  EXPECT_DOUBLE_EQ(table.effectiveHeaderHeight(), 34);
+}
+
+TEST_F(TableTest, StatesLoadingEmptyRowsAndBusyBar) {
+  KivoTable::Params p = tableParams({});
+  p.loading = true;
+  KivoTable table(p);
+  layoutAt(&table, QSize(700, 500));
+  EXPECT_EQ(table.stateName(), QStringLiteral("loading"));
+  ASSERT_NE(table.loadingView(), nullptr);
+  EXPECT_EQ(table.loadingView()->params().rowCount, 8);
+  EXPECT_EQ(table.loadingView()->params().columnCount, 3);
+  p.loading = false;
+  table.setParams(p);
+  EXPECT_EQ(table.stateName(), QStringLiteral("empty"));
+  auto* empty = qobject_cast<EmptyState*>(table.emptyView());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->params().title, QStringLiteral("itHosting.empty"));
+  EXPECT_TRUE(empty->params().message.isEmpty());
+  EXPECT_FALSE(empty->params().search);
+  EXPECT_EQ(table.currentContent()->isAncestorOf(empty), true);
+  p.rows = numberedRows(3);
+  p.loading = true;
+  table.setParams(p);
+  EXPECT_EQ(table.stateName(), QStringLiteral("rows"));
+  ASSERT_NE(table.busyBar(), nullptr);
+  EXPECT_EQ(table.busyBar()->geometry(), QRect(0, 0, 700, 2));
+  p.loading = false;
+  table.setParams(p);
+  EXPECT_EQ(table.busyBar(), nullptr);
+}
+
+TEST_F(TableTest, TapsOpenRowsAfterRemovingFocusButNotOnInteractiveCells) {
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  auto* field = new QLineEdit;
+  column->addWidget(field);
+  QStringList tapped, actions;
+  KivoTable::Params p = tableParams(numberedRows(5));
+  p.columns.append({"__actions", "", [](const QJsonObject&) {
+                      return KivoCell{{}, std::nullopt, false, {}, {{"delete", "delete", "common.delete"}}};
+                    }, true, 80, 0, Qt::AlignLeft | Qt::AlignVCenter});
+  p.onTap = [&](const QJsonObject& o) {
+    EXPECT_FALSE(field->hasFocus());
+    tapped << o.value("id").toString();
+  };
+  p.onAction = [&](const QJsonObject& o, const QString& col, const QString& action) {
+    actions << o.value("id").toString() + "/" + col + "/" + action;
+  };
+  auto* table = new KivoTable(p);
+  column->addWidget(table);
+  layoutAt(&page, QSize(900, 500));
+  QApplication::setActiveWindow(&page);
+  field->setFocus();
+  QTableView* view = table->tableView();
+  const QRect second = view->visualRect(table->model()->index(1, 1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(tapped, QStringList{"1"});
+  const QRect actionCell = view->visualRect(table->model()->index(2, 3));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, actionCell.topLeft() + QPoint(12 + 14, actionCell.height() / 2));
+  EXPECT_EQ(tapped, QStringList{"1"});
+  EXPECT_EQ(actions, QStringList{"2/__actions/delete"});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, actionCell.topRight() + QPoint(-4, actionCell.height() / 2));
+  EXPECT_EQ(tapped, QStringList{"1"});  // the rest of an interactive cell swallows the tap
+}
+
+TEST_F(TableTest, HeaderFixedRowsAndTotalsRow) {
+  KivoTable::Params p = tableParams(numberedRows(100));
+  p.footer = QJsonObject{{"number", "Total"}, {"amount", "49500"}};
+  KivoTable table(p);
+  layoutAt(&table, QSize(600, 400));
+  QTableView* view = table.tableView();
+  EXPECT_EQ(view->horizontalHeader()->height(), 34);
+  EXPECT_EQ(view->rowHeight(0), 54);
+  EXPECT_EQ(view->rowHeight(99), 54);
+  EXPECT_EQ(table.footerRow()->height(), 54);
+  EXPECT_TRUE(table.footerRow()->isVisible());
+  EXPECT_EQ(table.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("number"));
+  EXPECT_EQ(table.model()->data(table.model()->index(3, 1), Qt::AccessibleTextRole).toString(), QStringLiteral("Party 3"));
+  EXPECT_EQ(table.sizeHint().height(), 34 + 432 + 54);
+}
+
+TEST_F(TableTest, CardsPerLineAndResponsiveChoice) {
+  EXPECT_EQ(KivoTable::cardsPerLine(KivoTableView::cards, 1000), 2);
+  EXPECT_EQ(KivoTable::cardsPerLine(KivoTableView::cards, 1200), 3);
+  EXPECT_EQ(KivoTable::cardsPerLine(KivoTableView::cards, 300), 1);
+  EXPECT_EQ(KivoTable::cardsPerLine(KivoTableView::responsive, 1200), 1);
+  KivoTable table(tableParams(numberedRows(4)));
+  layoutAt(&table, QSize(700, 500));
+  EXPECT_FALSE(table.showsCards());
+  EXPECT_TRUE(table.tableView()->isVisible());
+  useMobile();
+  QApplication::processEvents();
+  EXPECT_TRUE(table.showsCards());
+  EXPECT_TRUE(table.cardsView()->isVisible());
+  EXPECT_FALSE(table.tableView()->isVisible());
+  // A window 1000 wide on mobile is the desktop layout again.
+  table.resize(1000, 500);
+  QApplication::processEvents();
+  EXPECT_FALSE(table.showsCards());
+}
+
+TEST_F(TableTest, NewRowsWithTheSameKeysKeepTheModel) {
+  KivoTable::Params p = tableParams(numberedRows(3));
+  KivoTable table(p);
+  int resets = 0;
+  QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  p.rows[1]["party"] = "Renamed";
+  table.setParams(p);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(table.model()->cell(1, 1).text, QStringLiteral("Renamed"));
+  p.rows.removeFirst();
+  table.setParams(p);
+  EXPECT_EQ(resets, 1);
+}
+
+TEST_F(TableTest, HundredThousandRowsMakeNoWidgetPerRow) {
+  KivoTable table(tableParams(numberedRows(100000)));
+  layoutAt(&table, QSize(800, 600));
+  const int widgets = int(table.findChildren<QWidget*>().size());
+  EXPECT_LT(widgets, 60);
+  EXPECT_EQ(table.model()->rowCount(), 100000);
+}
+
+}  // namespace
+}  // namespace kivo::ui::test

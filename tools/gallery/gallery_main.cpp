@@ -1,0 +1,319 @@
+// kivo-gallery: every kit widget, in the light theme on the left and the
+// dark theme on the right.
+//   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+#include "ui/content_card.h"
+#include "ui/descriptions.h"
+#include "ui/field_label.h"
+#include "ui/input.h"
+#include "ui/kit/card.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/field.h"
+#include "ui/kit/info_section.h"
+#include "ui/kit/label.h"
+#include "ui/kit/list_tile.h"
+#include "ui/kit/loading.h"
+#include "ui/kit/modal.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/table.h"
+#include "ui/kit/tag.h"
+#include "ui/kit/tile_wrap.h"
+#include "ui/notices.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGridLayout>
+#include <QJsonObject>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kivo::ui;
+
+namespace {
+
+Label* heading(const QString& text) {
+  auto* l = new Label(text);
+  l->setFont(Theme::font(11, 600));
+  l->setTextColor(QColor::fromRgba(0xFF8A94A3));
+  return l;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 8) {
+  auto* w = new QWidget;
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(spacing);
+  for (QWidget* x : widgets) l->addWidget(x, 0, Qt::AlignVCenter);
+  l->addStretch();
+  return w;
+}
+
+QWidget* controlsColumn(TextController* controller) {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("BUTTONS")));
+  auto* disabled = new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Disabled"), {}, false});
+  disabled->setEnabled(false);
+  v->addWidget(row({new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Save"), QStringLiteral("check"), false}),
+                    new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Cancel"), {}, false}),
+                    new KitButton({KitButton::Variant::Text, {}, QStringLiteral("Details"), {}, false}),
+                    new KitButton({KitButton::Variant::Elevated, {}, QStringLiteral("Share"), {}, false}),
+                    new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Delete"), {}, true}), disabled}));
+  v->addWidget(row({new KitIconButton({QStringLiteral("close"), QStringLiteral("Close"), {}}),
+                    new KitIconButton({QStringLiteral("refresh"), QStringLiteral("Retry"), {}}),
+                    new KitChip({QStringLiteral("Open"), true, {}}), new KitChip({QStringLiteral("Closed"), false, {}}),
+                    new KitChip({QStringLiteral("Mine"), false, QStringLiteral("person")})}));
+  v->addWidget(heading(QStringLiteral("TAGS")));
+  v->addWidget(row({new KivoTag({QStringLiteral("Neutral")}), new KivoTag({QStringLiteral("Primary"), KivoTone::primary}),
+                    new KivoTag({QStringLiteral("Success"), KivoTone::success}),
+                    new KivoTag({QStringLiteral("Warning"), KivoTone::warning}),
+                    new KivoTag({QStringLiteral("Error"), KivoTone::error}), new KivoTag({QStringLiteral("Info"), KivoTone::info})},
+                   6));
+  v->addWidget(row({new KivoTag({QStringLiteral("Teal"), KivoTone::teal}), new KivoTag({QStringLiteral("Purple"), KivoTone::purple}),
+                    new KivoTag({QStringLiteral("Amber"), KivoTone::amber}),
+                    new KivoStatusTag({QStringLiteral("in_progress"), QStringLiteral("In progress"), std::nullopt}),
+                    new KivoStatusTag({QStringLiteral("overdue"), QStringLiteral("Overdue"), std::nullopt})},
+                   6));
+  v->addWidget(heading(QStringLiteral("INPUTS")));
+  KivoInput::Params name;
+  name.controller = controller;
+  name.label = QStringLiteral("Name");
+  name.required = true;
+  name.hint = QStringLiteral("Full name");
+  name.maxLength = 40;
+  KivoInput::Params search;
+  search.controller = new TextController({}, col);
+  search.hint = QStringLiteral("Search");
+  search.prefixIcon = QStringLiteral("search");
+  KivoInput::Params off;
+  off.controller = new TextController(QStringLiteral("Read only"), col);
+  off.label = QStringLiteral("Disabled");
+  off.enabled = false;
+  auto* inputs = new QWidget;
+  auto* grid = new QGridLayout(inputs);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(12);
+  grid->addWidget(new KivoInput(name), 0, 0);
+  grid->addWidget(new KivoInput(off), 0, 1);
+  grid->addWidget(new KivoInput(search), 1, 0);
+  auto* amount = new KivoInput([&] {
+    KivoInput::Params p;
+    p.controller = new TextController(QStringLiteral("120.00"), col);
+    p.showLabel = false;
+    p.label = QStringLiteral("Amount");
+    return p;
+  }());
+  grid->addWidget(new KivoField({QStringLiteral("Amount *"), false, amount}), 1, 1, Qt::AlignBottom);
+  v->addWidget(inputs);
+  v->addWidget(heading(QStringLiteral("NOTICES")));
+  v->addWidget(new Notice({QStringLiteral("Could not load the invoices."), NoticeTone::warning, [] {}, nullptr, QMargins()}));
+  v->addWidget(new Notice({QStringLiteral("The server refused the change."), NoticeTone::error, {},
+                           new KitButton({KitButton::Variant::Text, {}, QStringLiteral("Details"), {}, false}), QMargins()}));
+  v->addWidget(new Notice({QStringLiteral("Saved."), NoticeTone::success, {}, nullptr, QMargins()}));
+  v->addWidget(heading(QStringLiteral("LOADING")));
+  auto* busy = new KivoBusyBar;
+  v->addWidget(busy);
+  v->addWidget(new KivoLoading({3, 3, false}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* containersColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  v->addWidget(heading(QStringLiteral("PANEL AND CARD")));
+  auto* panelBody = new QWidget;
+  auto* pb = new QVBoxLayout(panelBody);
+  pb->addWidget(new Label(QStringLiteral("Panel content sits here.")));
+  v->addWidget(new KivoPanel({QStringLiteral("Invoices"), QStringLiteral("Last 30 days"),
+                              new KitButton({KitButton::Variant::Outlined, QString(), QStringLiteral("New invoice"),
+                                             QStringLiteral("add"), false}),
+                              panelBody, QMargins(16, 12, 16, 12)}));
+  auto* cardBody = new QWidget;
+  auto* cb = new QVBoxLayout(cardBody);
+  cb->setContentsMargins(0, 0, 0, 0);
+  cb->setSpacing(0);
+  cb->addWidget(new KivoCardHeader(QStringLiteral("Card header")));
+  auto* emptyAction = new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Add record"), QStringLiteral("add"), false});
+  auto* empty = new EmptyState({QStringLiteral("No records yet"), QStringLiteral("Records you add show up here."),
+                                QStringLiteral("inbox"), false, emptyAction});
+  empty->setMinimumHeight(250);
+  cb->addWidget(empty);
+  v->addWidget(new KivoCard({cardBody, QMargins()}));
+  v->addWidget(heading(QStringLiteral("INFO SECTION AND LIST TILES")));
+  auto* more = new KitExpansionTile(QStringLiteral("Advanced"));
+  v->addWidget(new KivoInfoSection(
+      {QStringLiteral("Notifications"),
+       {new KitListTile({QStringLiteral("Desktop alerts"), QStringLiteral("Show a banner for new messages"),
+                         QStringLiteral("notifications"), KitListTile::Variant::Switch, true, {}}),
+        new KitListTile({QStringLiteral("Sound"), {}, QStringLiteral("volume_up"), KitListTile::Variant::Checkbox, false, {}}),
+        new KitListTile({QStringLiteral("Language"), {}, QStringLiteral("language"), KitListTile::Variant::Plain, false,
+                         QStringLiteral("English")}),
+        more},
+       56}));
+  v->addWidget(heading(QStringLiteral("TILE WRAP AND ACCENTS")));
+  QList<QWidget*> tiles;
+  for (const char* t : {"Revenue  12,400", "Open  18", "Overdue  3"}) {
+    auto* label = new Label(QString::fromUtf8(t));
+    label->setContentsMargins(12, 10, 12, 10);
+    tiles << new KivoCard({label, QMargins()});
+  }
+  auto* hat = new BirthdayHat;
+  hat->setFixedSize(32, 32);
+  tiles << new AccentIcon({QStringLiteral("bookmark"), QColor::fromRgba(0xFFB58028), 44}) << hat;
+  v->addWidget(new KivoTileWrap({tiles, 12, 12}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* dataColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  v->addWidget(heading(QStringLiteral("TABLE")));
+  auto text = [](const char* id, const char* label, qreal width, int flex) {
+    return KivoColumn{id, label, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false,
+                      width, flex, Qt::AlignLeft | Qt::AlignVCenter};
+  };
+  KivoTable::Params tp;
+  tp.columns = {text("number", "Number", 96, 0), text("party", "Customer", 140, 1),
+                KivoColumn{"status", "Status", [](const QJsonObject& o) {
+                             const QString st = o.value("status").toString();
+                             return KivoCell{st, tag::kivoStatusTone(st)};
+                           }, false, 96, 0, Qt::AlignLeft | Qt::AlignVCenter},
+                KivoColumn{"amount", "Amount", [](const QJsonObject& o) { return KivoCell{o.value("amount").toString()}; },
+                           false, 100, 0, Qt::AlignRight | Qt::AlignVCenter},
+                KivoColumn{"__actions", "", [](const QJsonObject& o) {
+                             if (o.value("_footer").toBool()) return KivoCell{};
+                             return KivoCell{{}, std::nullopt, false, {}, {{"edit", "edit", "common.edit"}, {"delete", "delete", "common.delete"}}};
+                           }, true, 80, 0, Qt::AlignLeft | Qt::AlignVCenter}};
+  const char* statuses[] = {"paid", "overdue", "pending", "sent", "draft"};
+  for (int i = 0; i < 40; ++i)
+    tp.rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
+                               {"party", QStringLiteral("Northwind Traders %1").arg(i + 1)}, {"status", statuses[i % 5]},
+                               {"amount", QString::number(1200 + i * 37.5, 'f', 2)}});
+  tp.footer = QJsonObject{{"_footer", true}, {"number", "Total"}, {"amount", "98,100.00"}};
+  tp.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  tp.maxHeight = 230;
+  auto* table = new KivoTable(tp);
+  v->addWidget(new KivoCard({table, QMargins()}));
+  v->addWidget(heading(QStringLiteral("DESCRIPTIONS")));
+  QList<KivoDescription> facts;
+  facts << KivoDescription{QStringLiteral("Number"), new Label(QStringLiteral("INV-1040"))}
+        << KivoDescription{QStringLiteral("Status"), new KivoStatusTag({QStringLiteral("paid"), QStringLiteral("Paid"), std::nullopt})}
+        << KivoDescription{QStringLiteral("Customer"), new Label(QStringLiteral("Northwind Traders"))}
+        << KivoDescription{QStringLiteral("Due"), new Label(QStringLiteral("2026-02-01"))}
+        << KivoDescription{QStringLiteral("Notes"), new Label(QStringLiteral("Deliver to the back entrance.")), true};
+  v->addWidget(new KivoDescriptions({facts, false}));
+  v->addWidget(heading(QStringLiteral("CONTENT CARD")));
+  auto* cardText = new Label(QStringLiteral("Ada Lovelace, analyst. Joined in 2024."));
+  v->addWidget(new ContentCard({cardText, QStringLiteral("Profile"), QStringLiteral("person"),
+                                new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Edit"), QStringLiteral("edit"), false})}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* dialogColumn(Navigator** navOut) {
+  auto* nav = new Navigator;
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(heading(QStringLiteral("MODAL DIALOG")));
+  v->addWidget(new KivoPageLoading);
+  v->addStretch();
+  nav->push(new Route(Route::Kind::Page, page));
+  *navOut = nav;
+  return nav;
+}
+
+void openGalleryDialog(Navigator* nav) {
+  auto task = [](Navigator* n) -> QCoro::Task<void> {
+    co_await modal::showKivoDialog(n, [] {
+      auto* body = new QWidget;
+      auto* v = new QVBoxLayout(body);
+      v->setContentsMargins(0, 0, 0, 0);
+      v->setSpacing(12);
+      KivoInput::Params name;
+      name.controller = new TextController(QStringLiteral("Front desk"), body);
+      name.label = QStringLiteral("Name");
+      name.required = true;
+      v->addWidget(new KivoInput(name));
+      v->addWidget(new Notice({QStringLiteral("Agents of this desk lose access to closed tickets."), NoticeTone::warning,
+                               {}, nullptr, QMargins()}));
+      return new KivoModal({QStringLiteral("Edit desk"), body,
+                            {new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Cancel"), {}, false}),
+                             new KitButton({KitButton::Variant::Filled, {}, QStringLiteral("Save"), {}, false})},
+                            420, false});
+    });
+  };
+  task(nav);
+}
+
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav) {
+  auto* scope = new ThemeScope(b);
+  auto* h = new QHBoxLayout(scope);
+  h->setContentsMargins(20, 20, 20, 20);
+  h->setSpacing(20);
+  if (page == 2) {
+    h->addWidget(dataColumn(), 3);
+    h->addWidget(dialogColumn(nav), 2);
+  } else {
+    h->addWidget(controlsColumn(controller), 1);
+    h->addWidget(containersColumn(), 1);
+  }
+  return scope;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kivo-gallery"));
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
+                          QStringLiteral("PATH"));
+  parser.addOption(shot);
+  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog."),
+                                QStringLiteral("N"), QStringLiteral("1"));
+  parser.addOption(pageOption);
+  parser.process(app);
+
+  ThemeController::instance()->applyToApplication();
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Kivo kit gallery"));
+  auto* h = new QHBoxLayout(&window);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  TextController lightName(QStringLiteral("Ada Lovelace"));
+  TextController darkName(QStringLiteral("Grace Hopper"));
+  const int page = parser.value(pageOption).toInt();
+  Navigator* lightNav = nullptr;
+  Navigator* darkNav = nullptr;
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav), 1);
+  window.resize(1900, 1000);
+  window.show();
+  if (lightNav && darkNav) {
+    QTimer::singleShot(50, &window, [lightNav, darkNav] {
+      openGalleryDialog(lightNav);
+      openGalleryDialog(darkNav);
+    });
+  }
+  if (parser.isSet(shot)) {
+    const QString path = parser.value(shot);
+    // After the skeleton's and busy bar's delays.
+    QTimer::singleShot(700, &window, [&window, path] {
+      window.grab().save(path);
+      QApplication::quit();
+    });
+  }
+  return app.exec();
+}
