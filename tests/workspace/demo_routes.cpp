@@ -5,6 +5,7 @@ namespace kivo::workspace {
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoI18n(server);
   installDemoChat(server);
 }
 

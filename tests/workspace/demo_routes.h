@@ -18,6 +18,9 @@ void installDemoAuth(WorkspaceServer& server);
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 
+// GET /api/v1/i18n, GET /api/v1/i18n/{code} (demo_i18n.h).
+void installDemoI18n(WorkspaceServer& server);
+
 // Chat messages and thread replies (demo_chat.h): POST and GET
 // /api/v1/chat/conversations/{id}/messages, POST /api/v1/chat/messages/{id}/replies,
 // GET /api/v1/chat/messages/{id}/thread.
