@@ -10,6 +10,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatInbox(server);
   installDemoMail(server);
   installDemoApprovals(server);
+  installDemoChat(server);
 }
 
 }  // namespace kivo::workspace

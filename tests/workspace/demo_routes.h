@@ -53,4 +53,9 @@ void installDemoMail(WorkspaceServer& server);
 // GET /api/v1/approvals.
 void installDemoApprovals(WorkspaceServer& server);
 
+// Chat messages and thread replies (demo_chat.h): POST and GET
+// /api/v1/chat/conversations/{id}/messages, POST /api/v1/chat/messages/{id}/replies,
+// GET /api/v1/chat/messages/{id}/thread.
+void installDemoChat(WorkspaceServer& server);
+
 }  // namespace kivo::workspace
