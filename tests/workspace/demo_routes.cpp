@@ -7,6 +7,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);
+  installDemoChat(server);
 }
 
 }  // namespace kivo::workspace

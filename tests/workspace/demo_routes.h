@@ -44,4 +44,9 @@ QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
 
+// Chat messages and thread replies (demo_chat.h): POST and GET
+// /api/v1/chat/conversations/{id}/messages, POST /api/v1/chat/messages/{id}/replies,
+// GET /api/v1/chat/messages/{id}/thread.
+void installDemoChat(WorkspaceServer& server);
+
 }  // namespace kivo::workspace
