@@ -1,0 +1,813 @@
+#include "ui/syntax/highlighter.h"
+
+#include "ui/syntax/grammar.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QRegularExpressionMatch>
+#include <algorithm>
+#include <optional>
+
+namespace kivo::syntax {
+
+using grammar::Callback;
+using grammar::Language;
+using grammar::Mode;
+using grammar::Rule;
+using grammar::ScopeSpec;
+
+struct Highlighter::Entry {
+  QString name;
+  QStringList aliases;
+  qsizetype offset = 0;
+  qsizetype length = 0;
+  bool loaded = false;
+  std::unique_ptr<Language> language;
+  QString error;
+};
+
+namespace detail_highlighter {
+
+constexpr int kMaxKeywordHits = 7;
+constexpr auto kResource = ":/syntax/hljs_grammars.jsonl";
+
+// Ends the whole highlight: out of steps, an expression that failed, or
+// cancelled. highlight.js has no such bound; these fail instead of hanging.
+struct Abort {
+  QString reason;
+};
+// An error inside one run, which highlight.js's safe mode turns into a
+// result of relevance 0.
+struct RunError {
+  QString message;
+};
+// An illegal lexeme while illegal lexemes are not ignored.
+struct Illegal {
+  QString message;
+};
+
+bool isJsSpace(QChar c) {
+  switch (c.unicode()) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
+  }
+}
+
+bool isWordChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+         u == u'_';
+}
+
+// Code units of the character at `i` (2 for a surrogate pair), so the
+// engine never starts a search inside a pair.
+qsizetype charLength(QStringView s, qsizetype i) {
+  if (i + 1 < s.size() && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) return 2;
+  return 1;
+}
+
+// Lone surrogates become U+FFFD (same length) so PCRE2 sees valid UTF-16.
+QString sanitized(const QString& code) {
+  QString out = code;
+  const qsizetype n = out.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = out.at(i);
+    if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      out[i] = QChar::ReplacementCharacter;
+    }
+  }
+  return out;
+}
+
+struct Context {
+  const Highlighter& highlighter;
+  qint64 budget = 0;
+  qint64 used = 0;
+  const std::atomic_bool* cancel = nullptr;
+  // highlight.js keeps callback data on the compiled mode (mode.data);
+  // here it lives for one highlight call.
+  QHash<const Mode*, std::optional<QString>> beginMatch;
+
+  void spend(qint64 steps) {
+    used += steps;
+    if (used > budget) throw Abort{QStringLiteral("step budget exhausted")};
+  }
+  void checkCancel() const {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QStringLiteral("cancelled")};
+  }
+};
+
+class Emitter {
+ public:
+  QString text;
+  QList<HighlightNode> nodes;
+
+  void addText(QStringView t) { text += t; }
+  void openNode(const QString& scope) {
+    nodes.append({scope, text.size(), text.size(), stack_.isEmpty() ? -1 : stack_.last()});
+    stack_.append(int(nodes.size()) - 1);
+  }
+  void closeNode() {
+    if (stack_.isEmpty()) return;
+    nodes[stack_.last()].end = text.size();
+    stack_.removeLast();
+  }
+  void closeAll() {
+    while (!stack_.isEmpty()) closeNode();
+  }
+  void addSublanguage(Emitter& sub, const QString& name) {
+    sub.closeAll();
+    const qsizetype offset = text.size();
+    if (!name.isEmpty()) openNode(QStringLiteral("language:") + name);
+    const int parent = stack_.isEmpty() ? -1 : stack_.last();
+    const int base = int(nodes.size());
+    nodes.reserve(nodes.size() + sub.nodes.size());
+    for (HighlightNode node : std::as_const(sub.nodes)) {
+      node.start += offset;
+      node.end += offset;
+      node.parent = node.parent < 0 ? parent : node.parent + base;
+      nodes.append(std::move(node));
+    }
+    text += sub.text;
+    if (!name.isEmpty()) closeNode();
+  }
+
+ private:
+  QList<int> stack_;
+};
+
+struct RunResult {
+  QString language;  // as asked for; empty for the plain-text candidate
+  double relevance = 0;
+  bool illegal = false;
+  bool errorRaised = false;
+  QString error;
+  Emitter emitter;
+  std::vector<const Mode*> top;  // the mode stack at the end (a continuation)
+};
+
+struct Match {
+  QRegularExpressionMatch m;
+  int base = 0;  // group number of the rule's own wrapping group
+  int ruleIndex = 0;
+  const Rule* rule = nullptr;
+  qsizetype index = 0;
+  qsizetype length = 0;
+
+  Rule::Type type() const { return rule->type; }
+  QString text() const { return m.captured(base); }
+  std::optional<QString> group(int k) const {
+    const int n = base + k;
+    if (n > m.lastCapturedIndex() || m.capturedStart(n) < 0) return std::nullopt;
+    return m.captured(n);
+  }
+};
+
+RunResult highlightAuto(Context& ctx, const QString& code, const QStringList& subset);
+
+class Run {
+ public:
+  Run(Context& ctx, const Language& language, QString languageName, QString code, bool ignoreIllegals,
+      const std::vector<const Mode*>* continuation)
+      : ctx_(ctx),
+        lang_(language),
+        languageName_(std::move(languageName)),
+        code_(std::move(code)),
+        ignoreIllegals_(ignoreIllegals),
+        continuation_(continuation) {}
+
+  RunResult run() {
+    if (continuation_ && !continuation_->empty()) top_ = *continuation_;
+    else top_ = {lang_.root};
+    processContinuations();
+    try {
+      regexIndex_ = 0;
+      for (;;) {
+        ++iterations_;
+        ctx_.checkCancel();
+        if (resumeScanAtSamePosition_) resumeScanAtSamePosition_ = false;
+        else regexIndex_ = 0;
+        std::optional<Match> match = exec(index_);
+        if (!match) break;
+        const QStringView before = QStringView(code_).mid(index_, match->index - index_);
+        const qsizetype processed = processLexeme(before, &*match);
+        index_ = match->index + processed;
+      }
+      processLexeme(QStringView(code_).mid(std::min(index_, code_.size())), nullptr);
+      emitter_.closeAll();
+      return result();
+    } catch (const Illegal& e) {
+      RunResult r = result();
+      r.relevance = 0;
+      r.illegal = true;
+      r.error = e.message;
+      r.top.clear();
+      return r;
+    } catch (const RunError& e) {
+      RunResult r = result();
+      r.relevance = 0;
+      r.errorRaised = true;
+      r.error = e.message;
+      return r;
+    }
+  }
+
+ private:
+  const Mode& top() const { return *top_.back(); }
+
+  RunResult result() {
+    RunResult r;
+    r.language = languageName_;
+    r.relevance = relevance_;
+    r.emitter = std::move(emitter_);
+    r.top = top_;
+    return r;
+  }
+
+  // One search of the mode's alternation from rule `start` on.
+  std::optional<Match> execMatcher(const Mode& mode, int start, qsizetype offset) {
+    if (start >= mode.rules.size() || offset > code_.size()) return std::nullopt;
+    const grammar::Matcher& matcher = lang_.matcher(mode, start);
+    if (!matcher.error.isEmpty()) throw Abort{matcher.error};
+    ctx_.spend(1);
+    QRegularExpressionMatch m = matcher.regex.match(
+        QStringView(code_), offset, QRegularExpression::NormalMatch,
+        QRegularExpression::DontCheckSubjectStringMatchOption);
+    if (!m.isValid()) throw Abort{QStringLiteral("expression gave up (match limit)")};
+    if (!m.hasMatch()) {
+      ctx_.spend(code_.size() - offset);
+      return std::nullopt;
+    }
+    ctx_.spend(m.capturedEnd(0) - offset);
+    for (int r = 0; r < matcher.groupOfRule.size(); ++r) {
+      const int group = matcher.groupOfRule[r];
+      if (m.capturedStart(group) < 0) continue;
+      Match match;
+      match.base = group;
+      match.ruleIndex = start + r;
+      match.rule = &mode.rules[match.ruleIndex];
+      match.index = m.capturedStart(0);
+      match.length = m.capturedLength(0);
+      match.m = std::move(m);
+      return match;
+    }
+    throw Abort{QStringLiteral("no rule matched")};
+  }
+
+  // highlight.js's ResumableMultiRegex: after an ignored match the search
+  // resumes at the same position with the rules after it, or takes the
+  // earliest full match one character further, whichever comes first.
+  std::optional<Match> exec(qsizetype lastIndex) {
+    const Mode& mode = top();
+    std::optional<Match> result = execMatcher(mode, regexIndex_, lastIndex);
+    if (regexIndex_ != 0 && !(result && result->index == lastIndex)) {
+      const qsizetype next = lastIndex < code_.size() ? lastIndex + charLength(code_, lastIndex)
+                                                      : lastIndex + 1;
+      result = execMatcher(mode, 0, next);
+    }
+    if (result) {
+      // The rules after the one that matched (highlight.js adds a position
+      // that depends on which alternations it built before; this is what
+      // that bookkeeping means to compute).
+      regexIndex_ = result->ruleIndex + 1;
+      if (regexIndex_ == mode.beginRuleCount) regexIndex_ = 0;
+    }
+    return result;
+  }
+
+  void processContinuations() {
+    for (size_t i = 1; i < top_.size(); ++i) {
+      if (!top_[i]->scope.isEmpty()) emitter_.openNode(top_[i]->scope);
+    }
+  }
+
+  void emitKeyword(QStringView keyword, const QString& scope) {
+    if (keyword.isEmpty()) return;
+    emitter_.openNode(scope);
+    emitter_.addText(keyword);
+    emitter_.closeNode();
+  }
+
+  void processKeywords() {
+    const Mode& mode = top();
+    if (!mode.keywords) {
+      emitter_.addText(modeBuffer_);
+      return;
+    }
+    const QStringView buffer(modeBuffer_);
+    const bool wordPattern = mode.wordKeywords;
+    qsizetype lastIndex = 0;
+    qsizetype searchFrom = 0;
+    QString buf;
+    for (;;) {
+      qsizetype start = -1;
+      qsizetype end = -1;
+      if (wordPattern) {
+        // The common /\w+/ scanned by hand: same result, far cheaper.
+        qsizetype i = searchFrom;
+        while (i < buffer.size() && !isWordChar(buffer[i])) ++i;
+        ctx_.spend(1 + (i - searchFrom));
+        if (i >= buffer.size()) break;
+        start = i;
+        while (i < buffer.size() && isWordChar(buffer[i])) ++i;
+        end = i;
+      } else {
+        ctx_.spend(1);
+        const QRegularExpressionMatch m = mode.keywordPattern.match(
+            buffer, searchFrom, QRegularExpression::NormalMatch,
+            QRegularExpression::DontCheckSubjectStringMatchOption);
+        if (!m.isValid()) throw Abort{QStringLiteral("keyword expression gave up")};
+        if (!m.hasMatch()) break;
+        start = m.capturedStart(0);
+        end = m.capturedEnd(0);
+        ctx_.spend(end - searchFrom);
+      }
+      buf += buffer.mid(lastIndex, start - lastIndex);
+      const QStringView matched = buffer.mid(start, end - start);
+      const QString word = lang_.caseInsensitive ? matched.toString().toLower() : matched.toString();
+      const auto it = mode.keywords->constFind(word);
+      if (it != mode.keywords->constEnd()) {
+        emitter_.addText(buf);
+        buf.clear();
+        const int hits = ++keywordHits_[word];
+        if (hits <= kMaxKeywordHits) relevance_ += it->relevance;
+        if (it->scope.startsWith(u'_')) {
+          buf += matched;  // relevance only, no scope
+        } else {
+          emitKeyword(matched, lang_.scopeAlias(it->scope));
+        }
+      } else {
+        buf += matched;
+      }
+      lastIndex = end;
+      // highlight.js would loop for ever on an empty match; step over it.
+      searchFrom = end > start ? end : end + charLength(buffer, end);
+      if (searchFrom > buffer.size()) break;
+    }
+    buf += buffer.mid(std::min(lastIndex, buffer.size()));
+    emitter_.addText(buf);
+  }
+
+  void processSubLanguage() {
+    if (modeBuffer_.isEmpty()) return;
+    const Mode& mode = top();
+    RunResult result;
+    if (mode.sub == Mode::Sub::Named) {
+      const Language* sub = ctx_.highlighter.language(mode.subLanguage);
+      if (!sub || sub->name != mode.subLanguage) {
+        emitter_.addText(modeBuffer_);
+        return;
+      }
+      const auto it = continuations_.constFind(mode.subLanguage);
+      result = Run(ctx_, *sub, mode.subLanguage, modeBuffer_, true,
+                   it == continuations_.constEnd() ? nullptr : &*it)
+                   .run();
+      continuations_.insert(mode.subLanguage, result.top);
+    } else {
+      result = highlightAuto(ctx_, modeBuffer_, mode.subLanguages);
+    }
+    if (mode.relevance > 0) relevance_ += result.relevance;
+    emitter_.addSublanguage(result.emitter, result.language);
+  }
+
+  void processBuffer() {
+    if (top().sub != Mode::Sub::None) processSubLanguage();
+    else processKeywords();
+    modeBuffer_.clear();
+  }
+
+  void emitMultiClass(const ScopeSpec& scope, const Match& match) {
+    for (const auto& [group, name] : scope.groups) {
+      const QString text = match.group(group).value_or(QString());
+      if (!name.isEmpty()) {
+        emitKeyword(text, lang_.scopeAlias(name));
+      } else {
+        modeBuffer_ = text;
+        processKeywords();
+        modeBuffer_.clear();
+      }
+    }
+  }
+
+  void startNewMode(const Mode* mode, const Match& match) {
+    if (!mode->scope.isEmpty()) emitter_.openNode(lang_.scopeAlias(mode->scope));
+    if (mode->beginScope.kind == ScopeSpec::Kind::Wrap) {
+      emitKeyword(modeBuffer_, lang_.scopeAlias(mode->beginScope.wrap));
+      modeBuffer_.clear();
+    } else if (mode->beginScope.kind == ScopeSpec::Kind::Multi) {
+      emitMultiClass(mode->beginScope, match);
+      modeBuffer_.clear();
+    }
+    top_.push_back(mode);
+  }
+
+  // Runs a callback; true when it ignores the match.
+  bool ignoredBy(Callback callback, const Mode& mode, const Match& match) {
+    const QStringView input(code_);
+    switch (callback) {
+      case Callback::None:
+        return false;
+      case Callback::SkipIfHasPrecedingDot:
+        return match.index > 0 && input[match.index - 1] == u'.';
+      case Callback::SaveBeginMatch:
+        ctx_.beginMatch.insert(&mode, match.group(1));
+        return false;
+      case Callback::SaveBeginMatchOrSecond: {
+        const std::optional<QString> first = match.group(1);
+        ctx_.beginMatch.insert(&mode, first && !first->isEmpty() ? first : match.group(2));
+        return false;
+      }
+      case Callback::EndSameAsBegin:
+        return ctx_.beginMatch.value(&mode) != match.group(1);
+      case Callback::OnlyAtStart:
+        return match.index != 0;
+      case Callback::LetterBoundary: {
+        if (match.index == 0) return false;
+        const QChar before = input[match.index - 1];
+        return !((before >= u'0' && before <= u'9') || before == u'_');
+      }
+      case Callback::JsxOpeningTag:
+        return jsxTagIgnored(match);
+      case Callback::MathematicaSystemSymbol:
+        return !lang_.systemSymbols.contains(match.text());
+    }
+    return false;
+  }
+
+  // JavaScript's test whether "<Name" opens a JSX tag rather than a type.
+  bool jsxTagIgnored(const Match& match) {
+    const QStringView input(code_);
+    const qsizetype after = match.index + match.length;
+    const QChar next = after < input.size() ? input[after] : QChar();
+    if (next == u'<' || next == u',') return true;
+    bool ignored = false;
+    if (next == u'>') {
+      const QString tag = QStringLiteral("</") + match.text().mid(1);
+      const qsizetype pos = input.indexOf(tag, after);
+      ctx_.spend(1 + (pos < 0 ? input.size() - after : pos - after));
+      if (pos < 0) ignored = true;
+    }
+    qsizetype i = after;
+    while (i < input.size() && isJsSpace(input[i])) ++i;
+    ctx_.spend(1 + (i - after));
+    if (i < input.size() && input[i] == u'=') return true;
+    if (i > after && input.mid(i).startsWith(u"extends")) {
+      const qsizetype j = i + 7;
+      if (j < input.size() && isJsSpace(input[j])) return true;
+    }
+    return ignored;
+  }
+
+  qsizetype doIgnore(const Match& match, const QString& lexeme) {
+    if (regexIndex_ == 0) {
+      // No rules left at this spot: move on by one character.
+      if (lexeme.isEmpty()) {
+        modeBuffer_ += u"undefined";  // what highlight.js appends here
+        return charLength(code_, match.index);
+      }
+      const qsizetype n = charLength(lexeme, 0);
+      modeBuffer_ += QStringView(lexeme).left(n);
+      return n;
+    }
+    resumeScanAtSamePosition_ = true;
+    return 0;
+  }
+
+  qsizetype doBeginMatch(const Match& match) {
+    const QString lexeme = match.text();
+    const Mode* newMode = match.rule->mode;
+    for (Callback callback : {newMode->beforeBegin, newMode->onBegin}) {
+      if (ignoredBy(callback, *newMode, match)) return doIgnore(match, lexeme);
+    }
+    if (newMode->skip) {
+      modeBuffer_ += lexeme;
+    } else {
+      if (newMode->excludeBegin) modeBuffer_ += lexeme;
+      processBuffer();
+      if (!newMode->returnBegin && !newMode->excludeBegin) modeBuffer_ = lexeme;
+    }
+    startNewMode(newMode, match);
+    return newMode->returnBegin ? 0 : lexeme.size();
+  }
+
+  // The frame (index into the stack) that this end match closes, or -1.
+  int endOfMode(int frame, const Match& match, QStringView matchPlusRemainder) {
+    const Mode& mode = *top_[size_t(frame)];
+    bool matched = false;
+    if (mode.hasEnd) {
+      ctx_.spend(1);
+      const QRegularExpressionMatch m = mode.endRe.match(
+          matchPlusRemainder, 0, QRegularExpression::NormalMatch,
+          QRegularExpression::AnchorAtOffsetMatchOption |
+              QRegularExpression::DontCheckSubjectStringMatchOption);
+      if (!m.isValid()) throw Abort{QStringLiteral("end expression gave up")};
+      matched = m.hasMatch();
+      if (matched) ctx_.spend(m.capturedLength(0));
+    }
+    if (matched) {
+      if (mode.onEnd != Callback::None && ignoredBy(mode.onEnd, mode, match)) matched = false;
+      if (matched) {
+        while (top_[size_t(frame)]->endsParent && frame > 0) --frame;
+        return frame;
+      }
+    }
+    if (mode.endsWithParent && frame > 0) return endOfMode(frame - 1, match, matchPlusRemainder);
+    return -1;
+  }
+
+  static constexpr qsizetype kNoMatch = -1;
+
+  qsizetype doEndMatch(const Match& match) {
+    const QString lexeme = match.text();
+    const QStringView rest = QStringView(code_).mid(match.index);
+    const int endFrame = endOfMode(int(top_.size()) - 1, match, rest);
+    if (endFrame < 0) return kNoMatch;
+
+    const Mode& origin = top();
+    if (origin.endScope.kind == ScopeSpec::Kind::Wrap) {
+      processBuffer();
+      emitKeyword(lexeme, origin.endScope.wrap);
+    } else if (origin.endScope.kind == ScopeSpec::Kind::Multi) {
+      processBuffer();
+      emitMultiClass(origin.endScope, match);
+    } else if (origin.skip) {
+      modeBuffer_ += lexeme;
+    } else {
+      if (!(origin.returnEnd || origin.excludeEnd)) modeBuffer_ += lexeme;
+      processBuffer();
+      if (origin.excludeEnd) modeBuffer_ = lexeme;
+    }
+    const Mode* endMode = top_[size_t(endFrame)];
+    do {
+      const Mode& closing = top();
+      if (!closing.scope.isEmpty()) emitter_.closeNode();
+      if (!closing.skip && !closing.hasSubLanguage()) relevance_ += closing.relevance;
+      top_.pop_back();
+    } while (int(top_.size()) > endFrame && !top_.empty());
+    // Ending the language itself leaves highlight.js without a mode: its
+    // next step throws, which safe mode reports as an error.
+    if (top_.empty()) throw RunError{QStringLiteral("the end of a mode closed the language")};
+    if (endMode->starts) startNewMode(endMode->starts, match);
+    return origin.returnEnd ? 0 : lexeme.size();
+  }
+
+  qsizetype processLexeme(QStringView textBeforeMatch, const Match* match) {
+    modeBuffer_ += textBeforeMatch;
+    if (!match) {
+      processBuffer();
+      return 0;
+    }
+    const QString lexeme = match->text();
+    // A zero-width end right after a begin at the same spot: stuck; emit one
+    // character and move on.
+    if (lastMatchValid_ && lastMatchType_ == Rule::Type::Begin && match->type() == Rule::Type::End &&
+        lastMatchIndex_ == match->index && lexeme.isEmpty()) {
+      const qsizetype n = match->index < code_.size() ? charLength(code_, match->index) : 1;
+      modeBuffer_ += QStringView(code_).mid(std::min(match->index, code_.size()), n);
+      return n;
+    }
+    lastMatchValid_ = true;
+    lastMatchType_ = match->type();
+    lastMatchIndex_ = match->index;
+
+    if (match->type() == Rule::Type::Begin) return doBeginMatch(*match);
+    if (match->type() == Rule::Type::Illegal && !ignoreIllegals_) {
+      throw Illegal{QStringLiteral("Illegal lexeme \"%1\" for mode \"%2\"")
+                        .arg(lexeme, top().scope.isEmpty() ? QStringLiteral("<unnamed>") : top().scope)};
+    }
+    if (match->type() == Rule::Type::End) {
+      const qsizetype processed = doEndMatch(*match);
+      if (processed != kNoMatch) return processed;
+    }
+    // An illegal expression that matched nothing (such as $): step over it.
+    if (match->type() == Rule::Type::Illegal && lexeme.isEmpty()) {
+      modeBuffer_ += u'\n';
+      return match->index < code_.size() ? charLength(code_, match->index) : 1;
+    }
+    if (iterations_ > 100000 && iterations_ > match->index * 3) {
+      throw RunError{QStringLiteral("potential infinite loop, way more iterations than matches")};
+    }
+    modeBuffer_ += lexeme;
+    return lexeme.size();
+  }
+
+  Context& ctx_;
+  const Language& lang_;
+  const QString languageName_;
+  const QString code_;
+  const bool ignoreIllegals_;
+  const std::vector<const Mode*>* continuation_;
+
+  std::vector<const Mode*> top_;
+  Emitter emitter_;
+  QString modeBuffer_;
+  double relevance_ = 0;
+  qsizetype index_ = 0;
+  qint64 iterations_ = 0;
+  bool resumeScanAtSamePosition_ = false;
+  int regexIndex_ = 0;
+  bool lastMatchValid_ = false;
+  Rule::Type lastMatchType_ = Rule::Type::Begin;
+  qsizetype lastMatchIndex_ = 0;
+  QHash<QString, int> keywordHits_;
+  QHash<QString, std::vector<const Mode*>> continuations_;
+};
+
+RunResult highlightAuto(Context& ctx, const QString& code, const QStringList& subset) {
+  const QStringList names = subset.isEmpty() ? ctx.highlighter.languageNames() : subset;
+  std::vector<RunResult> results;
+  RunResult plaintext;
+  plaintext.emitter.addText(code);
+  results.push_back(std::move(plaintext));
+  for (const QString& name : names) {
+    const Language* language = ctx.highlighter.language(name);
+    if (!language || language->disableAutodetect) continue;
+    results.push_back(Run(ctx, *language, name, code, false, nullptr).run());
+  }
+  // Best relevance first; on a tie the base language beats its superset,
+  // otherwise the earlier candidate (plain text first) stays first.
+  auto compare = [&ctx](const RunResult& a, const RunResult& b) {
+    if (a.relevance != b.relevance) return b.relevance < a.relevance;
+    if (!a.language.isEmpty() && !b.language.isEmpty()) {
+      const Language* la = ctx.highlighter.language(a.language);
+      const Language* lb = ctx.highlighter.language(b.language);
+      if (la && la->supersetOf == b.language) return false;
+      if (lb && lb->supersetOf == a.language) return true;
+    }
+    return false;
+  };
+  std::stable_sort(results.begin(), results.end(), compare);
+  return std::move(results.front());
+}
+
+}  // namespace detail_highlighter
+
+using namespace detail_highlighter;
+
+QString HighlightResult::scopeAt(qsizetype pos) const {
+  const int node = nodeAt(pos);
+  return node < 0 ? QString() : nodes[node].scope;
+}
+
+int HighlightResult::nodeAt(qsizetype pos) const {
+  // In document order a later node holding `pos` lies inside an earlier one.
+  int found = -1;
+  for (int i = 0; i < nodes.size(); ++i) {
+    const HighlightNode& node = nodes[i];
+    if (node.start > pos) break;
+    if (pos < node.end) found = i;
+  }
+  return found;
+}
+
+static QByteArray embeddedGrammarData() {
+  QFile file(QString::fromLatin1(kResource));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+Highlighter::Highlighter() : Highlighter(embeddedGrammarData()) {}
+
+Highlighter::Highlighter(QByteArray data) : data_(std::move(data)) {
+  const qsizetype headerEnd = data_.indexOf('\n');
+  if (data_.isEmpty() || headerEnd < 0) {
+    loadError_ = QStringLiteral("no grammar data");
+    return;
+  }
+  QJsonParseError error;
+  const QJsonDocument index = QJsonDocument::fromJson(data_.left(headerEnd), &error);
+  if (!index.isObject()) {
+    loadError_ = QStringLiteral("grammar index: ") + error.errorString();
+    return;
+  }
+  version_ = index.object().value(QLatin1String("version")).toString();
+  // Line offsets: the index is line 0, every language one line after it.
+  std::vector<qsizetype> lineStarts{0};
+  for (qsizetype at = data_.indexOf('\n'); at >= 0; at = data_.indexOf('\n', at + 1))
+    lineStarts.push_back(at + 1);
+  for (const QJsonValue& value : index.object().value(QLatin1String("languages")).toArray()) {
+    const QJsonObject o = value.toObject();
+    const int line = o.value(QLatin1String("line")).toInt(-1);
+    if (line <= 0 || size_t(line + 1) >= lineStarts.size()) {
+      loadError_ = QStringLiteral("grammar index: bad line");
+      return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->name = o.value(QLatin1String("name")).toString();
+    for (const QJsonValue& alias : o.value(QLatin1String("aliases")).toArray())
+      entry->aliases.append(alias.toString());
+    entry->offset = lineStarts[size_t(line)];
+    entry->length = lineStarts[size_t(line) + 1] - 1 - entry->offset;
+    const int id = int(entries_.size());
+    names_.append(entry->name);
+    byName_.insert(entry->name, id);
+    // A later grammar's alias replaces an earlier one's.
+    for (const QString& alias : std::as_const(entry->aliases)) byAlias_.insert(alias.toLower(), id);
+    entries_.push_back(std::move(entry));
+  }
+}
+
+Highlighter::~Highlighter() = default;
+
+bool Highlighter::isValid() const { return loadError_.isEmpty(); }
+QString Highlighter::loadError() const { return loadError_; }
+QString Highlighter::version() const { return version_; }
+QStringList Highlighter::languageNames() const { return names_; }
+
+QStringList Highlighter::aliases(const QString& name) const {
+  const auto it = byName_.constFind(name);
+  return it == byName_.constEnd() ? QStringList() : entries_[size_t(*it)]->aliases;
+}
+
+QString Highlighter::resolve(const QString& nameOrAlias) const {
+  const QString key = nameOrAlias.toLower();
+  auto it = byName_.constFind(key);
+  if (it != byName_.constEnd()) return names_[*it];
+  it = byAlias_.constFind(key);
+  return it == byAlias_.constEnd() ? QString() : names_[*it];
+}
+
+const Language* Highlighter::language(const QString& nameOrAlias) const {
+  const QString key = nameOrAlias.toLower();
+  auto it = byName_.constFind(key);
+  if (it == byName_.constEnd()) {
+    it = byAlias_.constFind(key);
+    if (it == byAlias_.constEnd()) return nullptr;
+  }
+  Entry& entry = *entries_[size_t(*it)];
+  QMutexLocker lock(&mutex_);
+  if (!entry.loaded) {
+    entry.loaded = true;
+    entry.language = grammar::parseLanguage(data_.mid(entry.offset, entry.length), &entry.error);
+  }
+  return entry.language.get();
+}
+
+qint64 Highlighter::defaultStepBudget(qsizetype length) {
+  return 4'000'000 + 400 * qint64(length);
+}
+
+HighlightResult Highlighter::highlight(const QString& code, const QString& languageName,
+                                       const HighlightOptions& options) const {
+  HighlightResult result;
+  const Language* lang = language(languageName);
+  if (!lang) {
+    result.error = QStringLiteral("unknown language: ") + languageName;
+    return result;
+  }
+  result.language = lang->name;
+  const QString input = sanitized(code);
+  Context ctx{*this};
+  ctx.budget = options.stepBudget > 0 ? options.stepBudget : defaultStepBudget(code.size());
+  ctx.cancel = options.cancel;
+  try {
+    RunResult run = Run(ctx, *lang, languageName, input, options.ignoreIllegals, nullptr).run();
+    result.stepsUsed = ctx.used;
+    result.relevance = run.relevance;
+    result.illegal = run.illegal;
+    result.text = std::move(run.emitter.text);
+    result.nodes = std::move(run.emitter.nodes);
+    result.textMatchesInput = result.text == input;
+    if (run.illegal || run.errorRaised) {
+      result.error = run.error;
+      return result;
+    }
+    result.ok = true;
+  } catch (const Abort& abort) {
+    result.stepsUsed = ctx.used;
+    result.error = abort.reason;
+  }
+  return result;
+}
+
+QStringList Highlighter::checkLanguage(const QString& name) const {
+  QStringList errors;
+  const Language* lang = language(name);
+  if (!lang) {
+    const auto it = byName_.constFind(name.toLower());
+    errors.append(it == byName_.constEnd() ? QStringLiteral("unknown language")
+                                           : entries_[size_t(*it)]->error);
+    return errors;
+  }
+  for (const auto& mode : lang->modes) {
+    if (!mode->rules.isEmpty()) {
+      const grammar::Matcher& matcher = lang->matcher(*mode, 0);
+      if (!matcher.error.isEmpty()) errors.append(matcher.error);
+    }
+    for (const QRegularExpression* re : {&mode->endRe, &mode->keywordPattern}) {
+      if (!re->pattern().isEmpty() && !re->isValid())
+        errors.append(re->errorString() + QStringLiteral(" in ") + re->pattern());
+    }
+  }
+  return errors;
+}
+
+}  // namespace kivo::syntax
