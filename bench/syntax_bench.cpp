@@ -146,8 +146,14 @@ void BM_Http64KbBodyAutoDetect(benchmark::State& state) {
   code += sixtyFourKb(kPythonUnit).left(kSize - code.size());
   const auto& highlighter = kivo::syntax_text::highlighter();
   bool ok = false;
-  for (auto _ : state) ok = highlighter.highlight(code, QStringLiteral("http")).ok;
+  qint64 steps = 0;
+  for (auto _ : state) {
+    const auto result = highlighter.highlight(code, QStringLiteral("http"));
+    ok = result.ok;
+    steps = result.stepsUsed;
+  }
   state.counters["highlighted"] = ok ? 1 : 0;
+  state.counters["steps"] = double(steps);
 }
 BENCHMARK(BM_Http64KbBodyAutoDetect)->Unit(benchmark::kMillisecond)->Iterations(1);
 

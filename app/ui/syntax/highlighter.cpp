@@ -2,6 +2,8 @@
 
 #include "ui/syntax/grammar.h"
 
+#include <kivo/clock.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +94,8 @@ struct Context {
   qint64 budget = 0;
   qint64 used = 0;
   const std::atomic_bool* cancel = nullptr;
+  const Clock* clock = nullptr;
+  qint64 deadlineMs = 0;  // on `clock`; only with a clock
   // highlight.js keeps callback data on the compiled mode (mode.data);
   // here it lives for one highlight call.
   QHash<const Mode*, std::optional<QString>> beginMatch;
@@ -103,6 +107,12 @@ struct Context {
   void checkCancel() const {
     if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QStringLiteral("cancelled")};
   }
+  // Before each expression search: cancelled, or out of time?
+  void checkTime() const {
+    checkCancel();
+    if (clock && clock->monotonicMs() > deadlineMs) throw Abort{QString::fromLatin1(kTimeLimitReason)};
+  }
+  static constexpr auto kTimeLimitReason = "time limit reached";
 };
 
 class Emitter {
@@ -164,6 +174,7 @@ struct Match {
 
   Rule::Type type() const { return rule->type; }
   QString text() const { return m.captured(base); }
+  QStringView textIn(const QString& code) const { return QStringView(code).mid(index, length); }
   std::optional<QString> group(int k) const {
     const int n = base + k;
     if (n > m.lastCapturedIndex() || m.capturedStart(n) < 0) return std::nullopt;
@@ -237,6 +248,7 @@ class Run {
     if (start >= mode.rules.size() || offset > code_.size()) return std::nullopt;
     const grammar::Matcher& matcher = lang_.matcher(mode, start);
     if (!matcher.error.isEmpty()) throw Abort{matcher.error};
+    ctx_.checkTime();
     ctx_.spend(1);
     QRegularExpressionMatch m = matcher.regex.match(
         QStringView(code_), offset, QRegularExpression::NormalMatch,
@@ -321,6 +333,7 @@ class Run {
         end = i;
       } else {
         ctx_.spend(1);
+        if ((++keywordSearches_ & 63) == 0) ctx_.checkTime();
         const QRegularExpressionMatch m = mode.keywordPattern.match(
             buffer, searchFrom, QRegularExpression::NormalMatch,
             QRegularExpression::DontCheckSubjectStringMatchOption);
@@ -466,7 +479,7 @@ class Run {
     return ignored;
   }
 
-  qsizetype doIgnore(const Match& match, const QString& lexeme) {
+  qsizetype doIgnore(const Match& match, QStringView lexeme) {
     if (regexIndex_ == 0) {
       // No rules left at this spot: move on by one character.
       if (lexeme.isEmpty()) {
@@ -474,7 +487,7 @@ class Run {
         return charLength(code_, match.index);
       }
       const qsizetype n = charLength(lexeme, 0);
-      modeBuffer_ += QStringView(lexeme).left(n);
+      modeBuffer_ += lexeme.left(n);
       return n;
     }
     resumeScanAtSamePosition_ = true;
@@ -482,7 +495,7 @@ class Run {
   }
 
   qsizetype doBeginMatch(const Match& match) {
-    const QString lexeme = match.text();
+    const QStringView lexeme = match.textIn(code_);
     const Mode* newMode = match.rule->mode;
     for (Callback callback : {newMode->beforeBegin, newMode->onBegin}) {
       if (ignoredBy(callback, *newMode, match)) return doIgnore(match, lexeme);
@@ -492,7 +505,7 @@ class Run {
     } else {
       if (newMode->excludeBegin) modeBuffer_ += lexeme;
       processBuffer();
-      if (!newMode->returnBegin && !newMode->excludeBegin) modeBuffer_ = lexeme;
+      if (!newMode->returnBegin && !newMode->excludeBegin) modeBuffer_ = lexeme.toString();
     }
     startNewMode(newMode, match);
     return newMode->returnBegin ? 0 : lexeme.size();
@@ -526,7 +539,7 @@ class Run {
   static constexpr qsizetype kNoMatch = -1;
 
   qsizetype doEndMatch(const Match& match) {
-    const QString lexeme = match.text();
+    const QStringView lexeme = match.textIn(code_);
     const QStringView rest = QStringView(code_).mid(match.index);
     const int endFrame = endOfMode(int(top_.size()) - 1, match, rest);
     if (endFrame < 0) return kNoMatch;
@@ -543,7 +556,7 @@ class Run {
     } else {
       if (!(origin.returnEnd || origin.excludeEnd)) modeBuffer_ += lexeme;
       processBuffer();
-      if (origin.excludeEnd) modeBuffer_ = lexeme;
+      if (origin.excludeEnd) modeBuffer_ = lexeme.toString();
     }
     const Mode* endMode = top_[size_t(endFrame)];
     do {
@@ -565,7 +578,7 @@ class Run {
       processBuffer();
       return 0;
     }
-    const QString lexeme = match->text();
+    const QStringView lexeme = match->textIn(code_);
     // A zero-width end right after a begin at the same spot: stuck; emit one
     // character and move on.
     if (lastMatchValid_ && lastMatchType_ == Rule::Type::Begin && match->type() == Rule::Type::End &&
@@ -581,7 +594,7 @@ class Run {
     if (match->type() == Rule::Type::Begin) return doBeginMatch(*match);
     if (match->type() == Rule::Type::Illegal && !ignoreIllegals_) {
       throw Illegal{QStringLiteral("Illegal lexeme \"%1\" for mode \"%2\"")
-                        .arg(lexeme, top().scope.isEmpty() ? QStringLiteral("<unnamed>") : top().scope)};
+                        .arg(lexeme.toString(), top().scope.isEmpty() ? QStringLiteral("<unnamed>") : top().scope)};
     }
     if (match->type() == Rule::Type::End) {
       const qsizetype processed = doEndMatch(*match);
@@ -618,6 +631,7 @@ class Run {
   Rule::Type lastMatchType_ = Rule::Type::Begin;
   qsizetype lastMatchIndex_ = 0;
   QHash<QString, int> keywordHits_;
+  quint32 keywordSearches_ = 0;
   QHash<QString, std::vector<const Mode*>> continuations_;
 };
 
@@ -752,7 +766,8 @@ const Language* Highlighter::language(const QString& nameOrAlias) const {
 }
 
 qint64 Highlighter::defaultStepBudget(qsizetype length) {
-  return 4'000'000 + 400 * qint64(length);
+  // Ordinary code takes about two steps a code unit.
+  return 2'000'000 + 200 * qint64(length);
 }
 
 HighlightResult Highlighter::highlight(const QString& code, const QString& languageName,
@@ -768,6 +783,10 @@ HighlightResult Highlighter::highlight(const QString& code, const QString& langu
   Context ctx{*this};
   ctx.budget = options.stepBudget > 0 ? options.stepBudget : defaultStepBudget(code.size());
   ctx.cancel = options.cancel;
+  if (options.timeLimitMs > 0) {
+    ctx.clock = options.clock ? options.clock : Clock::instance();
+    ctx.deadlineMs = ctx.clock->monotonicMs() + options.timeLimitMs;
+  }
   try {
     RunResult run = Run(ctx, *lang, languageName, input, options.ignoreIllegals, nullptr).run();
     result.stepsUsed = ctx.used;
@@ -784,6 +803,7 @@ HighlightResult Highlighter::highlight(const QString& code, const QString& langu
   } catch (const Abort& abort) {
     result.stepsUsed = ctx.used;
     result.error = abort.reason;
+    result.timedOut = abort.reason == QLatin1String(Context::kTimeLimitReason);
   }
   return result;
 }

@@ -7,8 +7,10 @@
 // sub-languages with auto-detection) on QRegularExpression.
 //
 // Work is bounded: every expression stops after a fixed number of PCRE2
-// steps, and a whole highlight gives up after a step budget; either way it
-// fails instead of running on. All const members are thread-safe.
+// steps, and a whole highlight gives up after a step budget or a time limit
+// (some grammars scan ahead so far that crafted input takes them seconds);
+// either way it fails instead of running on. All const members are
+// thread-safe.
 #include "app_export.h"
 
 #include <QByteArray>
@@ -19,6 +21,10 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+
+namespace kivo {
+class Clock;
+}
 
 namespace kivo::syntax {
 
@@ -43,6 +49,7 @@ struct HighlightResult {
   QString language;  // the grammar's name
   double relevance = 0;
   bool illegal = false;  // highlighting stopped at an illegal lexeme (ignoreIllegals off)
+  bool timedOut = false;  // gave up at the time limit
   // The text the tokens cover; equal to the input when the grammar emitted
   // it all (highlight.js can lose or add text in rare cases).
   QString text;
@@ -62,8 +69,15 @@ struct HighlightOptions {
   // scans, keyword and callback work alike); <= 0 picks the default for the
   // input's length.
   qint64 stepBudget = 0;
+  // Monotonic time on `clock` (null: Clock::instance()) after which
+  // highlighting gives up; <= 0 for none. Checked between expression
+  // searches, each of which PCRE2's match limit keeps short.
+  qint64 timeLimitMs = kDefaultTimeLimitMs;
+  const Clock* clock = nullptr;
   // Polled while highlighting; when set, highlighting stops and fails.
   const std::atomic_bool* cancel = nullptr;
+
+  static constexpr qint64 kDefaultTimeLimitMs = 1000;
 };
 
 class KIVO_APP_EXPORT Highlighter {

@@ -41,3 +41,12 @@ qt_add_resources(App kivo_syntax_grammars
   PREFIX /syntax
   BASE ${CMAKE_CURRENT_BINARY_DIR}/syntax
   FILES ${_kivo_grammar_data})
+
+# The engine's inner loop runs for every token of up to 64 KB of code; keep
+# it optimised in debug builds too (outside the unity batches, which share
+# one set of flags, and away from the precompiled header built for -O0).
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/../highlighter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../syntax_text.cpp
+  TARGET_DIRECTORY App
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "-O2")
