@@ -157,4 +157,16 @@ void BM_Http64KbBodyAutoDetect(benchmark::State& state) {
 }
 BENCHMARK(BM_Http64KbBodyAutoDetect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Crafted input: 64 KB of blank lines make the NestedText grammar scan to
+// the end of the code from every line (about half a minute unbounded); the
+// time limit gives up after HighlightOptions::kDefaultTimeLimitMs.
+void BM_CraftedInputGivesUp(benchmark::State& state) {
+  const QString code(kSize, u'\n');
+  const auto& highlighter = kivo::syntax_text::highlighter();
+  bool timedOut = false;
+  for (auto _ : state) timedOut = highlighter.highlight(code, QStringLiteral("nestedtext")).timedOut;
+  state.counters["timed_out"] = timedOut ? 1 : 0;
+}
+BENCHMARK(BM_CraftedInputGivesUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

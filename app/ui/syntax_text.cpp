@@ -174,15 +174,22 @@ class SpanBuilder {
 
 CodeSpans codeSpans(const QString& code, const QString& language, Brightness brightness,
                     const std::atomic_bool* cancel) {
+  syntax::HighlightOptions options;
+  options.cancel = cancel;
+  return codeSpans(code, language, brightness, options);
+}
+
+CodeSpans codeSpans(const QString& code, const QString& language, Brightness brightness,
+                    const syntax::HighlightOptions& options, bool* timedOut) {
+  if (timedOut) *timedOut = false;
   const QString name = languageName(language);
   if (code.isEmpty() || name.isEmpty() || name == QLatin1String("text") ||
       name == QLatin1String("plain") || code.size() > kMaxHighlightedLength) {
     return plainSpans(code);
   }
   const Theme table = theme(brightness);
-  syntax::HighlightOptions options;
-  options.cancel = cancel;
   const syntax::HighlightResult result = highlighter().highlight(code, name, options);
+  if (timedOut) *timedOut = result.timedOut;
   if (!result.ok || !result.textMatchesInput || result.text.size() != code.size()) return plainSpans(code);
   return SpanBuilder(table).build(result);
 }

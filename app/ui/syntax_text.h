@@ -14,6 +14,7 @@
 
 namespace kivo::syntax {
 class Highlighter;
+struct HighlightOptions;
 }
 
 namespace kivo::syntax_text {
@@ -77,5 +78,11 @@ KIVO_APP_EXPORT CodeSpans plainSpans(const QString& code);
 // CodeSpansComputer).
 KIVO_APP_EXPORT CodeSpans codeSpans(const QString& code, const QString& language,
                                     Brightness brightness, const std::atomic_bool* cancel = nullptr);
+
+// The same with the highlighter's bounds given; `timedOut` tells whether it
+// fell back because the time limit ran out.
+KIVO_APP_EXPORT CodeSpans codeSpans(const QString& code, const QString& language,
+                                    Brightness brightness, const syntax::HighlightOptions& options,
+                                    bool* timedOut = nullptr);
 
 }  // namespace kivo::syntax_text

@@ -53,11 +53,11 @@ ScopeSpec scopeSpec(const QJsonValue& value) {
 using namespace detail_grammar;
 
 QRegularExpression Language::compile(const QString& jsSource) const {
-  QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
+  QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
   if (caseInsensitive) options |= QRegularExpression::CaseInsensitiveOption;
-  // ^, $ and . are spelled out by the translation, so no multiline option.
-  const QString pattern =
-      QStringLiteral("(*LIMIT_MATCH=%1)").arg(kRegexMatchLimit) + translateJsRegex(jsSource, unicode);
+  // JavaScript ends lines at CR as well as LF; PCRE2's default is LF alone.
+  const QString pattern = QStringLiteral("(*ANYCRLF)(*LIMIT_MATCH=%1)").arg(kRegexMatchLimit) +
+                          translateJsRegex(jsSource, unicode);
   return QRegularExpression(pattern, options);
 }
 

@@ -74,16 +74,22 @@ qsizetype charLength(QStringView s, qsizetype i) {
   return 1;
 }
 
-// Lone surrogates become U+FFFD (same length) so PCRE2 sees valid UTF-16.
-QString sanitized(const QString& code) {
+// The text the expressions see, of the same length as the code: lone
+// surrogates become U+FFFD so PCRE2 gets valid UTF-16, and U+2028 and
+// U+2029, which end lines in JavaScript but in no PCRE2 newline convention,
+// become LF. Tokens are positions, so they apply to the code as it is.
+QString matchingText(const QString& code) {
   QString out = code;
   const qsizetype n = out.size();
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = out.at(i);
+    if (c.unicode() < 0x2028) continue;
     if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
       ++i;
     } else if (c.isSurrogate()) {
       out[i] = QChar::ReplacementCharacter;
+    } else if (c.unicode() == 0x2028 || c.unicode() == 0x2029) {
+      out[i] = u'\n';
     }
   }
   return out;
@@ -779,7 +785,7 @@ HighlightResult Highlighter::highlight(const QString& code, const QString& langu
     return result;
   }
   result.language = lang->name;
-  const QString input = sanitized(code);
+  const QString input = matchingText(code);
   Context ctx{*this};
   ctx.budget = options.stepBudget > 0 ? options.stepBudget : defaultStepBudget(code.size());
   ctx.cancel = options.cancel;

@@ -50,9 +50,11 @@ struct HighlightResult {
   double relevance = 0;
   bool illegal = false;  // highlighting stopped at an illegal lexeme (ignoreIllegals off)
   bool timedOut = false;  // gave up at the time limit
-  // The text the tokens cover; equal to the input when the grammar emitted
-  // it all (highlight.js can lose or add text in rare cases).
+  // The text the tokens cover: the input as the expressions saw it (lone
+  // surrogates as U+FFFD, U+2028/U+2029 as line feeds; same length).
   QString text;
+  // The grammar emitted all of the input and nothing else (highlight.js can
+  // lose or add text in rare cases).
   bool textMatchesInput = false;
   QList<HighlightNode> nodes;  // in document order; each lies within its parent
   qint64 stepsUsed = 0;

@@ -8,13 +8,6 @@ namespace detail_js_regex {
 constexpr auto kExtraSpaces =
     u"\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}";
 
-// JavaScript's line terminators are LF, CR, U+2028 and U+2029, each on its
-// own (so ^ matches between CR and LF); with the "m" flag ^ and $ match at
-// them. Spelled out, since no PCRE2 newline convention is that set.
-constexpr auto kAnyButLineEnd = u"[^\\n\\r\\x{2028}\\x{2029}]";
-constexpr auto kLineStart = u"(?<![^\\n\\r\\x{2028}\\x{2029}])";
-constexpr auto kLineEnd = u"(?![^\\n\\r\\x{2028}\\x{2029}])";
-
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isOctal(QChar c) { return c >= u'0' && c <= u'7'; }
 bool isHex(QChar c) {
@@ -77,15 +70,6 @@ class Translator {
         brace();
       } else if (c == u'}') {
         out_ += u"\\}";
-        ++i_;
-      } else if (c == u'.') {
-        out_ += kAnyButLineEnd;
-        ++i_;
-      } else if (c == u'^') {
-        out_ += kLineStart;
-        ++i_;
-      } else if (c == u'$') {
-        out_ += kLineEnd;
         ++i_;
       } else {
         out_ += c;

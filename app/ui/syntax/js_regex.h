@@ -14,9 +14,10 @@ namespace kivo::syntax {
 // legacy octal, identity escapes of letters), the empty and the match-all
 // classes ([] and [^]), braces that are not quantifiers, class members PCRE2
 // would misread ([ and hyphens next to \d-style escapes) and JavaScript's
-// wider \s; ^, $ and . as JavaScript reads them with the "m" flag (which
-// highlight.js always sets). `unicode` is the "u" flag. Capture groups keep
-// their numbers.
+// wider \s. The result is meant for PCRE2's multiline mode with CR, LF and
+// CRLF ending lines (highlight.js always sets the "m" flag; the highlighter
+// hands PCRE2 U+2028 and U+2029 as LF, JavaScript's other line ends).
+// `unicode` is the "u" flag. Capture groups keep their numbers.
 KIVO_APP_EXPORT QString translateJsRegex(QStringView source, bool unicode);
 
 // highlight.js's join of several expressions: each is wrapped in a group and

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <kivo/clock.h>
 
 namespace kivo::syntax {
 namespace {
@@ -276,6 +277,35 @@ TEST(HighlighterBounds, StepBudgetEndsLongWork) {
   EXPECT_LE(cut.stepsUsed, tight.stepBudget + code.size() + 1);
   // The default budget leaves ordinary code far from the limit.
   EXPECT_LT(full.stepsUsed * 20, Highlighter::defaultStepBudget(code.size()));
+}
+
+// A clock that moves on by 10 ms whenever it is read.
+class TickingClock final : public Clock {
+ public:
+  QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(ms_, Qt::UTC); }
+  qint64 monotonicMs() const override { return ms_ += 10; }
+  Timer* createTimer(QObject*) override { return nullptr; }
+  mutable std::atomic<qint64> ms_{0};
+};
+
+TEST(HighlighterBounds, TimeLimitEndsLongWork) {
+  // Some grammars scan far ahead from every line, so crafted input can take
+  // seconds within the step budget; the time limit is checked before every
+  // search (here each check moves the clock on by 10 ms).
+  const QString code = kMixedSample.repeated(200);
+  TickingClock clock;
+  HighlightOptions options;
+  options.clock = &clock;
+  const HighlightResult result = hl().highlight(code, QStringLiteral("cpp"), options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(clock.ms_.load(), HighlightOptions::kDefaultTimeLimitMs + 20);
+  // Code spans of such input fall back to plain text, and say why.
+  bool timedOut = false;
+  const auto spans = syntax_text::codeSpans(code, QStringLiteral("cpp"), syntax_text::Brightness::Light,
+                                            options, &timedOut);
+  EXPECT_EQ(spans, syntax_text::plainSpans(code));
+  EXPECT_TRUE(timedOut);
 }
 
 TEST(HighlighterBounds, CancelStopsHighlighting) {
