@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 namespace kivo::syntax::grammar {
 
 namespace detail_grammar {
@@ -52,13 +55,127 @@ ScopeSpec scopeSpec(const QJsonValue& value) {
 
 using namespace detail_grammar;
 
-QRegularExpression Language::compile(const QString& jsSource) const {
-  QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
-  if (caseInsensitive) options |= QRegularExpression::CaseInsensitiveOption;
+// ---- Regex -----------------------------------------------------------------
+
+struct Regex::Data {
+  QString pattern;
+  bool caseInsensitive = false;
+  std::once_flag once;
+  pcre2_code_16* code = nullptr;
+  QString error;
+  int captureCount = 0;
+
+  ~Data() { pcre2_code_free_16(code); }
+};
+
+Regex::Regex(QString pattern, bool caseInsensitive) : d_(std::make_shared<Data>()) {
+  d_->pattern = std::move(pattern);
+  d_->caseInsensitive = caseInsensitive;
+}
+
+QString Regex::pattern() const { return d_ ? d_->pattern : QString(); }
+
+const Regex::Data& Regex::compiled() const {
+  Data& d = *d_;
+  std::call_once(d.once, [&d] {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    uint32_t options = PCRE2_UTF | PCRE2_MULTILINE;
+    if (d.caseInsensitive) options |= PCRE2_CASELESS;
+    d.code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(d.pattern.utf16()), PCRE2_SIZE(d.pattern.size()),
+                              options, &errorCode, &errorOffset, nullptr);
+    if (!d.code) {
+      PCRE2_UCHAR16 message[256];
+      pcre2_get_error_message_16(errorCode, message, 256);
+      d.error = QString::fromUtf16(reinterpret_cast<const char16_t*>(message)) +
+                QStringLiteral(" at %1 in ").arg(qulonglong(errorOffset)) + d.pattern;
+      return;
+    }
+    // Without JIT (not built in) PCRE2 interprets; results are the same.
+    pcre2_jit_compile_16(d.code, PCRE2_JIT_COMPLETE);
+    uint32_t captures = 0;
+    pcre2_pattern_info_16(d.code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    d.captureCount = int(captures);
+  });
+  return d;
+}
+
+QString Regex::error() const { return d_ ? compiled().error : QStringLiteral("no expression"); }
+int Regex::captureCount() const { return d_ ? compiled().captureCount : 0; }
+
+namespace detail_grammar {
+
+constexpr int kStoppedByGuard = PCRE2_ERROR_CALLOUT;
+
+int guardCallout(pcre2_callout_block_16*, void* data) {
+  return static_cast<SearchGuard*>(data)->attempt() ? 0 : kStoppedByGuard;
+}
+
+// Per-thread match resources, grown as needed and reused by every search.
+struct ThreadMatchState {
+  pcre2_match_context_16* context = nullptr;
+  pcre2_jit_stack_16* jitStack = nullptr;
+  pcre2_match_data_16* data = nullptr;
+  uint32_t pairs = 0;
+
+  ThreadMatchState() {
+    context = pcre2_match_context_create_16(nullptr);
+    jitStack = pcre2_jit_stack_create_16(32 * 1024, 4 * 1024 * 1024, nullptr);
+    pcre2_jit_stack_assign_16(context, nullptr, jitStack);
+  }
+  ~ThreadMatchState() {
+    pcre2_match_data_free_16(data);
+    pcre2_jit_stack_free_16(jitStack);
+    pcre2_match_context_free_16(context);
+  }
+  pcre2_match_data_16* dataFor(int captureCount) {
+    const uint32_t needed = uint32_t(captureCount) + 1;
+    if (!data || pairs < needed) {
+      pcre2_match_data_free_16(data);
+      pairs = std::max<uint32_t>(needed, 64);
+      data = pcre2_match_data_create_16(pairs, nullptr);
+    }
+    return data;
+  }
+};
+
+}  // namespace detail_grammar
+
+Regex::Result Regex::search(QStringView subject, qsizetype offset, bool anchored, SearchGuard* guard,
+                            Captures* captures) const {
+  const Data& d = compiled();
+  if (!d.code) return Result::Error;
+  thread_local detail_grammar::ThreadMatchState state;
+  pcre2_match_data_16* data = state.dataFor(d.captureCount);
+  pcre2_set_callout_16(state.context, guard ? detail_grammar::guardCallout : nullptr, guard);
+  static const char16_t kEmpty[1] = {0};
+  const char16_t* text = subject.isEmpty() ? kEmpty : subject.utf16();
+  const int rc = pcre2_match_16(d.code, reinterpret_cast<PCRE2_SPTR16>(text), PCRE2_SIZE(subject.size()),
+                                PCRE2_SIZE(offset), PCRE2_NO_UTF_CHECK | (anchored ? PCRE2_ANCHORED : 0u),
+                                data, state.context);
+  if (rc == PCRE2_ERROR_NOMATCH) return Result::NoMatch;
+  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+      rc == PCRE2_ERROR_DEPTHLIMIT) {
+    return Result::MatchLimit;
+  }
+  if (rc == detail_grammar::kStoppedByGuard) return Result::Stopped;
+  if (rc <= 0) return Result::Error;
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data);
+  captures->offsets.resize(2 * rc);
+  for (int i = 0; i < 2 * rc; ++i)
+    captures->offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : qsizetype(ovector[i]);
+  return Result::Match;
+}
+
+// ---- Language --------------------------------------------------------------
+
+Regex Language::compile(const QString& jsSource) const {
   // JavaScript ends lines at CR as well as LF; PCRE2's default is LF alone.
-  const QString pattern = QStringLiteral("(*ANYCRLF)(*LIMIT_MATCH=%1)").arg(kRegexMatchLimit) +
-                          translateJsRegex(jsSource, unicode);
-  return QRegularExpression(pattern, options);
+  // The callout at the start runs at every attempt of a search, so a guard
+  // can stop one that scans for too long.
+  return Regex(QStringLiteral("(*ANYCRLF)(*LIMIT_MATCH=%1)(?C1)(?:").arg(kRegexMatchLimit) +
+                   translateJsRegex(jsSource, unicode) + u')',
+               caseInsensitive);
 }
 
 const Matcher& Language::matcher(const Mode& mode, int start) const {
@@ -79,10 +196,8 @@ const Matcher& Language::matcher(const Mode& mode, int start) const {
   }
   if (!sources.isEmpty()) {
     matcher->regex = compile(joinJsRegexes(sources, u"|"));
-    if (!matcher->regex.isValid()) {
-      matcher->error = matcher->regex.errorString() + QStringLiteral(" at ") +
-                       QString::number(matcher->regex.patternErrorOffset()) +
-                       QStringLiteral(" in ") + matcher->regex.pattern();
+    if (!matcher->regex.error().isEmpty()) {
+      matcher->error = matcher->regex.error();
     } else if (matcher->regex.captureCount() != matchAt - 1) {
       matcher->error = QStringLiteral("group count differs from the grammar's in ") +
                        matcher->regex.pattern();
@@ -137,7 +252,7 @@ std::unique_ptr<Language> parseLanguage(const QByteArray& json, QString* error) 
     lang->modes.back()->id = i;
   }
   // Expressions repeat a lot ("\B|\b" ends most modes): compile each once.
-  QHash<QString, QRegularExpression> compiled;
+  QHash<QString, Regex> compiled;
   auto regex = [&](const QString& source) {
     auto it = compiled.constFind(source);
     if (it == compiled.constEnd()) it = compiled.insert(source, lang->compile(source));

@@ -7,14 +7,59 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kivo::syntax::grammar {
+
+// Decides, at the start of every attempt of a search, whether to go on;
+// PCRE2 calls it (through a callout) so that one long search can be stopped.
+class SearchGuard {
+ public:
+  virtual ~SearchGuard() = default;
+  // False stops the search, which then fails with SearchStopped.
+  virtual bool attempt() = 0;
+};
+
+// Where a search matched: start and end of every group (-1 when unset).
+struct Captures {
+  QVarLengthArray<qsizetype, 32> offsets;
+  int count() const { return int(offsets.size() / 2); }
+  bool has(int group) const { return group < count() && offsets[2 * group] >= 0; }
+  qsizetype start(int group) const { return group < count() ? offsets[2 * group] : -1; }
+  qsizetype end(int group) const { return group < count() ? offsets[2 * group + 1] : -1; }
+};
+
+// A PCRE2 expression (UTF-16, multiline, CR/LF/CRLF line ends), compiled
+// and JIT-compiled on first use; thread-safe.
+class Regex {
+ public:
+  enum class Result { Match, NoMatch, MatchLimit, Stopped, Error };
+
+  Regex() = default;
+  Regex(QString pattern, bool caseInsensitive);
+
+  bool isNull() const { return !d_; }
+  QString pattern() const;
+  // Compiles if needed; empty when the expression is valid.
+  QString error() const;
+  int captureCount() const;
+
+  // Searches `subject` from `offset` (at `offset` only when anchored).
+  // `guard` is asked at every attempt.
+  Result search(QStringView subject, qsizetype offset, bool anchored, SearchGuard* guard,
+                Captures* captures) const;
+
+ private:
+  struct Data;
+  const Data& compiled() const;
+  std::shared_ptr<Data> d_;
+};
 
 // The grammars' match callbacks, implemented natively.
 enum class Callback : quint8 {
@@ -53,7 +98,7 @@ struct Rule {
 
 // One alternation of rules[start..], compiled.
 struct Matcher {
-  QRegularExpression regex;
+  Regex regex;
   QList<int> groupOfRule;  // first group number of each rule in the alternation
   int start = 0;           // absolute index of the first rule
   QString error;           // non-empty when the expression did not compile
@@ -67,13 +112,13 @@ struct Mode {
   QString begin;
   int beginGroups = 0;
   bool hasEnd = false;
-  QRegularExpression endRe;
+  Regex endRe;
   QString terminatorEnd;
   int terminatorEndGroups = 0;
   QString illegal;
   int illegalGroups = 0;
   const KeywordTable* keywords = nullptr;
-  QRegularExpression keywordPattern;
+  Regex keywordPattern;
   bool wordKeywords = false;  // the keyword pattern is the default \w+
   QList<const Mode*> contains;
   const Mode* starts = nullptr;
@@ -119,7 +164,7 @@ struct Language {
   // The matcher of `mode` that starts at rule `start`; compiled once.
   const Matcher& matcher(const Mode& mode, int start) const;
   // PCRE2 form of one expression of this language, with its flags applied.
-  QRegularExpression compile(const QString& jsSource) const;
+  Regex compile(const QString& jsSource) const;
 
   QString scopeAlias(const QString& scope) const {
     const auto it = classNameAliases.constFind(scope);

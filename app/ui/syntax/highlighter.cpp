@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QRegularExpressionMatch>
 #include <algorithm>
 #include <optional>
 
@@ -95,7 +94,9 @@ QString matchingText(const QString& code) {
   return out;
 }
 
-struct Context {
+struct Context final : grammar::SearchGuard {
+  explicit Context(const Highlighter& h) : highlighter(h) {}
+
   const Highlighter& highlighter;
   qint64 budget = 0;
   qint64 used = 0;
@@ -108,10 +109,47 @@ struct Context {
 
   void spend(qint64 steps) {
     used += steps;
-    if (used > budget) throw Abort{QStringLiteral("step budget exhausted")};
+    if (used > budget) throw Abort{QString::fromLatin1(kBudgetReason)};
   }
+
+  // PCRE2 asks at every attempt of a search: one step each, and now and
+  // then the clock and the cancel flag. A "no" stops the search.
+  bool attempt() override {
+    if (++used > budget) {
+      stopReason = kBudgetReason;
+      return false;
+    }
+    if ((++attempts & 31) == 0) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) {
+        stopReason = kCancelReason;
+        return false;
+      }
+      if (clock && clock->monotonicMs() > deadlineMs) {
+        stopReason = kTimeLimitReason;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The outcome of a search that did not simply match or miss.
+  [[noreturn]] void failedSearch(grammar::Regex::Result result) const {
+    switch (result) {
+      case grammar::Regex::Result::MatchLimit:
+        throw Abort{QStringLiteral("expression gave up (match limit)")};
+      case grammar::Regex::Result::Stopped:
+        throw Abort{QString::fromLatin1(stopReason)};
+      default:
+        throw Abort{QStringLiteral("expression failed")};
+    }
+  }
+
+  quint32 attempts = 0;
+  const char* stopReason = kBudgetReason;
+  static constexpr auto kBudgetReason = "step budget exhausted";
+  static constexpr auto kCancelReason = "cancelled";
   void checkCancel() const {
-    if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QStringLiteral("cancelled")};
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QString::fromLatin1(kCancelReason)};
   }
   // Before each expression search: cancelled, or out of time?
   void checkTime() const {
@@ -171,7 +209,8 @@ struct RunResult {
 };
 
 struct Match {
-  QRegularExpressionMatch m;
+  grammar::Captures captures;
+  QStringView subject;
   int base = 0;  // group number of the rule's own wrapping group
   int ruleIndex = 0;
   const Rule* rule = nullptr;
@@ -179,12 +218,12 @@ struct Match {
   qsizetype length = 0;
 
   Rule::Type type() const { return rule->type; }
-  QString text() const { return m.captured(base); }
+  QString text() const { return subject.mid(index, length).toString(); }
   QStringView textIn(const QString& code) const { return QStringView(code).mid(index, length); }
   std::optional<QString> group(int k) const {
     const int n = base + k;
-    if (n > m.lastCapturedIndex() || m.capturedStart(n) < 0) return std::nullopt;
-    return m.captured(n);
+    if (!captures.has(n)) return std::nullopt;
+    return subject.mid(captures.start(n), captures.end(n) - captures.start(n)).toString();
   }
 };
 
@@ -256,25 +295,19 @@ class Run {
     if (!matcher.error.isEmpty()) throw Abort{matcher.error};
     ctx_.checkTime();
     ctx_.spend(1);
-    QRegularExpressionMatch m = matcher.regex.match(
-        QStringView(code_), offset, QRegularExpression::NormalMatch,
-        QRegularExpression::DontCheckSubjectStringMatchOption);
-    if (!m.isValid()) throw Abort{QStringLiteral("expression gave up (match limit)")};
-    if (!m.hasMatch()) {
-      ctx_.spend(code_.size() - offset);
-      return std::nullopt;
-    }
-    ctx_.spend(m.capturedEnd(0) - offset);
+    Match match;
+    const auto result = matcher.regex.search(code_, offset, false, &ctx_, &match.captures);
+    if (result == grammar::Regex::Result::NoMatch) return std::nullopt;
+    if (result != grammar::Regex::Result::Match) ctx_.failedSearch(result);
     for (int r = 0; r < matcher.groupOfRule.size(); ++r) {
       const int group = matcher.groupOfRule[r];
-      if (m.capturedStart(group) < 0) continue;
-      Match match;
+      if (!match.captures.has(group)) continue;
+      match.subject = code_;
       match.base = group;
       match.ruleIndex = start + r;
       match.rule = &mode.rules[match.ruleIndex];
-      match.index = m.capturedStart(0);
-      match.length = m.capturedLength(0);
-      match.m = std::move(m);
+      match.index = match.captures.start(0);
+      match.length = match.captures.end(0) - match.index;
       return match;
     }
     throw Abort{QStringLiteral("no rule matched")};
@@ -340,14 +373,12 @@ class Run {
       } else {
         ctx_.spend(1);
         if ((++keywordSearches_ & 63) == 0) ctx_.checkTime();
-        const QRegularExpressionMatch m = mode.keywordPattern.match(
-            buffer, searchFrom, QRegularExpression::NormalMatch,
-            QRegularExpression::DontCheckSubjectStringMatchOption);
-        if (!m.isValid()) throw Abort{QStringLiteral("keyword expression gave up")};
-        if (!m.hasMatch()) break;
-        start = m.capturedStart(0);
-        end = m.capturedEnd(0);
-        ctx_.spend(end - searchFrom);
+        grammar::Captures found;
+        const auto result = mode.keywordPattern.search(buffer, searchFrom, false, &ctx_, &found);
+        if (result == grammar::Regex::Result::NoMatch) break;
+        if (result != grammar::Regex::Result::Match) ctx_.failedSearch(result);
+        start = found.start(0);
+        end = found.end(0);
       }
       buf += buffer.mid(lastIndex, start - lastIndex);
       const QStringView matched = buffer.mid(start, end - start);
@@ -523,13 +554,11 @@ class Run {
     bool matched = false;
     if (mode.hasEnd) {
       ctx_.spend(1);
-      const QRegularExpressionMatch m = mode.endRe.match(
-          matchPlusRemainder, 0, QRegularExpression::NormalMatch,
-          QRegularExpression::AnchorAtOffsetMatchOption |
-              QRegularExpression::DontCheckSubjectStringMatchOption);
-      if (!m.isValid()) throw Abort{QStringLiteral("end expression gave up")};
-      matched = m.hasMatch();
-      if (matched) ctx_.spend(m.capturedLength(0));
+      grammar::Captures found;
+      const auto result = mode.endRe.search(matchPlusRemainder, 0, true, &ctx_, &found);
+      if (result != grammar::Regex::Result::Match && result != grammar::Regex::Result::NoMatch)
+        ctx_.failedSearch(result);
+      matched = result == grammar::Regex::Result::Match;
     }
     if (matched) {
       if (mode.onEnd != Callback::None && ignoredBy(mode.onEnd, mode, match)) matched = false;
@@ -786,7 +815,7 @@ HighlightResult Highlighter::highlight(const QString& code, const QString& langu
   }
   result.language = lang->name;
   const QString input = matchingText(code);
-  Context ctx{*this};
+  Context ctx(*this);
   ctx.budget = options.stepBudget > 0 ? options.stepBudget : defaultStepBudget(code.size());
   ctx.cancel = options.cancel;
   if (options.timeLimitMs > 0) {
@@ -828,9 +857,8 @@ QStringList Highlighter::checkLanguage(const QString& name) const {
       const grammar::Matcher& matcher = lang->matcher(*mode, 0);
       if (!matcher.error.isEmpty()) errors.append(matcher.error);
     }
-    for (const QRegularExpression* re : {&mode->endRe, &mode->keywordPattern}) {
-      if (!re->pattern().isEmpty() && !re->isValid())
-        errors.append(re->errorString() + QStringLiteral(" in ") + re->pattern());
+    for (const grammar::Regex* re : {&mode->endRe, &mode->keywordPattern}) {
+      if (!re->isNull() && !re->error().isEmpty()) errors.append(re->error());
     }
   }
   return errors;

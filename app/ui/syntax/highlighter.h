@@ -4,13 +4,15 @@
 // (grammars/export_grammars.cjs) and embedded as a resource; this engine
 // walks them the way highlight.js's highlight() does (mode stack, one
 // combined begin|end|illegal expression per mode, keywords with relevance,
-// sub-languages with auto-detection) on QRegularExpression.
+// sub-languages with auto-detection), searching with PCRE2 (the library
+// behind QRegularExpression, used directly for its callouts).
 //
-// Work is bounded: every expression stops after a fixed number of PCRE2
-// steps, and a whole highlight gives up after a step budget or a time limit
-// (some grammars scan ahead so far that crafted input takes them seconds);
-// either way it fails instead of running on. All const members are
-// thread-safe.
+// Work on untrusted code is bounded: PCRE2's match limit stops runaway
+// backtracking within a search, a step budget (one step per search attempt
+// and keyword) and a time limit end the whole highlight; the time limit and
+// cancellation are checked between attempts, so even one long search stops.
+// Any of them makes the highlight fail instead of running on. All const
+// members are thread-safe.
 #include "app_export.h"
 
 #include <QByteArray>
@@ -67,13 +69,13 @@ struct HighlightResult {
 
 struct HighlightOptions {
   bool ignoreIllegals = true;
-  // Budget in steps (one per expression search plus one per code unit it
-  // scans, keyword and callback work alike); <= 0 picks the default for the
-  // input's length.
+  // Budget in steps (one per search and per attempt of a search, plus the
+  // code units keyword and callback work scans); <= 0 picks the default for
+  // the input's length.
   qint64 stepBudget = 0;
   // Monotonic time on `clock` (null: Clock::instance()) after which
-  // highlighting gives up; <= 0 for none. Checked between expression
-  // searches, each of which PCRE2's match limit keeps short.
+  // highlighting gives up; <= 0 for none. Checked before every search and
+  // every 32 attempts within one.
   qint64 timeLimitMs = kDefaultTimeLimitMs;
   const Clock* clock = nullptr;
   // Polled while highlighting; when set, highlighting stops and fails.

@@ -50,3 +50,10 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/../../syntax_text.cpp
   TARGET_DIRECTORY App
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "-O2")
+
+# The engine searches with PCRE2 directly (the library QRegularExpression
+# wraps) for what Qt does not expose: a callout at every attempt, so a long
+# search can be stopped, and per-thread match state.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KIVO_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
+target_link_libraries(App PRIVATE PkgConfig::KIVO_PCRE2_16)

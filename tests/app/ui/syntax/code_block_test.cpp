@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <kivo/clock.h>
 
 namespace kivo {
 namespace {
@@ -17,11 +19,21 @@ using syntax_text::Brightness;
 
 const QString kCode = QStringLiteral("def greet(name):\n    return \"hi \" + name  # done\n");
 
+// Time stands still, so small code is always highlighted at once; workers
+// (none expected) are waited for before the clock goes.
+class CodeBlockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+  FakeClock clock_;
+  ScopedClock scopedClock_{&clock_};
+};
+using SyntaxTextViewTest = CodeBlockTest;
+
 QRgb colourAt(const SyntaxText& view, qsizetype pos) {
   return view.formatAt(pos).foreground().color().rgba();
 }
 
-TEST(CodeBlock, ShowsTheLanguageAsGivenAndHighlightsByItsLowerCaseName) {
+TEST_F(CodeBlockTest, ShowsTheLanguageAsGivenAndHighlightsByItsLowerCaseName) {
   CodeBlock block(kCode, QStringLiteral("Python"));
   EXPECT_EQ(block.languageLabel()->text(), QStringLiteral("Python"));
   EXPECT_EQ(block.languageLabel()->textFormat(), Qt::PlainText);
@@ -29,7 +41,7 @@ TEST(CodeBlock, ShowsTheLanguageAsGivenAndHighlightsByItsLowerCaseName) {
   EXPECT_EQ(block.syntaxText()->toPlainText(), kCode);
 }
 
-TEST(CodeBlock, WithoutALanguageTheHeaderReadsCodeAndTheTextIsPlain) {
+TEST_F(CodeBlockTest, WithoutALanguageTheHeaderReadsCodeAndTheTextIsPlain) {
   CodeBlock block(kCode, QString());
   EXPECT_EQ(block.languageLabel()->text(), i18n::text(QStringLiteral("ui.codeBlock.code")));
   EXPECT_EQ(block.syntaxText()->spans(), syntax_text::plainSpans(kCode));
@@ -38,7 +50,7 @@ TEST(CodeBlock, WithoutALanguageTheHeaderReadsCodeAndTheTextIsPlain) {
   EXPECT_EQ(unknown.syntaxText()->spans(), syntax_text::plainSpans(kCode));
 }
 
-TEST(CodeBlock, CopyShowsCopiedUntilTheCodeChanges) {
+TEST_F(CodeBlockTest, CopyShowsCopiedUntilTheCodeChanges) {
   CodeBlock block(kCode, QStringLiteral("python"));
   block.show();
   const QString copyText = i18n::text(QStringLiteral("chat.copy"));
@@ -59,7 +71,7 @@ TEST(CodeBlock, CopyShowsCopiedUntilTheCodeChanges) {
   EXPECT_EQ(block.copyButton()->text(), copyText);
 }
 
-TEST(CodeBlock, BrightnessRecoloursTheBlockAndItsCode) {
+TEST_F(CodeBlockTest, BrightnessRecoloursTheBlockAndItsCode) {
   CodeBlock block(kCode, QStringLiteral("python"));
   EXPECT_EQ(block.background(), 0xFFF6F8FAu);
   const qsizetype comment = kCode.indexOf(u'#');
@@ -69,7 +81,7 @@ TEST(CodeBlock, BrightnessRecoloursTheBlockAndItsCode) {
   EXPECT_EQ(colourAt(*block.syntaxText(), comment), 0xFF8B949Eu);
 }
 
-TEST(CodeBlock, TheBodyIsAtMost300PixelsHighAndNeverWraps) {
+TEST_F(CodeBlockTest, TheBodyIsAtMost300PixelsHighAndNeverWraps) {
   CodeBlock small(kCode, QStringLiteral("python"));
   EXPECT_LT(small.syntaxText()->height(), 300);
   EXPECT_GT(small.syntaxText()->height(), 0);
@@ -78,13 +90,13 @@ TEST(CodeBlock, TheBodyIsAtMost300PixelsHighAndNeverWraps) {
   EXPECT_EQ(tall.syntaxText()->lineWrapMode(), QTextEdit::NoWrap);
 }
 
-TEST(CodeBlock, LanguageFromTheCodeElementsClass) {
+TEST_F(CodeBlockTest, LanguageFromTheCodeElementsClass) {
   EXPECT_EQ(CodeBlock::languageFromClass(QStringLiteral("language-Python")), QStringLiteral("Python"));
   EXPECT_EQ(CodeBlock::languageFromClass(QStringLiteral("hljs language-js")), QStringLiteral("hljs js"));
   EXPECT_EQ(CodeBlock::languageFromClass(QString()), QString());
 }
 
-TEST(SyntaxText, IsSelectableReadOnlyPlainText) {
+TEST_F(SyntaxTextViewTest, IsSelectableReadOnlyPlainText) {
   SyntaxText view(QStringLiteral("<b>not bold</b>"), QStringLiteral("text"));
   EXPECT_TRUE(view.isReadOnly());
   EXPECT_TRUE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -95,7 +107,7 @@ TEST(SyntaxText, IsSelectableReadOnlyPlainText) {
   EXPECT_EQ(view.document()->defaultFont().pixelSize(), 15);
 }
 
-TEST(SyntaxText, FormatsLineUpWithTheCodeAcrossCrLfLineEnds) {
+TEST_F(SyntaxTextViewTest, FormatsLineUpWithTheCodeAcrossCrLfLineEnds) {
   const QString code = QStringLiteral("x = 1\r\ny = 2\r\n# note\r\n");
   SyntaxText view(code, QStringLiteral("python"));
   EXPECT_EQ(colourAt(view, code.indexOf(u'2')), 0xFF005CC5u);  // number

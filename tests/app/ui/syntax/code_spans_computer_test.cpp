@@ -36,6 +36,9 @@ class CodeSpansComputerTest : public ::testing::Test {
     pool.waitForDone();
     QCoreApplication::sendPostedEvents();
   }
+  // Time stands still unless a test brings a clock of its own.
+  FakeClock clock_;
+  ScopedClock scopedClock_{&clock_};
   QThreadPool pool;
 };
 

@@ -56,7 +56,16 @@ QString pathOf(const HighlightResult& result, const QString& code, const QString
   return path.join(u'>');
 }
 
-TEST(Highlighter, RegistersTheLanguagesOfHighlightJs11InOrder) {
+// Time stands still, so no time limit cuts a highlight short however busy
+// the machine is; the tests of the limit bring clocks of their own.
+class HighlighterTest : public ::testing::Test {
+ protected:
+  FakeClock clock_;
+  ScopedClock scopedClock_{&clock_};
+};
+using HighlighterBoundsTest = HighlighterTest;
+
+TEST_F(HighlighterTest, RegistersTheLanguagesOfHighlightJs11InOrder) {
   ASSERT_TRUE(hl().isValid()) << hl().loadError().toStdString();
   EXPECT_EQ(kLanguageNames.size(), 194);
   EXPECT_EQ(hl().languageNames(), kLanguageNames);
@@ -64,7 +73,7 @@ TEST(Highlighter, RegistersTheLanguagesOfHighlightJs11InOrder) {
   for (const QString& name : kLanguageNames) EXPECT_EQ(hl().resolve(name), name);
 }
 
-TEST(Highlighter, ResolvesAliasesAndIgnoresCase) {
+TEST_F(HighlighterTest, ResolvesAliasesAndIgnoresCase) {
   const QList<QPair<const char*, const char*>> cases = {
       {"js", "javascript"}, {"jsx", "javascript"}, {"py", "python"},   {"sh", "bash"},
       {"zsh", "bash"},      {"yml", "yaml"},       {"html", "xml"},    {"svg", "xml"},
@@ -79,7 +88,7 @@ TEST(Highlighter, ResolvesAliasesAndIgnoresCase) {
   EXPECT_FALSE(hl().highlight(QStringLiteral("x"), QStringLiteral("klingon")).ok);
 }
 
-TEST(Highlighter, EveryGrammarCompilesAndHighlights) {
+TEST_F(HighlighterTest, EveryGrammarCompilesAndHighlights) {
   for (const QString& name : kLanguageNames) {
     const QStringList errors = hl().checkLanguage(name);
     EXPECT_TRUE(errors.isEmpty()) << name.toStdString() << ": " << errors.join(u'\n').toStdString();
@@ -112,7 +121,7 @@ void expectScopes(const char* language, const QString& code, std::initializer_li
   }
 }
 
-TEST(Highlighter, Cpp) {
+TEST_F(HighlighterTest, Cpp) {
   expectScopes("cpp",
                QStringLiteral("#include <vector>\n// Sums the values.\n"
                               "int sum(const std::vector<int>& values) {\n"
@@ -125,7 +134,7 @@ TEST(Highlighter, Cpp) {
                 {"Widget", "title.class"}, {"\"text", "string"}, {"total", "", 1}});
 }
 
-TEST(Highlighter, Json) {
+TEST_F(HighlighterTest, Json) {
   expectScopes("json",
                QStringLiteral("{\"name\": \"kivo\", \"version\": 12.5, \"tags\": [\"a\"], "
                               "\"ok\": true, \"none\": null}"),
@@ -133,7 +142,7 @@ TEST(Highlighter, Json) {
                 {"12.5", "number"}, {"true", "keyword"}, {"null", "keyword"}, {" ", ""}});
 }
 
-TEST(Highlighter, Python) {
+TEST_F(HighlighterTest, Python) {
   expectScopes("python",
                QStringLiteral("@dataclass\nclass Point(Base):\n    \"\"\"A point.\"\"\"\n"
                               "    def norm(self, scale=1.0):\n        # length\n"
@@ -145,7 +154,7 @@ TEST(Highlighter, Python) {
                 {" is", "string"}, {"None", "literal"}, {"0x1F", "number"}});
 }
 
-TEST(Highlighter, Sql) {
+TEST_F(HighlighterTest, Sql) {
   expectScopes("sql",
                QStringLiteral("-- totals\nSELECT u.name, COUNT(*) AS n FROM users u "
                               "WHERE u.note = 'it''s' AND u.age > 21 GROUP BY u.name;\n"),
@@ -154,7 +163,7 @@ TEST(Highlighter, Sql) {
                 {"21", "number"}, {"users", ""}});
 }
 
-TEST(Highlighter, Bash) {
+TEST_F(HighlighterTest, Bash) {
   expectScopes("bash",
                QStringLiteral("#!/bin/bash\n# deploy\nif [ -n \"$HOME\" ]; then\n"
                               "  echo \"home is ${HOME} and $USER\" > /tmp/x\nfi\n"),
@@ -163,7 +172,7 @@ TEST(Highlighter, Bash) {
                 {"${HOME}", "variable"}, {"$USER", "variable"}, {"fi", "keyword"}});
 }
 
-TEST(Highlighter, HtmlWithEmbeddedCssAndJavaScript) {
+TEST_F(HighlighterTest, HtmlWithEmbeddedCssAndJavaScript) {
   const QString code = QStringLiteral(
       "<!DOCTYPE html>\n<div class=\"box\" id=main>Hi &amp; bye</div>\n"
       "<style>\np.note { color: red; margin: 0 4px; }\n</style>\n"
@@ -180,7 +189,7 @@ TEST(Highlighter, HtmlWithEmbeddedCssAndJavaScript) {
   EXPECT_EQ(pathOf(result, code, QStringLiteral("div")), QStringLiteral("tag>name"));
 }
 
-TEST(Highlighter, Markdown) {
+TEST_F(HighlighterTest, Markdown) {
   expectScopes("markdown",
                QStringLiteral("# Title\nSome *emphasis*, **strong** and `code`.\n\n- item one\n"
                               "1. first\n> quoted\n[link](https://example.com)\n\n```\nraw block\n```\n"),
@@ -189,7 +198,7 @@ TEST(Highlighter, Markdown) {
                 {"link", "string"}, {"https", "link"}, {"raw block", "code"}, {"Some", ""}});
 }
 
-TEST(Highlighter, ThirdPartyGrammars) {
+TEST_F(HighlighterTest, ThirdPartyGrammars) {
   expectScopes("vue",
                QStringLiteral("<template>\n  <p>{{ msg }}</p>\n</template>\n\n<script>\n"
                               "export default { data() { return { msg: 'hi' } } }\n</script>\n"),
@@ -201,7 +210,7 @@ TEST(Highlighter, ThirdPartyGrammars) {
                 {"sources", "variable"}, {"if", "keyword"}, {"$n", "subst"}});
 }
 
-TEST(Highlighter, RelevanceMatchesHighlightJs) {
+TEST_F(HighlighterTest, RelevanceMatchesHighlightJs) {
   // Figures from highlight.js 11.11.1 for the same code.
   const QString json = QStringLiteral(
       "{\"name\": \"kivo\", \"version\": 12.5, \"tags\": [\"a\", \"b\"], \"ok\": true, \"none\": null}\n");
@@ -212,7 +221,7 @@ TEST(Highlighter, RelevanceMatchesHighlightJs) {
   EXPECT_DOUBLE_EQ(hl().highlight(sql, QStringLiteral("sql")).relevance, 8);
 }
 
-TEST(Highlighter, IllegalLexemesStopOnlyWhenAsked) {
+TEST_F(HighlighterTest, IllegalLexemesStopOnlyWhenAsked) {
   const QString code = QStringLiteral("{\"a\": 1} junk");
   HighlightOptions strict;
   strict.ignoreIllegals = false;
@@ -224,7 +233,7 @@ TEST(Highlighter, IllegalLexemesStopOnlyWhenAsked) {
   EXPECT_TRUE(lenient.textMatchesInput);
 }
 
-TEST(Highlighter, CopesWithAstralCharactersAndLoneSurrogates) {
+TEST_F(HighlighterTest, CopesWithAstralCharactersAndLoneSurrogates) {
   QString code = QStringLiteral("s = \"\U0001F600\" # \U0001F600 x\n");
   code += QChar(0xD800);  // a lone surrogate, as broken text may hold
   code += QStringLiteral(" y = 1\n");
@@ -247,7 +256,7 @@ QByteArray testGrammar(const char* begin) {
   return data;
 }
 
-TEST(HighlighterBounds, CatastrophicBacktrackingGivesUp) {
+TEST_F(HighlighterBoundsTest, CatastrophicBacktrackingGivesUp) {
   // (a+)+b on a long run of "a" without a "b" takes exponential time in a
   // backtracking engine; PCRE2's match limit stops it.
   const Highlighter trap(testGrammar(R"((a+)+[bc]!)"));
@@ -264,7 +273,7 @@ TEST(HighlighterBounds, CatastrophicBacktrackingGivesUp) {
   EXPECT_EQ(fine.scopeAt(3), QStringLiteral("string"));
 }
 
-TEST(HighlighterBounds, StepBudgetEndsLongWork) {
+TEST_F(HighlighterBoundsTest, StepBudgetEndsLongWork) {
   const QString code = kMixedSample.repeated(50);
   const HighlightResult full = hl().highlight(code, QStringLiteral("javascript"));
   ASSERT_TRUE(full.ok);
@@ -288,7 +297,7 @@ class TickingClock final : public Clock {
   mutable std::atomic<qint64> ms_{0};
 };
 
-TEST(HighlighterBounds, TimeLimitEndsLongWork) {
+TEST_F(HighlighterBoundsTest, TimeLimitEndsLongWork) {
   // Some grammars scan far ahead from every line, so crafted input can take
   // seconds within the step budget; the time limit is checked before every
   // search (here each check moves the clock on by 10 ms).
@@ -308,7 +317,7 @@ TEST(HighlighterBounds, TimeLimitEndsLongWork) {
   EXPECT_TRUE(timedOut);
 }
 
-TEST(HighlighterBounds, CancelStopsHighlighting) {
+TEST_F(HighlighterBoundsTest, CancelStopsHighlighting) {
   std::atomic_bool cancel{true};
   HighlightOptions options;
   options.cancel = &cancel;
@@ -317,7 +326,7 @@ TEST(HighlighterBounds, CancelStopsHighlighting) {
   EXPECT_EQ(result.error, QStringLiteral("cancelled"));
 }
 
-TEST(HighlighterBounds, AutoDetectingEveryLanguageStaysWithinTheBudget) {
+TEST_F(HighlighterBoundsTest, AutoDetectingEveryLanguageStaysWithinTheBudget) {
   // An HTTP body is auto-detected among all grammars: the costliest
   // legitimate input. It either finishes or gives up; it never runs away.
   QString code = QStringLiteral("HTTP/1.1 200 OK\nContent-Type: text/plain\n\n");

@@ -3,6 +3,7 @@
 #include "ui/syntax/js_regex.h"
 
 #include <QRegularExpression>
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace kivo::syntax {
@@ -14,6 +15,25 @@ struct Case {
   const char* subject;
   bool matches;
 };
+
+// A readable, unique and name-safe form of a case for test names: letters
+// and digits as they are, every other byte as xHH.
+void PrintTo(const Case& c, std::ostream* out) {
+  auto put = [out](const char* text) {
+    for (const char* p = text; *p; ++p) {
+      const unsigned char b = static_cast<unsigned char>(*p);
+      if (std::isalnum(b)) {
+        *out << *p;
+      } else {
+        static const char* const kHex = "0123456789ABCDEF";
+        *out << 'x' << kHex[b >> 4] << kHex[b & 15];
+      }
+    }
+  };
+  put(c.js);
+  *out << (c.unicode ? "_u_on_" : "_on_");
+  put(c.subject);
+}
 
 class JsRegexMeaning : public ::testing::TestWithParam<Case> {};
 
@@ -61,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Unicode properties with "u"; without it \p is a "p".
         Case{R"(^\p{L}+$)", true, "\u00e9t\u00e9", true}, Case{R"(^\p$)", false, "p", true},
         // A backspace inside a class, a word boundary outside.
-        Case{R"(^[\b]$)", false, "\b", true}, Case{R"(\bx\b)", false, "a x b", true}));
+        Case{R"(^[\b]$)", false, "\b", true}, Case{R"(\bx\b)", false, "a x b", true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
 
 TEST(JsRegexJoin, ShiftsBackReferencesLikeHighlightJs) {
   // Each expression gets its own group; \1 of the second one points at its

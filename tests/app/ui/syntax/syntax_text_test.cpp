@@ -4,6 +4,7 @@
 #include "ui/syntax_text.h"
 
 #include <gtest/gtest.h>
+#include <kivo/clock.h>
 
 namespace kivo::syntax_text {
 namespace {
@@ -32,14 +33,21 @@ bool isPlain(const QString& code, const CodeSpans& spans) {
 
 const QString kPython = QStringLiteral("def f(x):\n    return \"s\" # c\n");
 
-TEST(SyntaxText, LanguageNameIsTrimmedLowerCasedWithoutItsPrefix) {
+// Time stands still: no time limit cuts a highlight short on a busy machine.
+class SyntaxTextTest : public ::testing::Test {
+ protected:
+  FakeClock clock_;
+  ScopedClock scopedClock_{&clock_};
+};
+
+TEST_F(SyntaxTextTest, LanguageNameIsTrimmedLowerCasedWithoutItsPrefix) {
   EXPECT_EQ(languageName(QStringLiteral("  language-Python ")), QStringLiteral("python"));
   EXPECT_EQ(languageName(QStringLiteral("LANGUAGE-js")), QStringLiteral("js"));
   EXPECT_EQ(languageName(QStringLiteral("language-language-x")), QStringLiteral("language-x"));
   EXPECT_EQ(languageName(QStringLiteral("C++")), QStringLiteral("c++"));
 }
 
-TEST(SyntaxText, HighlightsByNameOrAliasInAnyCase) {
+TEST_F(SyntaxTextTest, HighlightsByNameOrAliasInAnyCase) {
   for (const char* language : {"python", "language-Python", "py", " PY "}) {
     const CodeSpans spans = codeSpans(kPython, QString::fromLatin1(language), Brightness::Light);
     EXPECT_EQ(joined(kPython, spans), kPython) << language;
@@ -50,7 +58,7 @@ TEST(SyntaxText, HighlightsByNameOrAliasInAnyCase) {
   }
 }
 
-TEST(SyntaxText, FallsBackToOnePlainSpan) {
+TEST_F(SyntaxTextTest, FallsBackToOnePlainSpan) {
   struct Case {
     const char* language;
     QString code;
@@ -69,7 +77,7 @@ TEST(SyntaxText, FallsBackToOnePlainSpan) {
   }
 }
 
-TEST(SyntaxText, ExactlyTheLimitIsStillHighlighted) {
+TEST_F(SyntaxTextTest, ExactlyTheLimitIsStillHighlighted) {
   QString code = kPython.repeated(kMaxHighlightedLength / kPython.size() + 1);
   code.truncate(kMaxHighlightedLength);
   const CodeSpans spans = codeSpans(code, QStringLiteral("python"), Brightness::Light);
@@ -79,14 +87,14 @@ TEST(SyntaxText, ExactlyTheLimitIsStillHighlighted) {
   EXPECT_TRUE(isPlain(code, codeSpans(code, QStringLiteral("python"), Brightness::Light)));
 }
 
-TEST(SyntaxText, FailedHighlightingFallsBack) {
+TEST_F(SyntaxTextTest, FailedHighlightingFallsBack) {
   // A markdown fence makes the grammar work hard; with the budget gone the
   // highlighter fails and the code stays plain (here forced by cancelling).
   std::atomic_bool cancel{true};
   EXPECT_TRUE(isPlain(kPython, codeSpans(kPython, QStringLiteral("python"), Brightness::Light, &cancel)));
 }
 
-TEST(SyntaxText, ColourTables) {
+TEST_F(SyntaxTextTest, ColourTables) {
   struct Row {
     QStringList scopes;
     CodeStyle light;
@@ -133,7 +141,7 @@ TEST(SyntaxText, ColourTables) {
   EXPECT_EQ(dark.size(), scopes);
 }
 
-TEST(SyntaxText, BrightnessRecolours) {
+TEST_F(SyntaxTextTest, BrightnessRecolours) {
   const CodeSpans light = codeSpans(kPython, QStringLiteral("python"), Brightness::Light);
   const CodeSpans dark = codeSpans(kPython, QStringLiteral("python"), Brightness::Dark);
   ASSERT_EQ(light.size(), dark.size());
@@ -143,7 +151,7 @@ TEST(SyntaxText, BrightnessRecolours) {
   EXPECT_EQ(spanAt(dark, comment)->scope, QStringLiteral("comment"));
 }
 
-TEST(SyntaxText, ScopesAreLookedUpByTheirFullName) {
+TEST_F(SyntaxTextTest, ScopesAreLookedUpByTheirFullName) {
   EXPECT_EQ(fullScopeName(QStringLiteral("keyword")), QStringLiteral("keyword"));
   EXPECT_EQ(fullScopeName(QStringLiteral("title.function")), QStringLiteral("title.function_"));
   EXPECT_EQ(fullScopeName(QStringLiteral("title.class.inherited")),
@@ -157,7 +165,7 @@ TEST(SyntaxText, ScopesAreLookedUpByTheirFullName) {
   EXPECT_EQ(spanAt(spans, code.indexOf(u'B'))->scope, QStringLiteral("title.class_.inherited__"));
 }
 
-TEST(SyntaxText, TokensWithoutAnEntryInheritTheStyleAroundThem) {
+TEST_F(SyntaxTextTest, TokensWithoutAnEntryInheritTheStyleAroundThem) {
   // "tag" has no entry: its "<" stays plain, the tag name inside is green.
   const QString html = QStringLiteral("<div class=\"a\">x</div>");
   const CodeSpans spans = codeSpans(html, QStringLiteral("html"), Brightness::Light);
@@ -176,7 +184,7 @@ TEST(SyntaxText, TokensWithoutAnEntryInheritTheStyleAroundThem) {
   EXPECT_EQ(CodeStyle{}.over(section), section);
 }
 
-TEST(SyntaxText, EmbeddedLanguagesAreColouredByTheirOwnTokens) {
+TEST_F(SyntaxTextTest, EmbeddedLanguagesAreColouredByTheirOwnTokens) {
   const QString html = QStringLiteral("<style>p { color: red; }</style><script>let a = 1;</script>");
   const CodeSpans spans = codeSpans(html, QStringLiteral("xml"), Brightness::Light);
   EXPECT_EQ(joined(html, spans), html);
@@ -185,7 +193,7 @@ TEST(SyntaxText, EmbeddedLanguagesAreColouredByTheirOwnTokens) {
   EXPECT_TRUE(spanAt(spans, html.indexOf(QStringLiteral(" = ")))->style.isPlain());
 }
 
-TEST(SyntaxText, OneHighlighterForTheProgram) {
+TEST_F(SyntaxTextTest, OneHighlighterForTheProgram) {
   EXPECT_EQ(&highlighter(), &highlighter());
   EXPECT_TRUE(highlighter().isValid());
 }
