@@ -94,7 +94,13 @@ QString matchingText(const QString& code) {
   return out;
 }
 
+// One highlight call: its budget, clock and cancel flag, shared by the runs
+// of embedded languages. It is also the guard PCRE2 asks at every attempt.
 struct Context final : grammar::SearchGuard {
+  static constexpr auto kBudgetReason = "step budget exhausted";
+  static constexpr auto kCancelReason = "cancelled";
+  static constexpr auto kTimeLimitReason = "time limit reached";
+
   explicit Context(const Highlighter& h) : highlighter(h) {}
 
   const Highlighter& highlighter;
@@ -112,8 +118,19 @@ struct Context final : grammar::SearchGuard {
     if (used > budget) throw Abort{QString::fromLatin1(kBudgetReason)};
   }
 
-  // PCRE2 asks at every attempt of a search: one step each, and now and
-  // then the clock and the cancel flag. A "no" stops the search.
+  void checkCancel() const {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QString::fromLatin1(kCancelReason)};
+  }
+
+  // Before each search: cancelled, or out of time?
+  void checkTime() const {
+    checkCancel();
+    if (clock && clock->monotonicMs() > deadlineMs) throw Abort{QString::fromLatin1(kTimeLimitReason)};
+  }
+
+  // At every attempt of a search: one step, and every 32 attempts the clock
+  // and the cancel flag. A "no" stops the search (exceptions must not cross
+  // PCRE2), and failedSearch() then throws.
   bool attempt() override {
     if (++used > budget) {
       stopReason = kBudgetReason;
@@ -146,17 +163,6 @@ struct Context final : grammar::SearchGuard {
 
   quint32 attempts = 0;
   const char* stopReason = kBudgetReason;
-  static constexpr auto kBudgetReason = "step budget exhausted";
-  static constexpr auto kCancelReason = "cancelled";
-  void checkCancel() const {
-    if (cancel && cancel->load(std::memory_order_relaxed)) throw Abort{QString::fromLatin1(kCancelReason)};
-  }
-  // Before each expression search: cancelled, or out of time?
-  void checkTime() const {
-    checkCancel();
-    if (clock && clock->monotonicMs() > deadlineMs) throw Abort{QString::fromLatin1(kTimeLimitReason)};
-  }
-  static constexpr auto kTimeLimitReason = "time limit reached";
 };
 
 class Emitter {
