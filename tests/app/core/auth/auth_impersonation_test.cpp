@@ -4,6 +4,7 @@
 #include "auth_test_support.h"
 
 #include "core/auth/account_id.h"
+#include "core/refresh/resource.h"
 #include "core/session/session.h"
 #include "workspace/demo_impersonation.h"
 

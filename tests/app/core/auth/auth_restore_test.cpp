@@ -8,6 +8,7 @@
 #include "core/api/api_exception.h"
 #include "core/auth/account_id.h"
 #include "core/i18n/text.h"
+#include "core/refresh/resource.h"
 #include "core/session/session.h"
 
 namespace kivo::auth_test {

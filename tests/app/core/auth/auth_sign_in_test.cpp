@@ -4,6 +4,7 @@
 
 #include "core/api/error_text.h"
 #include "core/auth/account_id.h"
+#include "core/refresh/resource.h"
 #include "core/session/session.h"
 
 namespace kivo::auth_test {
