@@ -9,10 +9,9 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);
-  installDemoChatInbox(server);
+  installDemoChat(server);
   installDemoMail(server);
   installDemoApprovals(server);
-  installDemoChat(server);
   installDemoImpersonation(server);
 }
 

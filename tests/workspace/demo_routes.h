@@ -43,19 +43,15 @@ void installDemoFiles(WorkspaceServer& server);
 QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
-// The chat inbox with its delta, conversation message windows and their
-// changes feed (demo_chat_inbox.h).
-void installDemoChatInbox(WorkspaceServer& server);
-
 // GET /api/v1/mail/rail.
 void installDemoMail(WorkspaceServer& server);
 
 // GET /api/v1/approvals.
 void installDemoApprovals(WorkspaceServer& server);
 
-// Chat messages and thread replies (demo_chat.h): POST and GET
-// /api/v1/chat/conversations/{id}/messages, POST /api/v1/chat/messages/{id}/replies,
-// GET /api/v1/chat/messages/{id}/thread.
+// The chat (demo_chat.h): the inbox with its delta, conversation message
+// lists and their changes feed, message and reply posts with
+// Idempotency-Key, threads; one data model behind all of them.
 void installDemoChat(WorkspaceServer& server);
 
 // Impersonation start, refresh and leave (demo_impersonation.h; its

@@ -10,7 +10,6 @@
 #include "core/api/error_text.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
-#include "core/auth/account_client.h"
 #include "core/auth/auth_controller_p.h"
 #include "core/auth/account_id.h"
 #include "core/auth/remote_agent.h"
@@ -226,13 +225,13 @@ QCoro::Task<> AuthController::persist(std::optional<QString> active, std::option
 
 // ---- Activation --------------------------------------------------------------------
 
-std::shared_ptr<ApiClient> AuthController::accountApiClient(const QString& id, const QString& workspace,
+std::unique_ptr<ApiClient> AuthController::accountApiClient(const QString& id, const QString& workspace,
                                                             const QString& token) {
   // The callback tells which client reported: only the client the account
   // uses at that moment counts.
   auto self = std::make_shared<const ApiClient*>(nullptr);
   QPointer<AuthController> controller(this);
-  std::shared_ptr<ApiClient> client = clientFactory(workspace, token, [controller, id, self] {
+  std::unique_ptr<ApiClient> client = clientFactory(workspace, token, [controller, id, self] {
     if (controller) controller->onAccountUnauthorized(id, *self);
   });
   *self = client.get();
@@ -242,17 +241,17 @@ std::shared_ptr<ApiClient> AuthController::accountApiClient(const QString& id, c
 std::unique_ptr<WorkspaceAccount> AuthController::activate(const QString& id, const QString& workspace,
                                                            const QString& token, const QCborMap& me) {
   removeSaved(id);
-  auto* client = new AccountClient(accountApiClient(id, workspace, token));
-  SessionBinding binding = SessionBinding::make(client, me, m_store, std::nullopt, sessionContext, m_clock);
+  auto session = std::make_unique<Session>(accountApiClient(id, workspace, token), me, m_store, std::nullopt,
+                                          sessionContext, m_clock);
 
   // The account's coding agent: clients for the same workspace with a token
   // of the agent's choosing and no unauthorised report.
   ClientFactory factory = clientFactory;
   auto agent = std::make_unique<RemoteAgent>(
       [factory, workspace](const QString& agentToken) { return factory(workspace, agentToken, {}); },
-      std::make_unique<AccountRemoteAgentStorage>(m_store, m_credentials, binding.session->scope()));
+      std::make_unique<AccountRemoteAgentStorage>(m_store, m_credentials, session->scope()));
 
-  auto account = std::make_unique<WorkspaceAccount>(id, std::move(binding), std::move(agent));
+  auto account = std::make_unique<WorkspaceAccount>(id, std::move(session), std::move(agent));
   connect(account->session()->inbox(), &Resource::changed, this, [this] { notify(); });
 
   std::unique_ptr<WorkspaceAccount> replaced;

@@ -26,12 +26,11 @@
 #include "core/api/api_client.h"
 #include "core/auth/credentials.h"
 #include "core/auth/workspace_account.h"
-#include "core/session/session_ports.h"
+#include "core/session/account_service.h"
 #include "core/session/shared_completion.h"
 
 namespace kivo {
 
-class AccountClient;
 class Clock;
 class Session;
 class Store;
@@ -176,16 +175,16 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   QCoro::Task<> retire(std::unique_ptr<WorkspaceAccount> account);
   void onAccountUnauthorized(const QString& id, const ApiClient* which);
   QCoro::Task<> confirmRejection(QString id, const ApiClient* which);
-  std::shared_ptr<ApiClient> accountApiClient(const QString& id, const QString& workspace, const QString& token);
+  std::unique_ptr<ApiClient> accountApiClient(const QString& id, const QString& workspace, const QString& token);
 
   QCoro::Task<> impersonateRun(qint64 userId);
   QCoro::Task<> endImpersonation(bool ended);
   void scheduleRefresh(const std::shared_ptr<Impersonation>& impersonation);
   QCoro::Task<> refreshBorrowed(std::weak_ptr<Impersonation> impersonation);
   std::shared_ptr<Impersonation> runningImpersonation(const std::weak_ptr<Impersonation>& weak) const;
-  std::shared_ptr<ApiClient> borrowedApiClient(const QString& workspace, const QString& token);
+  std::unique_ptr<ApiClient> borrowedApiClient(const QString& workspace, const QString& token);
   void onBorrowedUnauthorized(const ApiClient* which);
-  QCoro::Task<> leave(std::shared_ptr<ApiClient> client);
+  QCoro::Task<> leave(ApiClient* client);
 
   WorkspaceAccount* live(const std::optional<QString>& id) const;
   Session* sessionOf(const std::optional<QString>& id) const;

@@ -3,7 +3,7 @@
 #include <kivo/clock.h>
 
 #include "core/api/json_values.h"
-#include "core/auth/account_client.h"
+#include "core/api/api_client.h"
 #include "core/auth/account_id.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_controller_p.h"
@@ -25,10 +25,10 @@ std::optional<QDateTime> expiryOf(const QCborMap& reply) {
 
 }  // namespace auth_impersonation_detail
 
-std::shared_ptr<ApiClient> AuthController::borrowedApiClient(const QString& workspace, const QString& token) {
+std::unique_ptr<ApiClient> AuthController::borrowedApiClient(const QString& workspace, const QString& token) {
   auto self = std::make_shared<const ApiClient*>(nullptr);
   QPointer<AuthController> controller(this);
-  std::shared_ptr<ApiClient> client = clientFactory(workspace, token, [controller, self] {
+  std::unique_ptr<ApiClient> client = clientFactory(workspace, token, [controller, self] {
     if (controller) controller->onBorrowedUnauthorized(*self);
   });
   *self = client.get();
@@ -37,11 +37,11 @@ std::shared_ptr<ApiClient> AuthController::borrowedApiClient(const QString& work
 
 void AuthController::onBorrowedUnauthorized(const ApiClient* which) {
   auth_controller_detail::ignoreFailure(mutate<void>([this, which]() -> QCoro::Task<> {
-    if (m_impersonation && m_impersonation->client()->current().get() == which) co_await endImpersonation(true);
+    if (m_impersonation && m_impersonation->client() == which) co_await endImpersonation(true);
   }));
 }
 
-QCoro::Task<> AuthController::leave(std::shared_ptr<ApiClient> client) {
+QCoro::Task<> AuthController::leave(ApiClient* client) {
   try {
     co_await client->request(QStringLiteral("/api/v1/auth/device/impersonate/leave"), QStringLiteral("POST"), {},
                              {}, kLeaveLimit);
@@ -61,7 +61,7 @@ QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
   if (!m_session || !own || m_impersonation) co_return;
   QPointer<Session> ownSession = own->session();
   const QString ownId = own->id();
-  const QString workspace = own->client()->workspaceAddress();
+  const QString workspace = own->client()->workspace();
   // 2.
   const QCborMap reply = co_await own->client()->request(
       QStringLiteral("/api/v1/auth/device/impersonate/") + QString::number(userId), QStringLiteral("POST"));
@@ -69,8 +69,7 @@ QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
   const QString token = JsonValues::text(reply, QStringLiteral("token"));
   if (token.isEmpty()) throw FormatError(QStringLiteral("identity.missingToken"));
   // 3.
-  std::shared_ptr<ApiClient> apiClient = borrowedApiClient(workspace, token);
-  auto* client = new AccountClient(apiClient);
+  std::unique_ptr<ApiClient> client = borrowedApiClient(workspace, token);
   // 4.
   QCborMap me;
   std::exception_ptr meFailure;
@@ -80,19 +79,15 @@ QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
     meFailure = std::current_exception();
   }
   if (meFailure) {
-    co_await leave(apiClient);
+    co_await leave(client.get());
     client->close();
-    delete client;
     std::rethrow_exception(meFailure);
   }
-  if (!self || !ownSession) {
-    delete client;
-    co_return;
-  }
+  if (!self || !ownSession) co_return;
   // 5.
   const QString scope = auth::impersonationScope(workspace, auth::userIdOf(ownSession->me()), auth::userIdOf(me));
-  SessionBinding binding =
-      SessionBinding::make(client, me, std::make_shared<MemoryStore>(), scope, sessionContext, m_clock);
+  auto store = std::make_shared<MemoryStore>();
+  auto session = std::make_unique<Session>(std::move(client), me, store, scope, sessionContext, m_clock);
   // 6.
   QCborMap impersonator = JsonValues::obj(reply, QStringLiteral("impersonator"));
   if (impersonator.isEmpty()) {
@@ -101,7 +96,7 @@ QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
     impersonator.insert(QStringLiteral("name"), JsonValues::text(ownUser, QStringLiteral("name")));
   }
   // 7.
-  auto impersonation = std::make_shared<Impersonation>(ownId, std::move(binding), impersonator,
+  auto impersonation = std::make_shared<Impersonation>(ownId, std::move(session), store, impersonator,
                                                        auth_impersonation_detail::expiryOf(reply));
   // 8.
   try {
@@ -147,7 +142,7 @@ QCoro::Task<> AuthController::refreshBorrowed(std::weak_ptr<Impersonation> weak)
   // 1.
   std::shared_ptr<Impersonation> imp = runningImpersonation(weak);
   if (!imp || m_disposed) co_return;
-  AccountClient* client = imp->client();
+  ApiClient* client = imp->client();
   imp.reset();
   // 2.
   QCborMap reply;
@@ -165,8 +160,9 @@ QCoro::Task<> AuthController::refreshBorrowed(std::weak_ptr<Impersonation> weak)
   if (!imp) co_return;
   const QString token = failedStatus < 0 ? JsonValues::text(reply, QStringLiteral("token")) : QString();
   if (failedStatus < 0 && !token.isEmpty()) {
-    // 5. A new token is a new client; requests in flight finish on the old one.
-    client->replace(borrowedApiClient(client->workspaceAddress(), token));
+    // 5. Requests from now on carry the new token; those in flight keep the
+    // one they were sent with, and a 401 to them is not reported.
+    client->replaceToken(token);
     imp->expiresAt = auth_impersonation_detail::expiryOf(reply);
     // 6.
     scheduleRefresh(imp);
@@ -204,7 +200,7 @@ QCoro::Task<> AuthController::endImpersonation(bool ended) {
   }
   QPointer<AuthController> self(this);
   // 3.
-  co_await leave(imp->client()->current());
+  co_await leave(imp->client());
   if (!self) co_return;
   // 4.
   m_session = sessionOf(imp->accountId);
@@ -237,7 +233,7 @@ void AuthController::dismissImpersonationNotice() {
 
 QCoro::Task<> AuthController::leaveOnQuit() {
   if (!m_impersonation) co_return;
-  co_await leave(m_impersonation->client()->current());
+  co_await leave(m_impersonation->client());
 }
 
 }  // namespace kivo

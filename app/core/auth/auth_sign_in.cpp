@@ -6,7 +6,7 @@
 #include "core/api/error_text.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
-#include "core/auth/account_client.h"
+#include "core/api/api_client.h"
 #include "core/auth/account_id.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_controller_p.h"
@@ -410,7 +410,7 @@ void AuthController::onAccountUnauthorized(const QString& id, const ApiClient* w
 
 QCoro::Task<> AuthController::confirmRejection(QString id, const ApiClient* which) {
   WorkspaceAccount* account = live(id);
-  if (!account || account->client()->current().get() != which) co_return;
+  if (!account || account->client() != which) co_return;
   // One 401 does not prove the token is gone (a single endpoint may refuse
   // it): ask who the token belongs to first.
   QPointer<WorkspaceAccount> guard(account);
@@ -421,15 +421,14 @@ QCoro::Task<> AuthController::confirmRejection(QString id, const ApiClient* whic
     rejected = e.status() == 401;
   } catch (...) {
   }
-  if (!guard || live(id) != guard.data() || guard->client()->current().get() != which) co_return;
+  if (!guard || live(id) != guard.data() || guard->client() != which) co_return;
   if (rejected) {
     co_await remove(id, Removal::Rejected);
     co_return;
   }
-  // Still valid: a fresh client with the same token, so that a later
-  // rejection is reported again.
-  const std::shared_ptr<ApiClient>& current = guard->client()->current();
-  guard->client()->replace(accountApiClient(id, current->workspace(), current->token()));
+  // Still valid: the report is armed again, so that a later rejection is
+  // confirmed again.
+  guard->client()->replaceToken(guard->client()->token());
 }
 
 // ---- Forced password change -----------------------------------------------------------

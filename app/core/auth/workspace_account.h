@@ -17,38 +17,21 @@
 
 namespace kivo {
 
-class AccountClient;
+class ApiClient;
 class RemoteAgent;
 class Store;
-
-// A session with the pieces it is built on. The session is made last and
-// goes first.
-struct KIVO_APP_EXPORT SessionBinding {
-  SessionBinding();
-  SessionBinding(SessionBinding&&) noexcept;
-  SessionBinding& operator=(SessionBinding&&) noexcept;
-  ~SessionBinding();
-
-  // `client` is handed to the session, which owns it from then on.
-  static SessionBinding make(AccountClient* client, QCborMap me, std::shared_ptr<Store> store,
-                             std::optional<QString> scope, const SessionContext& context, Clock* clock);
-
-  std::shared_ptr<Store> store;
-  std::unique_ptr<SessionStore> storePort;
-  AccountClient* client = nullptr;  // owned by the session
-  std::unique_ptr<Session> session;
-};
 
 class KIVO_APP_EXPORT WorkspaceAccount : public QObject {
   Q_OBJECT
  public:
-  WorkspaceAccount(QString id, SessionBinding binding, std::unique_ptr<RemoteAgent> agent,
+  WorkspaceAccount(QString id, std::unique_ptr<Session> session, std::unique_ptr<RemoteAgent> agent,
                    QObject* parent = nullptr);
   ~WorkspaceAccount() override;
 
   const QString& id() const { return m_id; }
-  Session* session() const { return m_binding.session.get(); }
-  AccountClient* client() const { return m_binding.client; }
+  Session* session() const { return m_session.get(); }
+  // The session's REST client.
+  ApiClient* client() const;
   RemoteAgent* remoteAgent() const { return m_agent.get(); }
 
   // The persisted form: {"id", "base": the session client's workspace
@@ -57,7 +40,7 @@ class KIVO_APP_EXPORT WorkspaceAccount : public QObject {
 
  private:
   QString m_id;
-  SessionBinding m_binding;
+  std::unique_ptr<Session> m_session;
   std::unique_ptr<RemoteAgent> m_agent;
 };
 
@@ -66,8 +49,8 @@ class KIVO_APP_EXPORT WorkspaceAccount : public QObject {
 // coding agent), who is impersonating, and the borrowed token's expiry.
 class KIVO_APP_EXPORT Impersonation {
  public:
-  Impersonation(QString accountId, SessionBinding binding, QCborMap impersonator,
-                std::optional<QDateTime> expiresAt);
+  Impersonation(QString accountId, std::unique_ptr<Session> session, std::shared_ptr<Store> store,
+                QCborMap impersonator, std::optional<QDateTime> expiresAt);
   ~Impersonation();
 
   QString accountId;
@@ -75,14 +58,16 @@ class KIVO_APP_EXPORT Impersonation {
   std::optional<QDateTime> expiresAt;
   QPointer<Timer> refreshTimer;
 
-  Session* session() const { return m_binding.session.get(); }
-  AccountClient* client() const { return m_binding.client; }
-  Store* store() const { return m_binding.store.get(); }
+  Session* session() const { return m_session.get(); }
+  // The session's REST client.
+  ApiClient* client() const;
+  Store* store() const { return m_store.get(); }
   // The "user" object of the borrowed session's me record.
   QCborMap target() const;
 
  private:
-  SessionBinding m_binding;
+  std::shared_ptr<Store> m_store;
+  std::unique_ptr<Session> m_session;
 };
 
 }  // namespace kivo

@@ -1,7 +1,7 @@
 #include "core/refresh/refresh.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "core/api/json_values.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -58,19 +58,7 @@ bool sameJson(const QCborValue& a, const QCborValue& b) {
 }
 
 qint64 messageId(const QCborValue& message) {
-  const QCborValue id = message.toMap().value(QLatin1String("id"));
-  if (id.isInteger()) return id.toInteger();
-  if (id.isDouble()) {
-    const double d = id.toDouble();
-    if (d == double(qint64(d))) return qint64(d);
-    return 0;
-  }
-  if (id.isString()) {
-    bool ok = false;
-    const qint64 v = id.toString().trimmed().toLongLong(&ok);
-    return ok ? v : 0;
-  }
-  return 0;
+  return JsonValues::wholeOf(message.toMap().value(QLatin1String("id"))).value_or(0);
 }
 
 QCborArray mergeMessages(const QCborArray& first, const QCborArray& second) {
@@ -99,19 +87,6 @@ QCborArray mergeMessages(const QCborArray& first, const QCborArray& second) {
 
 QString serverTime(const QDateTime& time) {
   return time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QByteArray jsonText(const QCborMap& object) {
-  return QJsonDocument(object.toJsonObject()).toJson(QJsonDocument::Compact);
-}
-
-std::optional<QCborValue> parseJson(const QByteArray& text) {
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError) return std::nullopt;
-  if (doc.isObject()) return QCborValue(QCborMap::fromJsonObject(doc.object()));
-  if (doc.isArray()) return QCborValue(QCborArray::fromJsonArray(doc.array()));
-  return std::nullopt;
 }
 
 }  // namespace kivo::refresh

@@ -25,7 +25,8 @@ KIVO_APP_EXPORT bool sameJson(const QCborValue& a, const QCborValue& b);
 // `path` without its query.
 KIVO_APP_EXPORT QString pathPart(const QString& path);
 
-// A message's "id" read as an integer (0 when missing or not a number).
+// A message's (or conversation's) "id" read as JsonValues::number does (0
+// when missing or unreadable).
 KIVO_APP_EXPORT qint64 messageId(const QCborValue& message);
 
 // The messages of `first` then `second`, one per id (a later copy replaces
@@ -34,10 +35,5 @@ KIVO_APP_EXPORT QCborArray mergeMessages(const QCborArray& first, const QCborArr
 
 // UTC time as "YYYY-MM-DD hh:mm:ss".
 KIVO_APP_EXPORT QString serverTime(const QDateTime& time);
-
-// Compact JSON text of an object, and an object read back from JSON text
-// (nothing when the text is not JSON).
-KIVO_APP_EXPORT QByteArray jsonText(const QCborMap& object);
-KIVO_APP_EXPORT std::optional<QCborValue> parseJson(const QByteArray& text);
 
 }  // namespace kivo::refresh

@@ -5,6 +5,10 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/api/error_text.h"
+#include "core/api/json_values.h"
 #include "core/refresh/refresh.h"
 #include "core/session/session.h"
 
@@ -19,16 +23,27 @@ bool marked(const QCborMap& data) {
   return data.value(kCachedMarker).toBool() || data.value(kOfflineMarker).toBool();
 }
 
-bool failureIsAuth(const SessionClient::Failure& f) { return f.api && (f.status == 401 || f.status == 403); }
+bool refusedAccess(const ApiException& e) { return e.status() == 401 || e.status() == 403; }
+
+// The failure as a REST failure, or nothing when it is another kind.
+std::optional<ApiException> restFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
 
 // Inbox order: self notes first, then the latest "last_message_at" (compared
 // as texts), then the highest id.
 bool inboxBefore(const QCborMap& a, const QCborMap& b) {
-  const bool selfA = a.value(QLatin1String("is_self_note")).toBool();
-  const bool selfB = b.value(QLatin1String("is_self_note")).toBool();
+  const bool selfA = JsonValues::flag(a, QStringLiteral("is_self_note"));
+  const bool selfB = JsonValues::flag(b, QStringLiteral("is_self_note"));
   if (selfA != selfB) return selfA;
-  const QString atA = a.value(QLatin1String("last_message_at")).toString();
-  const QString atB = b.value(QLatin1String("last_message_at")).toString();
+  const QString atA = JsonValues::text(a, QStringLiteral("last_message_at"));
+  const QString atB = JsonValues::text(b, QStringLiteral("last_message_at"));
   if (atA != atB) return atA > atB;
   return refresh::messageId(QCborValue(a)) > refresh::messageId(QCborValue(b));
 }
@@ -169,7 +184,7 @@ QCoro::Task<> Resource::load() {
       if (m_options.cache)
         result = co_await session->cached(m_path);
       else
-        result = co_await session->client()->get(m_path);
+        result = co_await session->client()->request(m_path);
       if (!self) co_return;
       if (m_options.messageStream) {
         m_fullLoadAt = m_clock->now();
@@ -212,12 +227,12 @@ QCoro::Task<> Resource::load() {
     m_error.clear();
     m_errorCode.clear();
   } else if (open && failure) {
-    // 7.
-    const SessionClient::Failure info = session->client()->describe(failure);
-    if (info.api && info.status == 0) m_unreachable = true;
-    m_error = info.text;
-    m_errorCode = info.api ? info.code : QString();
-    if (info.api && info.status > 0) setData(std::nullopt);
+    // 7. No answer keeps the data on screen; an answered error clears it.
+    const std::optional<ApiException> refusal = restFailure(failure);
+    if (refusal && refusal->status() == 0) m_unreachable = true;
+    m_error = api::errorText(failure);
+    m_errorCode = refusal ? refusal->code() : QString();
+    if (refusal && refusal->status() > 0) setData(std::nullopt);
   }
   // 8.
   m_settled = true;
@@ -252,15 +267,14 @@ QCoro::Task<std::optional<QCborMap>> Resource::messageChanges(QCborMap data) {
   const QString changesPath = base + QStringLiteral("/changes?after=") + QString::number(after) +
                               QStringLiteral("&since=") + QString::fromLatin1(QUrl::toPercentEncoding(since));
   QCborMap reply;
+  bool readInFull = false;
   try {
-    reply = co_await session->client()->get(changesPath);
-  } catch (...) {
-    if (!session) throw;
-    const SessionClient::Failure info = session->client()->describe(std::current_exception());
-    if (!info.api || failureIsAuth(info)) throw;
-    co_return std::nullopt;  // read in full
+    reply = co_await session->client()->request(changesPath);
+  } catch (const ApiException& e) {
+    if (refusedAccess(e)) throw;
+    readInFull = true;  // any other refusal
   }
-  if (!self) co_return std::nullopt;
+  if (!self || readInFull) co_return std::nullopt;
   if (reply.value(QLatin1String("has_more")).toBool() || !reply.contains(QLatin1String("touched_at")))
     co_return std::nullopt;
   const QCborValue touched = reply.value(QLatin1String("touched_at"));
@@ -279,12 +293,10 @@ QCoro::Task<QCborMap> Resource::inboxChanges(QCborMap data) {
   QCborMap reply;
   bool readInFull = false;
   try {
-    reply = co_await session->client()->get(m_path + QStringLiteral("?changed_since=") +
-                                            QString::fromLatin1(QUrl::toPercentEncoding(cursor)));
-  } catch (...) {
-    if (!session) throw;
-    const SessionClient::Failure info = session->client()->describe(std::current_exception());
-    if (!info.api || failureIsAuth(info)) throw;
+    reply = co_await session->client()->request(m_path + QStringLiteral("?changed_since=") +
+                                                QString::fromLatin1(QUrl::toPercentEncoding(cursor)));
+  } catch (const ApiException& e) {
+    if (refusedAccess(e)) throw;
     readInFull = true;
   }
   if (readInFull) {
@@ -297,7 +309,7 @@ QCoro::Task<QCborMap> Resource::inboxChanges(QCborMap data) {
   std::optional<QSet<qint64>> ids;
   if (const QCborValue list = reply.value(QLatin1String("ids")); list.isArray()) {
     ids.emplace();
-    for (const QCborValue& id : list.toArray()) ids->insert(refresh::messageId(QCborMap{{QStringLiteral("id"), id}}));
+    for (const QCborValue& id : list.toArray()) ids->insert(JsonValues::wholeOf(id).value_or(0));
   }
   QHash<qint64, QCborMap> changed;
   QList<qint64> changedOrder;
@@ -354,8 +366,8 @@ QCoro::Task<QCborMap> Resource::fillGapAndMerge(QCborMap old, QCborMap fresh) {
   QList<QCborArray> pages;
   if (a > 0 && !freshMessages.isEmpty() && a < refresh::messageId(freshMessages.first())) {
     while (self && m_alive && session && !session->isClosed() && a < b) {
-      const QCborMap page = co_await session->client()->get(m_path + QStringLiteral("?after=") + QString::number(a) +
-                                                            QStringLiteral("&limit=") + QString::number(kGapPage));
+      const QCborMap page = co_await session->client()->request(
+          m_path + QStringLiteral("?after=") + QString::number(a) + QStringLiteral("&limit=") + QString::number(kGapPage));
       if (!self) co_return fresh;
       const QCborArray messages = page.value(QLatin1String("messages")).toArray();
       if (messages.isEmpty()) break;

@@ -2,24 +2,19 @@
 
 #include <QCborArray>
 
-#include "core/refresh/refresh.h"
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/api/json.h"
+#include "core/api/json_values.h"
+#include "core/outbox/outbox.h"
+#include "core/realtime/realtime.h"
 #include "core/refresh/resource.h"
 #include "core/session/shared_completion.h"
-#include "core/session/standin_chat_outbox.h"
+#include "core/storage/store.h"
 
 namespace kivo {
 
 namespace session_detail {
-
-// The me record's value as an integer (0 when absent or not a whole number).
-qint64 wholeNumber(const QCborValue& value) {
-  if (value.isInteger()) return value.toInteger();
-  if (value.isDouble()) {
-    const double d = value.toDouble();
-    return d == double(qint64(d)) ? qint64(d) : 0;
-  }
-  return 0;
-}
 
 bool listContains(const QCborValue& list, const QString& text) {
   if (!list.isArray()) return false;
@@ -28,18 +23,49 @@ bool listContains(const QCborValue& list, const QString& text) {
   return false;
 }
 
+// Starts `task` and lets it run on its own; its failure is dropped.
+void detach(QCoro::Task<> task) {
+  [](QCoro::Task<> t) -> QCoro::Task<> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+    }
+  }(std::move(task));
+}
+
+// The failure as a REST failure, or nothing when it is another kind.
+std::optional<ApiException> apiFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+// A stored copy read back: the object, or nothing when it is not a JSON object.
+std::optional<QCborMap> storedObject(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const std::optional<QCborValue> decoded = json::decode(text->toUtf8());
+  if (!decoded || !decoded->isMap()) return std::nullopt;
+  return decoded->toMap();
+}
+
 }  // namespace session_detail
 
-Session::Session(SessionClient* client, QCborMap me, SessionStore* store, std::optional<QString> scopeOverride,
-                 SessionContext context, Clock* clock, QObject* parent)
+using namespace session_detail;
+
+Session::Session(std::unique_ptr<ApiClient> client, QCborMap me, std::shared_ptr<Store> store,
+                 std::optional<QString> scopeOverride, SessionContext context, Clock* clock, QObject* parent)
     : QObject(parent),
-      m_client(client),
+      m_client(std::move(client)),
       m_me(std::move(me)),
-      m_store(store),
+      m_store(std::move(store)),
       m_context(std::move(context)),
       m_clock(clock) {
   // 2. The account scope.
-  m_scope = scopeOverride ? *scopeOverride : accountScope(m_client->workspaceAddress(), userId());
+  m_scope = scopeOverride ? *scopeOverride : accountScope(m_client->workspace(), userId());
 
   // 3. Local edits start restoring at once where they exist.
   if (m_context.localEditingAvailable) service(AccountServiceKind::LocalEdits)->startRestore();
@@ -48,25 +74,24 @@ Session::Session(SessionClient* client, QCborMap me, SessionStore* store, std::o
   m_lastMaintenanceMs = m_clock->monotonicMs();
 
   // 5. The chat send outbox and its deliveries.
-  const QString outboxKey = m_scope + QStringLiteral("outbox");
-  if (m_context.outbox) m_outbox = m_context.outbox(m_client.get(), m_store, outboxKey);
-  if (!m_outbox) m_outbox = std::make_unique<standin::ChatOutbox>(m_store, outboxKey);
-  m_deliveries = connect(m_outbox.get(), &SessionOutbox::delivered, this, &Session::onDelivered);
+  m_outbox = std::make_unique<Outbox>(m_client.get(), m_store, m_scope + QStringLiteral("outbox"));
+  m_deliveries = connect(m_outbox.get(), &Outbox::deliveries, this, &Session::onDelivered);
 
-  // 6. The realtime socket when the me record names one.
+  // 6. The realtime socket when the me record names a realtime service.
   const QCborMap realtimeSettings =
-      m_me.value(QLatin1String("settings")).toMap().value(QLatin1String("realtime")).toMap();
-  if (!realtimeSettings.isEmpty() && m_context.realtime) {
+      JsonValues::obj(JsonValues::obj(m_me, QStringLiteral("settings")), QStringLiteral("realtime"));
+  if (!realtimeSettings.isEmpty()) {
     QPointer<Session> self(this);
-    m_realtime = m_context.realtime(
-        realtimeSettings, userId(),
+    m_realtime = std::make_unique<Realtime>(
+        m_client.get(), realtimeSettings, userId(),
         [self] {
           if (self) self->onRealtimeConnected();
         },
         [self](const QString& event, const QCborMap& data) {
           if (self) self->onRealtimeEvent(event, data);
-        });
-    if (m_realtime) m_realtime->connect();
+        },
+        m_clock);
+    m_realtime->connect();
   }
 
   // 7. The tick.
@@ -83,6 +108,11 @@ Session::Session(SessionClient* client, QCborMap me, SessionStore* store, std::o
 
 Session::~Session() {
   if (m_ticker) m_ticker->stop();
+  // The socket and the outbox go before the client they use.
+  if (m_realtime) m_realtime->close();
+  disconnect(m_deliveries);
+  m_realtime.reset();
+  m_outbox.reset();
 }
 
 QString Session::accountScope(const QString& workspaceAddress, qint64 userId) {
@@ -94,36 +124,26 @@ QString Session::accountScope(const QString& workspaceAddress, qint64 userId) {
 
 // ---- Reads -----------------------------------------------------------------
 
-QCborMap Session::user() const { return m_me.value(QLatin1String("user")).toMap(); }
+QCborMap Session::user() const { return JsonValues::obj(m_me, QStringLiteral("user")); }
 
-qint64 Session::userId() const { return session_detail::wholeNumber(user().value(QLatin1String("id"))); }
+qint64 Session::userId() const { return JsonValues::number(user(), QStringLiteral("id")); }
 
-QString Session::brand() const {
-  const QCborValue brand = m_me.value(QLatin1String("brand"));
-  if (brand.isUndefined() || brand.isNull()) return QStringLiteral("Kivo");
-  if (brand.isString()) return brand.toString();
-  return QStringLiteral("Kivo");
-}
+QString Session::brand() const { return JsonValues::text(m_me, QStringLiteral("brand"), QStringLiteral("Kivo")); }
 
 bool Session::callsAvailable() const {
-  const QCborValue available = m_me.value(QLatin1String("settings"))
-                                   .toMap()
-                                   .value(QLatin1String("calls"))
-                                   .toMap()
-                                   .value(QLatin1String("available"));
-  if (available.isBool()) return available.toBool();
-  return (available.isInteger() || available.isDouble()) && available.toDouble() == 1.0;
+  return JsonValues::flag(JsonValues::obj(JsonValues::obj(m_me, QStringLiteral("settings")), QStringLiteral("calls")),
+                          QStringLiteral("available"));
 }
 
 bool Session::can(const QString& gate) const {
   // Only a list grants anything; an absent, null or mistyped value grants nothing.
-  return session_detail::listContains(m_me.value(QLatin1String("gates")), gate);
+  return listContains(m_me.value(QLatin1String("gates")), gate);
 }
 
 bool Session::hasModule(const QString& module) const {
   const QCborValue modules = m_me.value(QLatin1String("modules"));
   if (!modules.isArray()) return true;
-  return session_detail::listContains(modules, module);
+  return listContains(modules, module);
 }
 
 bool Session::realtimeHealthy() const { return m_realtime && m_realtime->healthy(); }
@@ -142,14 +162,13 @@ bool Session::hasActiveUploads() const {
 
 int Session::pendingApprovalCount() const {
   if (!m_pendingApprovals || !m_pendingApprovals->data()) return 0;
-  const QCborValue items = m_pendingApprovals->data()->value(QLatin1String("items"));
-  return items.isArray() ? int(items.toArray().size()) : 0;
+  return int(JsonValues::list(*m_pendingApprovals->data(), QStringLiteral("items")).size());
 }
 
 qint64 Session::focusedMailUnread() const {
   if (!m_mailSummary || !m_mailSummary->data()) return 0;
-  return session_detail::wholeNumber(
-      m_mailSummary->data()->value(QLatin1String("unified")).toMap().value(QLatin1String("focused_unread")));
+  return JsonValues::number(JsonValues::obj(*m_mailSummary->data(), QStringLiteral("unified")),
+                            QStringLiteral("focused_unread"));
 }
 
 int Session::activityBadge() {
@@ -235,17 +254,17 @@ void Session::onRealtimeEvent(const QString& event, const QCborMap& data) {
   ResourceUpdate notice;
   notice.chat = true;
   notice.message = true;
-  const qint64 conversationId = session_detail::wholeNumber(data.value(QLatin1String("conversation_id")));
+  const qint64 conversationId = JsonValues::number(data, QStringLiteral("conversation_id"));
   if (conversationId >= 1) notice.conversationId = conversationId;
   Q_EMIT resourceUpdates(notice);
 }
 
 void Session::onDelivered(const QCborMap& record) {
   if (m_closed) return;
-  const qint64 cid = session_detail::wholeNumber(record.value(QLatin1String("conversation_id")));
+  const qint64 cid = JsonValues::number(record, QStringLiteral("conversation_id"));
   const QString conversation = kInboxPath + QLatin1Char('/') + QString::number(cid);
   QSet<QString> paths{kInboxPath, conversation, conversation + QStringLiteral("/read-status")};
-  if (session_detail::wholeNumber(record.value(QLatin1String("parent_message_id"))) > 0)
+  if (JsonValues::number(record, QStringLiteral("parent_message_id")) > 0)
     paths.insert(conversation + QStringLiteral("/messages"));
   Q_EMIT resourceUpdates(ResourceUpdate::forPaths(paths));
 }
@@ -253,12 +272,7 @@ void Session::onDelivered(const QCborMap& record) {
 void Session::startFlush(QCoro::Task<> flush) {
   // Failures are ignored: the next housekeeping pass, foreground change,
   // subscription or recovered read flushes again.
-  [](QCoro::Task<> task) -> QCoro::Task<> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-    }
-  }(std::move(flush));
+  detach(std::move(flush));
 }
 
 // ---- Operations --------------------------------------------------------------
@@ -288,12 +302,11 @@ void Session::flushOutboxes() {
 QCoro::Task<QCborMap> Session::cached(QString path) {
   const QString key = m_scope + QStringLiteral("cache:") + path;
   QPointer<Session> self(this);
-  SessionClient* client = m_client.get();
-  SessionStore* store = m_store;
+  const std::shared_ptr<Store> store = m_store;
   std::exception_ptr failure;
   QCborMap reply;
   try {
-    reply = co_await client->get(path);
+    reply = co_await m_client->request(path);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -305,7 +318,7 @@ QCoro::Task<QCborMap> Session::cached(QString path) {
       self->flushOutboxes();
     }
     if (self && !self->m_closed) {
-      const QString text = QString::fromUtf8(refresh::jsonText(reply));
+      const QString text = QString::fromUtf8(json::encode(reply));
       std::optional<QString> stored;
       try {
         stored = co_await store->read(key);
@@ -322,54 +335,43 @@ QCoro::Task<QCborMap> Session::cached(QString path) {
     co_return reply;
   }
 
-  if (!self) std::rethrow_exception(failure);
-  const SessionClient::Failure info = client->describe(failure);
-  if (info.api && (info.status == 401 || info.status == 403 || info.status == 404)) {
+  const std::optional<ApiException> refusal = apiFailure(failure);
+  if (refusal && (refusal->status() == 401 || refusal->status() == 403 || refusal->status() == 404)) {
     try {
       co_await store->remove(key);
     } catch (...) {
     }
     std::rethrow_exception(failure);
   }
-  if (info.api && info.status == 0 && self && !self->m_closed) {
+  if (refusal && refusal->status() == 0 && self && !self->m_closed) {
     self->m_offline = true;
     std::optional<QString> stored;
     try {
       stored = co_await store->read(key);
     } catch (...) {
     }
-    if (stored) {
-      if (const auto decoded = refresh::parseJson(stored->toUtf8()); decoded && decoded->isMap()) {
-        QCborMap copy = decoded->toMap();
-        copy.insert(QStringLiteral("_offline"), true);
-        co_return copy;
-      }
+    if (std::optional<QCborMap> copy = storedObject(stored)) {
+      copy->insert(QStringLiteral("_offline"), true);
+      co_return *copy;
     }
   }
   std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::optional<QCborMap>> Session::readCached(QString key) {
+  const std::shared_ptr<Store> store = m_store;
   std::optional<QString> stored;
   try {
-    stored = co_await m_store->read(m_scope + QStringLiteral("cache:") + key);
+    stored = co_await store->read(m_scope + QStringLiteral("cache:") + key);
   } catch (...) {
     co_return std::nullopt;
   }
-  if (!stored) co_return std::nullopt;
-  const auto decoded = refresh::parseJson(stored->toUtf8());
-  if (!decoded || !decoded->isMap()) co_return std::nullopt;
-  co_return decoded->toMap();
+  co_return storedObject(stored);
 }
 
 void Session::writeCached(const QString& key, const QCborMap& object) {
   if (m_closed) return;
-  [](QCoro::Task<> tracked) -> QCoro::Task<> {
-    try {
-      co_await std::move(tracked);
-    } catch (...) {
-    }
-  }(trackLocalWrite(m_store->write(m_scope + QStringLiteral("cache:") + key, QString::fromUtf8(refresh::jsonText(object)))));
+  detach(trackLocalWrite(m_store->write(m_scope + QStringLiteral("cache:") + key, QString::fromUtf8(json::encode(object)))));
 }
 
 QCoro::Task<> Session::trackLocalWrite(QCoro::Task<> write) {
@@ -417,28 +419,21 @@ QCoro::Task<> Session::importNotificationReplies() {
   m_importing = true;
   QPointer<Session> self(this);
   const QString prefix = m_scope + QStringLiteral("notification-reply:");
-  SessionStore* store = m_store;
+  const std::shared_ptr<Store> store = m_store;
   try {
     const QStringList keys = co_await store->keys(prefix);
     for (const QString& key : keys) {
       if (!self || self->m_closed) break;
-      std::optional<QString> text;
-      try {
-        text = co_await store->read(key);
-      } catch (...) {
-        continue;  // unreadable now: tried again at the next import
-      }
+      const std::optional<QString> text = co_await store->read(key);
       if (!self || self->m_closed) break;
       if (!text) continue;
       // A stored reply that is not JSON stays where it is and is skipped;
       // it must not hold back the replies stored after it.
-      const auto decoded = refresh::parseJson(text->toUtf8());
+      const std::optional<QCborValue> decoded = json::decode(text->toUtf8());
       if (!decoded) continue;
-      const QCborMap reply = decoded->isMap() ? decoded->toMap() : QCborMap();
-      const QCborValue ref = reply.value(QLatin1String("ref"));
-      if (!ref.isString() || ref.toString().isEmpty()) continue;
-      const QCborValue cid = reply.value(QLatin1String("conversation_id"));
-      if (!cid.isInteger() || cid.toInteger() < 1) continue;
+      const QCborMap reply = api::object(*decoded);
+      if (JsonValues::text(reply, QStringLiteral("ref")).isEmpty()) continue;
+      if (JsonValues::number(reply, QStringLiteral("conversation_id")) < 1) continue;
       co_await self->m_outbox->enqueue(reply);
       if (!self) co_return;
       co_await store->remove(key);

@@ -23,12 +23,16 @@
 #include <optional>
 
 #include "core/refresh/resource_update.h"
-#include "core/session/session_ports.h"
+#include "core/session/account_service.h"
 
 namespace kivo {
 
+class ApiClient;
+class Outbox;
+class Realtime;
 class Resource;
 class SharedCompletion;
+class Store;
 
 class KIVO_APP_EXPORT Session : public QObject {
   Q_OBJECT
@@ -44,10 +48,14 @@ class KIVO_APP_EXPORT Session : public QObject {
   using ChatViewProbe = std::function<bool(qint64 conversationId, std::optional<qint64> threadId)>;
   using MailViewProbe = std::function<bool()>;
 
-  // Takes ownership of `client`. Starts at once (outbox flush, notification
-  // reply import, realtime connect, tick); nothing is awaited.
-  Session(SessionClient* client, QCborMap me, SessionStore* store, std::optional<QString> scopeOverride = std::nullopt,
-          SessionContext context = {}, Clock* clock = Clock::instance(), QObject* parent = nullptr);
+  // Owns `client` (closed by `close`, destroyed with the session). Creates
+  // the outbox and, when the me record's settings name a realtime service,
+  // the realtime socket; then starts at once (socket connect, tick, outbox
+  // flush, notification-reply import); nothing is awaited. `clock` drives
+  // the tick, the resources' timers and the socket's timers.
+  Session(std::unique_ptr<ApiClient> client, QCborMap me, std::shared_ptr<Store> store,
+          std::optional<QString> scopeOverride = std::nullopt, SessionContext context = {},
+          Clock* clock = Clock::instance(), QObject* parent = nullptr);
   ~Session() override;
 
   Session(const Session&) = delete;
@@ -56,8 +64,8 @@ class KIVO_APP_EXPORT Session : public QObject {
   // "kivo:" + base64url(address, with padding) + ":" + user id + ":".
   static QString accountScope(const QString& workspaceAddress, qint64 userId);
 
-  SessionClient* client() const { return m_client.get(); }
-  SessionStore* store() const { return m_store; }
+  ApiClient* client() const { return m_client.get(); }
+  const std::shared_ptr<Store>& store() const { return m_store; }
   Clock* clock() const { return m_clock; }
   const QString& scope() const { return m_scope; }
   const QCborMap& me() const { return m_me; }
@@ -82,8 +90,10 @@ class KIVO_APP_EXPORT Session : public QObject {
   qint64 focusedMailUnread() const;
   int activityBadge();
 
-  SessionOutbox* outbox() const { return m_outbox.get(); }
-  SessionRealtime* realtime() const { return m_realtime.get(); }
+  // The chat send outbox (key: scope + "outbox").
+  Outbox* outbox() const { return m_outbox.get(); }
+  // The realtime socket; null when the me record names no realtime service.
+  Realtime* realtime() const { return m_realtime.get(); }
 
   // The remote coding agent, attached by the account registry; closed first.
   void setRemoteAgent(AccountService* agent) { m_remoteAgent = agent; }
@@ -124,8 +134,10 @@ class KIVO_APP_EXPORT Session : public QObject {
   // Emits `updates`, then a notice touching every path.
   void refresh();
   void setForeground(bool value);
-  // GET of `path` kept in the local cache (see the class comment in
-  // session.cpp); the reply, the stored copy marked "_offline", or a failure.
+  // GET of `path` kept in the local cache under scope + "cache:" + path:
+  // the reply (stored when its JSON text changed); on no answer (status 0)
+  // the stored copy marked "_offline"; a 401, 403 or 404 deletes the copy.
+  // Failures are the client's (ApiException) and pass on.
   QCoro::Task<QCborMap> cached(QString path);
   // The object stored under scope + "cache:" + key; none when absent or
   // unreadable. Never fails.
@@ -168,15 +180,16 @@ class KIVO_APP_EXPORT Session : public QObject {
   qint64 sinceMs(qint64 monotonicMs) const { return m_clock->monotonicMs() - monotonicMs; }
 
   QPointer<AccountService> m_remoteAgent;
-  std::unique_ptr<SessionClient> m_client;
+  std::unique_ptr<ApiClient> m_client;
   QCborMap m_me;
-  SessionStore* m_store;
+  std::shared_ptr<Store> m_store;
   QString m_scope;
   SessionContext m_context;
   Clock* m_clock;
-  std::unique_ptr<SessionOutbox> m_outbox;
+  // Both use the client: declared after it, so destroyed before it.
+  std::unique_ptr<Outbox> m_outbox;
   QMetaObject::Connection m_deliveries;
-  std::unique_ptr<SessionRealtime> m_realtime;
+  std::unique_ptr<Realtime> m_realtime;
   Timer* m_ticker = nullptr;
   bool m_closed = false;
   bool m_foreground = true;

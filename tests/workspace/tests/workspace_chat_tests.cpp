@@ -106,8 +106,58 @@ TEST_F(WorkspaceChat, RefusalsStoreNothing) {
       {{"POST", "/api/v1/chat/messages/404/replies", jsonBytes({{"body", "x"}})}, 404},
       {{"POST", "/api/v1/chat/conversations/12/messages", jsonBytes({{"body", "x"}}), {}, "not-a-token"}, 401},
   };
+  const qsizetype before = DemoChat::of(server)->allMessages().size();
   for (const Case& c : cases) EXPECT_EQ(call(c.call).status, c.status) << qPrintable(c.call.path);
-  EXPECT_EQ(DemoChat::of(server)->allMessages().size(), 2);
+  EXPECT_EQ(DemoChat::of(server)->allMessages().size(), before);
+}
+
+TEST_F(WorkspaceChat, APostedMessageIsInTheListTheChangesFeedAndTheInboxDelta) {
+  const auto inbox = call({"GET", "/api/v1/chat/conversations"});
+  ASSERT_EQ(inbox.status, 200);
+  QList<qint64> ids;
+  for (const auto& c : inbox.json().value("conversations").toArray()) ids << c.toObject().value("id").toInteger();
+  EXPECT_EQ(ids, QList<qint64>({5, 16, 12})) << "the user's conversations: self note first, then the latest";
+  const QString cursor = inbox.json().value("cursor").toString();
+  const QString since = DemoChat::of(server)->serverTime();
+
+  const auto posted = call({"POST", "/api/v1/chat/conversations/12/messages", jsonBytes({{"body", "Fresh"}}),
+                            {{"Idempotency-Key", "k-1"}}});
+  ASSERT_EQ(posted.status, 201);
+  const qint64 id = posted.json().value("message").toObject().value("id").toInteger();
+  EXPECT_EQ(id, 161) << "after the highest stored id";
+
+  const auto page = call({"GET", "/api/v1/chat/conversations/12/messages?after=8&limit=10"});
+  ASSERT_EQ(page.json().value("messages").toArray().size(), 1);
+  EXPECT_EQ(page.json().value("messages").toArray().at(0).toObject().value("id").toInteger(), id);
+  EXPECT_TRUE(page.json().value("has_more").toBool());
+
+  const QString sinceQuery = QString::fromLatin1(QUrl::toPercentEncoding(since));
+  const auto changes = call({"GET", "/api/v1/chat/conversations/12/changes?after=8&since=" + sinceQuery});
+  ASSERT_EQ(changes.status, 200);
+  EXPECT_EQ(changes.json().value("messages").toArray().size(), 1);
+  EXPECT_TRUE(changes.json().value("updated").toArray().isEmpty());
+  EXPECT_FALSE(changes.json().value("touched_at").toString().isEmpty());
+
+  // A reply changes its parent: reported as updated.
+  call({"POST", "/api/v1/chat/messages/7/replies", jsonBytes({{"body", "In thread"}}), {{"Idempotency-Key", "k-2"}}});
+  const auto after = call({"GET", "/api/v1/chat/conversations/12/changes?after=" + QString::number(id) +
+                                      "&since=" + sinceQuery});
+  ASSERT_EQ(after.json().value("updated").toArray().size(), 1);
+  EXPECT_EQ(after.json().value("updated").toArray().at(0).toObject().value("reply_count").toInteger(), 1);
+
+  const auto delta = call({"GET", "/api/v1/chat/conversations?changed_since=" + cursor});
+  ASSERT_EQ(delta.status, 200);
+  EXPECT_TRUE(delta.json().value("delta").toBool());
+  const QJsonArray changed = delta.json().value("conversations").toArray();
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed.at(0).toObject().value("id").toInteger(), 12);
+  EXPECT_EQ(delta.json().value("ids").toArray().size(), 3);
+  EXPECT_NE(delta.json().value("cursor").toString(), cursor);
+
+  // Other users' conversations stay closed.
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/14/messages"}).status, 403);
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/14/changes?after=0"}).status, 403);
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/99/messages"}).status, 404);
 }
 
 TEST_F(WorkspaceChat, AfterStoreStoresTheMessageAndThenMisbehaves) {

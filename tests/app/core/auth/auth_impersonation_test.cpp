@@ -25,7 +25,7 @@ class ImpersonationTest : public AuthFixture {
     ASSERT_TRUE(await(c->signIn(address, "demo@kivo.test", "demo-password")));
     own = c->session();
   }
-  QString borrowedToken() { return c->impersonation()->client()->current()->token(); }
+  QString borrowedToken() { return c->impersonation()->client()->token(); }
   int requests(const QString& path) { return server.journal("POST", path).size(); }
 
   std::shared_ptr<workspace::DemoImpersonation> demo;
@@ -64,10 +64,15 @@ TEST_F(ImpersonationTest, StartShowsTheBorrowedSessionAndStopReturns) {
   EXPECT_NE(c->impersonation(), nullptr) << "a new one starts after the stop";
 }
 
-TEST_F(ImpersonationTest, TokenIsRefreshedBeforeItExpiresOnANewClient) {
+TEST_F(ImpersonationTest, TokenIsRefreshedBeforeItExpires) {
   await(c->impersonate(2));
   const QString first = borrowedToken();
   Session* borrowed = c->session();
+  // A request sent with the old token and refused after the refresh does
+  // not end the impersonation.
+  server.script("GET", "/api/v1/slow", Reply::error(401, "Unauthenticated.").withDelay(300));
+  auto slow = c->impersonation()->client()->request("/api/v1/slow");
+  ASSERT_TRUE(test::spinUntil([&] { return server.pendingScripts() == 0; }));
   clock.advance(minutes(8) + seconds(59));
   EXPECT_EQ(requests(refreshPath), 0);
   clock.advance(seconds(1));  // 10-minute token: refreshed after 9 minutes
@@ -76,6 +81,10 @@ TEST_F(ImpersonationTest, TokenIsRefreshedBeforeItExpiresOnANewClient) {
   EXPECT_FALSE(server.isTokenValid(first));
   EXPECT_EQ(server.tokenUser(borrowedToken()), 2);
   EXPECT_EQ(c->session(), borrowed) << "the borrowed session keeps serving";
+  EXPECT_TRUE(test::awaitFailure(std::move(slow)));
+  await(c->flush());
+  EXPECT_EQ(c->session(), borrowed);
+  EXPECT_TRUE(c->impersonationNotice().isEmpty());
 
   // The next one is scheduled from the new expiry.
   const QString second = borrowedToken();

@@ -236,7 +236,7 @@ TEST_F(SignInTest, RemovalUpdatesTheRegistryEvenWhenTheKeychainFails) {
 TEST_F(SignInTest, OneRejectedRequestIsConfirmedBeforeTheAccountGoes) {
   auto c = ready();
   ASSERT_TRUE(await(c->signIn(address, "demo@kivo.test", "demo-password")));
-  AccountClient* client = c->account(demoId())->client();
+  ApiClient* client = c->account(demoId())->client();
   const QString scope = c->session()->scope();
 
   // One endpoint refuses, the token is still good: the account stays.

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/api/json.h"
-#include "core/auth/account_client.h"
+#include "core/api/api_client.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/credentials.h"
 #include "core/storage/memory_store.h"
@@ -99,7 +99,7 @@ class AuthFixture : public ::testing::Test {
     return e;
   }
   QString currentToken(AuthController& c, const QString& id) {
-    return c.account(id)->client()->current()->token();
+    return c.account(id)->client()->token();
   }
 
   workspace::WorkspaceServer server;

@@ -4,12 +4,12 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "core/api/json.h"
 #include "core/refresh/refresh.h"
 #include "core/session/session.h"
 #include "session_test_support.h"
 #include "support/test_support.h"
-#include "workspace/demo_chat_inbox.h"
-#include "workspace/demo_routes.h"
+#include "workspace/demo_chat.h"
 #include "workspace/workspace_server.h"
 
 namespace kivo {
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCborValue cbor(const char* json) { return *refresh::parseJson(QByteArray(json)); }
+QCborValue cbor(const char* text) { return *json::decode(QByteArray(text)); }
 
 TEST(RefreshRules, SameJson) {
   EXPECT_TRUE(refresh::sameJson(cbor(R"({"a":1,"b":[1,2]})"), cbor(R"({"b":[1,2],"a":1})")));
@@ -66,17 +66,11 @@ TEST(RefreshRules, NoticeAffects) {
   EXPECT_TRUE(ResourceUpdate::everything().affects(QStringLiteral("/api/v1/mail/rail")));
 }
 
-class ResourceTest : public ::testing::Test {
+class ResourceTest : public test::SessionFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.listen());
-    const QString token = server.issueToken(1);
-    client = new test::LoopbackClient(server.baseUrl(), token);
-    QCborMap me = QCborMap::fromJsonObject(server.meRecord(1));
-    session = std::make_unique<Session>(client, me, &store, std::nullopt, SessionContext{}, &clock);
-    // This fixture relies on the message windows of the inbox demo.
-    workspace::installDemoChatInbox(server);
-    chat = workspace::DemoChatInbox::of(server);
+    SessionFixture::SetUp();
+    session = makeSession();
   }
 
   bool settle(Resource& r) {
@@ -84,17 +78,12 @@ class ResourceTest : public ::testing::Test {
   }
   int requestsTo(const QString& path) { return int(server.journal("GET", path).size()); }
 
-  workspace::WorkspaceServer server;
-  FakeClock clock;
-  test::TestStore store;
-  test::LoopbackClient* client = nullptr;
   std::unique_ptr<Session> session;
-  workspace::DemoChatInbox* chat = nullptr;
 };
 
 TEST_F(ResourceTest, WarmStartShowsTheCachedCopyUntilTheServerAnswers) {
   const QString path = QStringLiteral("/api/v1/mail/rail");
-  store.values.insert(session->scope() + "cache:" + path, QStringLiteral(R"({"mailboxes":[],"old":true})"));
+  store->put(session->scope() + "cache:" + path, QStringLiteral(R"({"mailboxes":[],"old":true})"));
   server.script("GET", path, workspace::Reply::json(QJsonObject{{"mailboxes", QJsonArray{}}}).withDelay(100));
   Resource r(session.get(), path, {.cache = true});
   ASSERT_TRUE(r.data());
@@ -103,7 +92,7 @@ TEST_F(ResourceTest, WarmStartShowsTheCachedCopyUntilTheServerAnswers) {
   ASSERT_TRUE(settle(r));
   EXPECT_FALSE(r.stale());
   EXPECT_FALSE(r.data()->contains(QLatin1String("old")));
-  EXPECT_FALSE(store.values.value(session->scope() + "cache:" + path).contains(QLatin1String("_cached")));
+  EXPECT_FALSE(store->text(session->scope() + "cache:" + path)->contains(QLatin1String("_cached")));
 }
 
 TEST_F(ResourceTest, ListenersHearOnlyRealChanges) {
@@ -134,31 +123,31 @@ TEST_F(ResourceTest, InboxPollsTheDeltaAndMergesIt) {
       out.append(refresh::messageId(c));
     return out;
   };
-  EXPECT_EQ(ids(), (QList<qint64>{5, 12, 14}));
-  // Finance gets a new message, General goes away, a new conversation comes.
-  chat->addMessages(14, 1);
-  chat->removeConversation(12);
-  chat->putConversation({40, QStringLiteral("New"), false, QStringLiteral("2026-01-05 08:00:00"), 1, 0});
+  EXPECT_EQ(ids(), (QList<qint64>{5, 16, 12}));
+  // General gets a new message, Product goes away, a new conversation comes.
+  chat().addMessages(12, 1);
+  chat().removeConversation(16);
+  chat().putConversation({40, QStringLiteral("New"), {1}, false, QStringLiteral("2026-01-05 08:00:00"), 1, 0});
   const QString cursor = inbox->data()->value(QLatin1String("cursor")).toString();
   clock.advance(6s);  // chat without a healthy socket polls every tick
   ASSERT_TRUE(test::spinUntil([&] { return inbox->data()->value(QLatin1String("cursor")).toString() != cursor; }));
   const auto last = server.journal("GET", Session::kInboxPath).last();
   EXPECT_EQ(last.query(QStringLiteral("changed_since")), cursor);
-  EXPECT_EQ(ids(), (QList<qint64>{5, 14, 40}));
+  EXPECT_EQ(ids(), (QList<qint64>{5, 12, 40}));
   EXPECT_FALSE(inbox->data()->contains(QLatin1String("ids")));
   EXPECT_FALSE(inbox->data()->contains(QLatin1String("delta")));
   // The merged inbox reaches the cache only after 20 s of quiet.
   const QString key = session->scope() + "cache:" + Session::kInboxPath;
-  EXPECT_FALSE(store.values.value(key).contains(QLatin1String("\"id\":40")));
+  EXPECT_FALSE(store->text(key).value_or(QString()).contains(QLatin1String("\"id\":40")));
   session->setForeground(true);
   QSignalSpy refreshes(inbox, &Resource::refreshes);
   server.script("GET", Session::kInboxPath, workspace::Reply::error(500, QStringLiteral("busy")), 4);
   clock.advance(20s);
-  EXPECT_TRUE(store.values.value(key).contains(QLatin1String("\"id\":40")));
+  EXPECT_TRUE(store->text(key).value_or(QString()).contains(QLatin1String("\"id\":40")));
 }
 
 TEST_F(ResourceTest, MessageWindowReadsChangesThenFillsAGapInPagesOf100) {
-  const QString path = QStringLiteral("/api/v1/chat/conversations/12/messages");
+  const QString path = QStringLiteral("/api/v1/chat/conversations/16/messages");
   Resource r(session.get(), path, {.messageStream = true});
   ASSERT_TRUE(settle(r));
   auto window = [&] { return r.data()->value(QLatin1String("messages")).toArray(); };
@@ -166,11 +155,11 @@ TEST_F(ResourceTest, MessageWindowReadsChangesThenFillsAGapInPagesOf100) {
   EXPECT_EQ(refresh::messageId(window().last()), 160);
 
   // Within 300 s of the full read: the changes feed, after the largest id.
-  chat->addMessages(12, 2);
-  chat->editMessage(12, 150, QStringLiteral("edited"));
+  chat().addMessages(16, 2);
+  chat().editMessage(150, QStringLiteral("edited"));
   clock.advance(6s);
   ASSERT_TRUE(test::spinUntil([&] { return window().size() == 52; }));
-  const auto changes = server.journal("GET", QStringLiteral("/api/v1/chat/conversations/12/changes"));
+  const auto changes = server.journal("GET", QStringLiteral("/api/v1/chat/conversations/16/changes"));
   ASSERT_EQ(changes.size(), 1);
   EXPECT_EQ(changes[0].query(QStringLiteral("after")), QStringLiteral("160"));
   EXPECT_EQ(changes[0].query(QStringLiteral("since")), QStringLiteral("2026-01-05 08:55:00"));
@@ -181,7 +170,7 @@ TEST_F(ResourceTest, MessageWindowReadsChangesThenFillsAGapInPagesOf100) {
   }
 
   // After 300 s a full read again; 250 new messages leave a gap before it.
-  chat->addMessages(12, 250);  // 163..412
+  chat().addMessages(16, 250);  // 163..412
   server.clearJournal();
   clock.advance(300s);
   ASSERT_TRUE(test::spinUntil([&] { return refresh::messageId(window().last()) == 412 && !r.busy(); }));
@@ -200,15 +189,15 @@ TEST_F(ResourceTest, MessageWindowReadsChangesThenFillsAGapInPagesOf100) {
 }
 
 TEST_F(ResourceTest, MaxMessagesKeepsTheNewest) {
-  chat->addMessages(12, 240);  // 101..400
-  server.script("GET", QStringLiteral("/api/v1/chat/conversations/12/messages"),
+  chat().addMessages(16, 240);  // 101..400
+  server.script("GET", QStringLiteral("/api/v1/chat/conversations/16/messages"),
                 workspace::Reply::json(QJsonObject{{"messages", [&] {
                                                       QJsonArray a;
-                                                      for (const QJsonObject& m : chat->messages(12)) a.append(m);
+                                                      for (const QJsonObject& m : chat().messages(16)) a.append(m);
                                                       return a;
                                                     }()},
                                                    {"has_more", false}}));
-  Resource r(session.get(), QStringLiteral("/api/v1/chat/conversations/12/messages"), {.maxMessages = 250});
+  Resource r(session.get(), QStringLiteral("/api/v1/chat/conversations/16/messages"), {.maxMessages = 250});
   ASSERT_TRUE(settle(r));
   const QCborArray messages = r.data()->value(QLatin1String("messages")).toArray();
   ASSERT_EQ(messages.size(), 250);
@@ -298,7 +287,7 @@ TEST_F(ResourceTest, DisposedOrClosedDropsTheLoad) {
   server.script("GET", path, workspace::Reply::json(QJsonObject{{"x", 1}}).withDelay(50));
   Resource r(session.get(), path);
   QSignalSpy changed(&r, &Resource::changed);
-  ASSERT_TRUE(test::failsWith<std::exception>(test::awaitFailure(session->close())) == false);
+  test::await(session->close());
   ASSERT_TRUE(test::spinUntil([&] { return !r.busy(); }));
   EXPECT_FALSE(r.data());
   EXPECT_EQ(changed.count(), 0);

@@ -4,17 +4,18 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "core/api/api_exception.h"
+#include "core/outbox/outbox.h"
+#include "core/realtime/realtime.h"
 #include "core/refresh/resource.h"
 #include "session_test_support.h"
 #include "support/test_support.h"
-#include "workspace/workspace_server.h"
 
 namespace kivo {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopbackClient;
-using test::TestStore;
+using test::SessionFixture;
 
 QCborMap meWith(std::initializer_list<std::pair<QString, QCborValue>> entries) {
   QCborMap me{{QStringLiteral("user"), QCborMap{{QStringLiteral("id"), 7}}}};
@@ -22,27 +23,16 @@ QCborMap meWith(std::initializer_list<std::pair<QString, QCborValue>> entries) {
   return me;
 }
 
-class SessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.listen());
-    token = server.issueToken(1);
-  }
+QCborMap outboxRecord(const QString& ref, qint64 conversation, qint64 parent = 0) {
+  QCborMap record{{QStringLiteral("ref"), ref},
+                  {QStringLiteral("conversation_id"), conversation},
+                  {QStringLiteral("body"), QStringLiteral("Text of ") + ref},
+                  {QStringLiteral("created_at"), QStringLiteral("2026-01-05T09:00:00.000Z")}};
+  if (parent > 0) record.insert(QStringLiteral("parent_id"), parent);
+  return record;
+}
 
-  std::unique_ptr<Session> make(QCborMap me = {}, SessionContext context = {}) {
-    if (me.isEmpty()) me = QCborMap::fromJsonObject(server.meRecord(1));
-    client = new LoopbackClient(server.baseUrl(), token);
-    context.localEditingAvailable = context.localEditingAvailable && withLocalEdits;
-    return std::make_unique<Session>(client, me, &store, std::nullopt, std::move(context), &clock);
-  }
-
-  workspace::WorkspaceServer server;
-  QString token;
-  FakeClock clock;
-  TestStore store;
-  LoopbackClient* client = nullptr;
-  bool withLocalEdits = false;
-};
+using SessionTest = SessionFixture;
 
 TEST_F(SessionTest, ScopeIsAddressAndUserId) {
   EXPECT_EQ(Session::accountScope(QStringLiteral("https://acme.kivo.app"), 7),
@@ -51,14 +41,16 @@ TEST_F(SessionTest, ScopeIsAddressAndUserId) {
   EXPECT_EQ(Session::accountScope(QStringLiteral("a>?"), 1), QStringLiteral("kivo:YT4_:1:"));
   EXPECT_EQ(Session::accountScope(QStringLiteral("ab"), 2), QStringLiteral("kivo:YWI=:2:"));
 
-  auto session = make(QCborMap{{QStringLiteral("user"), QCborMap{}}});
+  // The client's workspace address; a missing user id counts as 0.
+  auto session = makeSession(QCborMap{{QStringLiteral("user"), QCborMap{}}});
   const QString address = QString::fromLatin1(server.baseUrl().toString().toUtf8().toBase64(
       QByteArray::Base64UrlEncoding | QByteArray::KeepTrailingEquals));
   EXPECT_EQ(session->scope(), QStringLiteral("kivo:") + address + QStringLiteral(":0:"));
+  EXPECT_EQ(session->outbox()->key(), session->scope() + QStringLiteral("outbox"));
 
-  Session borrowed(new LoopbackClient(server.baseUrl(), token), meWith({}), &store, QStringLiteral("kivo-as:x:"), {},
-                   &clock);
-  EXPECT_EQ(borrowed.scope(), QStringLiteral("kivo-as:x:"));
+  auto borrowed = makeSession(meWith({}), {}, QStringLiteral("kivo-as:x:"));
+  EXPECT_EQ(borrowed->scope(), QStringLiteral("kivo-as:x:"));
+  EXPECT_EQ(borrowed->outbox()->key(), QStringLiteral("kivo-as:x:outbox"));
 }
 
 TEST_F(SessionTest, GatesModulesBrandAndCalls) {
@@ -86,7 +78,7 @@ TEST_F(SessionTest, GatesModulesBrandAndCalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto session = make(c.me);
+    auto session = makeSession(c.me);
     EXPECT_EQ(session->can(QStringLiteral("view-calendar")), c.canCalendar);
     EXPECT_EQ(session->hasModule(QStringLiteral("mail")), c.mail);
     EXPECT_EQ(session->hasModule(QStringLiteral("approvals")), c.approvals);
@@ -104,7 +96,7 @@ TEST_F(SessionTest, ServicesAreCreatedOnceOnFirstUse) {
     if (kind == AccountServiceKind::CalendarReminders) reminderSkip = skip;
     return std::make_unique<AccountService>(kind);
   };
-  auto session = make(meWith({{QStringLiteral("modules"), QCborArray{QStringLiteral("mail")}}}), context);
+  auto session = makeSession(meWith({{QStringLiteral("modules"), QCborArray{QStringLiteral("mail")}}}), context);
   // The constructor reads the mail outbox; nothing else exists yet.
   EXPECT_EQ(made.value(AccountServiceKind::MailOutbox), 1);
   EXPECT_EQ(session->existingService(AccountServiceKind::Drafts), nullptr);
@@ -127,41 +119,47 @@ TEST_F(SessionTest, ServicesAreCreatedOnceOnFirstUse) {
 }
 
 TEST_F(SessionTest, ClosingRunsEveryStepInOrderAndReportsTheFirstFailure) {
+  server.demo().advertiseRealtime = true;
   QStringList log;
+  Session* current = nullptr;
+  // What each service sees of the socket, the client and the outbox when it closes.
+  auto probe = [&current]() -> QString {
+    QStringList closed;
+    if (current->realtime()->state() == Realtime::State::Closed) closed << QStringLiteral("socket");
+    if (current->client()->isClosed()) closed << QStringLiteral("client");
+    if (current->outbox()->isClosed()) closed << QStringLiteral("outbox");
+    return closed.join(QLatin1Char(' '));
+  };
   SessionContext context;
   context.services = [&](AccountServiceKind kind, std::function<bool()>) -> std::unique_ptr<AccountService> {
-    return std::make_unique<test::RecordingService>(kind, &log, kind == AccountServiceKind::PersonCards);
-  };
-  context.realtime = [&](const QCborMap&, qint64, std::function<void()>,
-                         std::function<void(const QString&, const QCborMap&)>) -> std::unique_ptr<SessionRealtime> {
-    return std::make_unique<test::FakeRealtime>(&log);
+    return std::make_unique<test::RecordingService>(kind, &log, kind == AccountServiceKind::PersonCards, probe);
   };
   context.cancelDownloads = [&](const QString& scope) { log.append(QStringLiteral("downloads ") + scope); };
-  withLocalEdits = true;
-  auto session = make({}, context);
+  auto session = makeSession({}, context);
+  current = session.get();
+  ASSERT_NE(session->realtime(), nullptr);
+  ASSERT_TRUE(test::spinUntil([&] { return session->realtimeHealthy(); }));
   session->drafts();
   session->mailDrafts();
   session->service(AccountServiceKind::ChatDisplay);
   session->service(AccountServiceKind::Activity);
-  test::RecordingService agent(AccountServiceKind::Drafts, &log, false);
-  agent.setObjectName(QStringLiteral("agent"));
+  test::RecordingService agent(AccountServiceKind::Drafts, &log, false, probe);
   session->setRemoteAgent(&agent);
-  log.clear();
   QSignalSpy updates(session.get(), &Session::updates);
 
-  EXPECT_TRUE(test::failsWith<std::runtime_error>(test::awaitFailure(session->close()))) << "the failing close of the person cards is reported";
-  // Every step ran after the failing one: socket, client and outbox are shut.
-  EXPECT_TRUE(client->closed());
+  EXPECT_TRUE(test::failsWith<std::runtime_error>(test::awaitFailure(session->close())))
+      << "the failing close of the person cards is reported";
+  // Every step ran after the failing one, in order: socket, then client, then outbox.
   const QStringList expected{QStringLiteral("downloads ") + session->scope(),
-                             QStringLiteral("drafts"),  // the remote agent
-                             QStringLiteral("personCards"),
-                             QStringLiteral("chatDisplay"),
-                             QStringLiteral("realtime"),
-                             QStringLiteral("localEdits"),
-                             QStringLiteral("drafts"),
-                             QStringLiteral("mailDrafts"),
-                             QStringLiteral("activity")};
+                             QStringLiteral("drafts: "),  // the remote agent
+                             QStringLiteral("personCards: "),
+                             QStringLiteral("chatDisplay: "),
+                             QStringLiteral("localEdits: socket"),
+                             QStringLiteral("drafts: socket client outbox"),
+                             QStringLiteral("mailDrafts: socket client outbox"),
+                             QStringLiteral("activity: socket client outbox")};
   EXPECT_EQ(log, expected);
+  EXPECT_TRUE(test::spinUntil([&] { return server.openSockets() == 0; }));
 
   // A second call shares the same run and its outcome; nothing is emitted after.
   EXPECT_TRUE(test::failsWith<std::runtime_error>(test::awaitFailure(session->close())));
@@ -169,10 +167,14 @@ TEST_F(SessionTest, ClosingRunsEveryStepInOrderAndReportsTheFirstFailure) {
   session->refresh();
   session->refreshChatReadState(12);
   EXPECT_EQ(updates.count(), 0);
+  // The closed client refuses every request.
+  ApiException refused(-1, {}, {});
+  EXPECT_TRUE(test::failsWith(test::awaitFailure(session->cached(QStringLiteral("/api/v1/mail/rail"))), &refused));
+  EXPECT_EQ(refused.code(), QStringLiteral("cancelled"));
 }
 
 TEST_F(SessionTest, HousekeepingRunsOnTheFifthTick) {
-  auto session = make();
+  auto session = makeSession();
   QSignalSpy updates(session.get(), &Session::updates);
   QSignalSpy polls(session.get(), &Session::polls);
   clock.advance(24s);
@@ -187,30 +189,66 @@ TEST_F(SessionTest, HousekeepingRunsOnTheFifthTick) {
   EXPECT_EQ(updates.count(), 2);
 }
 
-TEST_F(SessionTest, ForegroundResumesRefreshesOnce) {
-  QStringList log;
-  SessionContext context;
-  context.realtime = [&](const QCborMap&, qint64, std::function<void()>,
-                         std::function<void(const QString&, const QCborMap&)>) -> std::unique_ptr<SessionRealtime> {
-    return std::make_unique<test::FakeRealtime>(&log);
-  };
-  auto session = make({}, context);
-  QSignalSpy notices(session.get(), &Session::resourceUpdates);
-  session->setForeground(true);
-  EXPECT_EQ(notices.count(), 0);
+TEST_F(SessionTest, RealtimeEventsBecomeNamesAndNotices) {
+  server.demo().advertiseRealtime = true;
+  auto session = makeSession();
+  QStringList events;
+  QList<ResourceUpdate> notices;
+  QObject::connect(session.get(), &Session::realtimeEvents, [&](const QString& e) { events.append(e); });
+  QObject::connect(session.get(), &Session::resourceUpdates, [&](const ResourceUpdate& u) { notices.append(u); });
+
+  // Each subscription: every chat path reloads, then "connected".
+  ASSERT_TRUE(test::spinUntil([&] { return events.contains(QStringLiteral("connected")); }));
+  EXPECT_TRUE(session->realtimeHealthy());
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices[0].chat);
+  EXPECT_FALSE(notices[0].message);
+  EXPECT_FALSE(notices[0].conversationId);
+
+  const QString channel = QStringLiteral("private-chat.user.1");
+  server.pushEvent(channel, QStringLiteral("typing"), {{"conversation_id", 12}});
+  server.pushEvent(channel, QStringLiteral("call.ringing"), {{"call_id", 3}});
+  server.pushEvent(channel, QStringLiteral("message.sent"), {{"conversation_id", 12}});
+  server.pushEvent(channel, QStringLiteral("message.sent"), {{"conversation_id", "x"}});
+  ASSERT_TRUE(test::spinUntil([&] { return events.size() == 4; }));
+  EXPECT_EQ(events, QStringList({"connected", "call.ringing", "message.sent", "message.sent"}));
+  ASSERT_EQ(notices.size(), 3);
+  EXPECT_TRUE(notices[1].chat && notices[1].message);
+  EXPECT_EQ(notices[1].conversationId, 12);
+  EXPECT_FALSE(notices[2].conversationId) << "no usable conversation: every chat path";
+
+  // A healthy socket is not replaced when the session comes back to the front.
+  const int attempts = server.connectionAttempts();
   session->setForeground(false);
+  session->setForeground(true);
+  EXPECT_EQ(server.connectionAttempts(), attempts);
+}
+
+TEST_F(SessionTest, ComingToTheFrontResumesAStuckSocketRefreshesAndFlushes) {
+  server.demo().advertiseRealtime = true;
+  server.setWithholdHandshake(true);  // the socket opens and never subscribes
+  auto session = makeSession();
+  ASSERT_TRUE(test::spinUntil([&] { return server.connectionAttempts() == 1; }));
+  QSignalSpy notices(session.get(), &Session::resourceUpdates);
+  test::await(session->outbox()->enqueue(outboxRecord("front-1", 12)));
+
+  session->setForeground(true);  // already there: nothing
+  session->setForeground(false);
+  EXPECT_TRUE(chat().withClientRef("front-1").isEmpty());
   EXPECT_EQ(notices.count(), 0);
   session->setForeground(true);
   EXPECT_EQ(notices.count(), 1);
-  EXPECT_TRUE(log.contains(QStringLiteral("realtime.resume")));
+  EXPECT_TRUE(test::spinUntil([&] { return server.connectionAttempts() == 2; })) << "resumed at once, no backoff";
+  EXPECT_TRUE(test::spinUntil([&] { return chat().withClientRef("front-1").size() == 1; })) << "the outbox flushed";
 }
 
 TEST_F(SessionTest, DeliveriesAndReadStateNoticeTheirPaths) {
-  auto session = make();
+  auto session = makeSession();
   QList<ResourceUpdate> seen;
   QObject::connect(session.get(), &Session::resourceUpdates, [&](const ResourceUpdate& u) { seen.append(u); });
-  Q_EMIT session->outbox()->delivered(QCborMap{{QStringLiteral("conversation_id"), 12}, {QStringLiteral("parent_message_id"), 7}});
-  Q_EMIT session->outbox()->delivered(QCborMap{{QStringLiteral("conversation_id"), 12}});
+  test::await(session->outbox()->enqueue(outboxRecord("reply-1", 12, 7)));
+  test::await(session->outbox()->enqueue(outboxRecord("top-1", 12)));
+  test::await(session->outbox()->flush());
   session->refreshChatReadState(12);
   ASSERT_EQ(seen.size(), 3);
   const QString c = QStringLiteral("/api/v1/chat/conversations/12");
@@ -220,67 +258,98 @@ TEST_F(SessionTest, DeliveriesAndReadStateNoticeTheirPaths) {
 }
 
 TEST_F(SessionTest, CachedKeepsTheStoreAndFallsBackOffline) {
-  auto session = make();
-  const QString key = session->scope() + QStringLiteral("cache:/api/v1/mail/rail");
-  const QCborMap first = test::await(session->cached(QStringLiteral("/api/v1/mail/rail")));
-  EXPECT_TRUE(store.values.contains(key));
-  const int writes = store.writes;
-  test::await(session->cached(QStringLiteral("/api/v1/mail/rail")));
-  EXPECT_EQ(store.writes, writes) << "an unchanged reply is not written again";
+  auto session = makeSession();
+  const QString path = QStringLiteral("/api/v1/mail/rail");
+  const QString key = session->scope() + QStringLiteral("cache:") + path;
+  test::await(session->cached(path));
+  ASSERT_TRUE(store->has(key));
+  const int writes = store->writes;
+  test::await(session->cached(path));
+  EXPECT_EQ(store->writes, writes) << "an unchanged reply is not written again";
 
-  // No answer from the server: the stored copy, marked offline.
-  server.script("GET", QStringLiteral("/api/v1/mail/rail"), workspace::Reply::drop(), 2);
-  const QCborMap offline = test::await(session->cached(QStringLiteral("/api/v1/mail/rail")));
+  // No answer from the server: the stored copy, marked offline (never stored so).
+  server.script("GET", path, workspace::Reply::drop(), 2);
+  const QCborMap offline = test::await(session->cached(path));
   EXPECT_TRUE(offline.value(QLatin1String("_offline")).toBool());
+  EXPECT_EQ(offline.value(QLatin1String("unified")).toMap().value(QLatin1String("focused_unread")), QCborValue(3));
   EXPECT_TRUE(session->offline());
-  EXPECT_FALSE(store.values.value(key).contains(QLatin1String("_offline")));
+  EXPECT_FALSE(store->text(key)->contains(QLatin1String("_offline")));
 
   // Without a stored copy the failure passes on.
   server.script("GET", QStringLiteral("/api/v1/approvals"), workspace::Reply::drop(), 2);
-  test::LoopbackFailure unreachable(-1, {}, {});
+  ApiException unreachable(-1, {}, {});
   EXPECT_TRUE(test::failsWith(test::awaitFailure(session->cached(QStringLiteral("/api/v1/approvals"))), &unreachable));
-  EXPECT_EQ(unreachable.status, 0);
+  EXPECT_EQ(unreachable.status(), 0);
 
-  // The next success clears the offline flag; a 404 deletes the copy.
-  test::await(session->cached(QStringLiteral("/api/v1/mail/rail")));
+  // A failed cache write leaves the reply; the next success clears offline.
+  store->failWrites = true;
+  server.script("GET", path, workspace::Reply::json(QJsonObject{{"changed", true}}));
+  EXPECT_TRUE(test::await(session->cached(path)).value(QLatin1String("changed")).toBool());
+  store->failWrites = false;
   EXPECT_FALSE(session->offline());
-  server.script("GET", QStringLiteral("/api/v1/mail/rail"), workspace::Reply::error(404, QStringLiteral("Not found.")));
-  EXPECT_TRUE(test::failsWith<test::LoopbackFailure>(test::awaitFailure(session->cached(QStringLiteral("/api/v1/mail/rail")))));
-  EXPECT_FALSE(store.values.contains(key));
+
+  // A 404 deletes the copy; another error keeps it.
+  server.script("GET", path, workspace::Reply::error(500, QStringLiteral("Broken.")));
+  EXPECT_TRUE(test::failsWith<ApiException>(test::awaitFailure(session->cached(path))));
+  EXPECT_TRUE(store->has(key));
+  server.script("GET", path, workspace::Reply::error(404, QStringLiteral("Not found.")));
+  EXPECT_TRUE(test::failsWith<ApiException>(test::awaitFailure(session->cached(path))));
+  EXPECT_FALSE(store->has(key));
+}
+
+TEST_F(SessionTest, CachedKeepsWholeRealsApart) {
+  auto session = makeSession();
+  const QString path = QStringLiteral("/api/v1/mail/rail");
+  server.script("GET", path, workspace::Reply::raw(200, R"({"a":3.0,"b":3})", "application/json"));
+  test::await(session->cached(path));
+  EXPECT_EQ(*store->text(session->scope() + QStringLiteral("cache:") + path), QStringLiteral(R"({"a":3.0,"b":3})"));
+  const std::optional<QCborMap> copy = test::await(session->readCached(path));
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->value(QLatin1String("a")).isDouble());
+  EXPECT_TRUE(copy->value(QLatin1String("b")).isInteger());
+
+  // Unreadable stored text, or a failing store, is no copy.
+  store->put(session->scope() + QStringLiteral("cache:/x"), QStringLiteral("{not json"));
+  EXPECT_FALSE(test::await(session->readCached(QStringLiteral("/x"))));
+  store->failReads = true;
+  EXPECT_FALSE(test::await(session->readCached(path)));
 }
 
 TEST_F(SessionTest, NotificationRepliesMoveIntoTheOutbox) {
   const QString scope = Session::accountScope(server.baseUrl().toString(), 1);
   const QString prefix = scope + QStringLiteral("notification-reply:");
-  store.values.insert(prefix + "a", QStringLiteral("{not json"));
-  store.values.insert(prefix + "b", QStringLiteral(R"({"ref":"r1","conversation_id":12,"body":"hi"})"));
-  store.values.insert(prefix + "c", QStringLiteral(R"({"ref":"r1","conversation_id":12,"body":"hi"})"));
-  store.values.insert(prefix + "d", QStringLiteral(R"({"ref":"","conversation_id":12})"));
-  store.values.insert(prefix + "e", QStringLiteral(R"({"ref":"r2","conversation_id":0})"));
-  store.values.insert(prefix + "f", QStringLiteral(R"({"ref":"r3","conversation_id":14,"body":"ok"})"));
-  auto session = make();  // the constructor imports
+  store->put(prefix + "a", QStringLiteral("{not json"));
+  store->put(prefix + "b", QStringLiteral(R"({"ref":"r1","conversation_id":12,"body":"hi"})"));
+  store->put(prefix + "c", QStringLiteral(R"({"ref":"r1","conversation_id":12,"body":"hi"})"));
+  store->put(prefix + "d", QStringLiteral(R"({"ref":"","conversation_id":12})"));
+  store->put(prefix + "e", QStringLiteral(R"({"ref":"r2","conversation_id":0})"));
+  store->put(prefix + "f", QStringLiteral(R"({"ref":"r3","conversation_id":12,"parent_id":7,"body":"ok"})"));
+  auto session = makeSession();  // the constructor imports
   ASSERT_EQ(session->scope(), scope);
+  ASSERT_TRUE(test::spinUntil([&] { return !store->has(prefix + "f"); }));
   // The undecodable reply is skipped, not a stop for the ones after it.
-  EXPECT_TRUE(store.values.contains(prefix + "a"));
-  EXPECT_FALSE(store.values.contains(prefix + "b"));
-  EXPECT_FALSE(store.values.contains(prefix + "c"));
-  EXPECT_TRUE(store.values.contains(prefix + "d"));
-  EXPECT_TRUE(store.values.contains(prefix + "e"));
-  EXPECT_FALSE(store.values.contains(prefix + "f"));
-  const auto queue = refresh::parseJson(store.values.value(scope + "outbox").toUtf8());
-  ASSERT_TRUE(queue && queue->isArray());
-  ASSERT_EQ(queue->toArray().size(), 2);
-  EXPECT_EQ(queue->toArray().at(0).toMap().value(QLatin1String("ref")).toString(), QStringLiteral("r1"));
-  EXPECT_EQ(queue->toArray().at(1).toMap().value(QLatin1String("ref")).toString(), QStringLiteral("r3"));
+  EXPECT_TRUE(store->has(prefix + "a"));
+  EXPECT_FALSE(store->has(prefix + "b"));
+  EXPECT_FALSE(store->has(prefix + "c"));
+  EXPECT_TRUE(store->has(prefix + "d"));
+  EXPECT_TRUE(store->has(prefix + "e"));
+
+  // The next flush sends each once: r1 to the conversation, r3 to its thread.
+  session->flushOutboxes();
+  test::await(session->outbox()->flush());  // joins the run just started
+  EXPECT_TRUE(test::await(session->outbox()->list()).isEmpty());
+  EXPECT_EQ(chat().withClientRef("r1").size(), 1);
+  ASSERT_EQ(chat().replies(7).size(), 1);
+  EXPECT_EQ(chat().replies(7).first().value("client_ref").toString(), "r3");
 }
 
 TEST_F(SessionTest, FlushDraftsWaitsForTrackedWritesAndReportsTheirFailure) {
-  auto session = make();
-  store.failWrites = true;
+  auto session = makeSession();
+  store->failWrites = true;
   session->writeCached(QStringLiteral("/x"), QCborMap{{QStringLiteral("a"), 1}});
   EXPECT_EQ(session->pendingWriteCount(), 0) << "a finished write leaves the set";
-  EXPECT_TRUE(test::failsWith<std::runtime_error>(test::awaitFailure(session->trackLocalWrite(store.write("k", "v")))));
-  store.failWrites = false;
+  EXPECT_TRUE(test::failsWith<StoreException>(test::awaitFailure(session->trackLocalWrite(store->write("k", "v")))));
+  store->failWrites = false;
   test::await(session->flushDrafts());
 }
 

@@ -1,124 +1,62 @@
 #pragma once
-// Test doubles of the session's ports that come from other areas: a REST
-// client that talks to the test workspace server over loopback, an in-memory
-// store with failure switches, and account services that record their calls.
+// Sessions against the test workspace server on loopback: the real REST
+// client, outbox and realtime socket, a memory store with failure switches,
+// and account services (of areas not built yet) that record their closing.
 #include <QCborMap>
-#include <QHash>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QCoro/QCoroNetworkReply>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <kivo/clock.h>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
-#include "core/refresh/refresh.h"
-#include "core/session/session_ports.h"
+#include "core/api/api_client.h"
+#include "core/api/json.h"
+#include "core/session/session.h"
+#include "core/storage/memory_store.h"
+#include "core/storage/store.h"
 #include "support/test_support.h"
+#include "workspace/demo_chat.h"
 #include "workspace/workspace_server.h"
 
 namespace kivo::test {
 
-struct LoopbackFailure : std::runtime_error {
-  LoopbackFailure(int s, QString c, QString m) : std::runtime_error("request failed"), status(s), code(c), message(m) {}
-  int status;
-  QString code;
-  QString message;
-};
-
-class LoopbackClient final : public SessionClient {
- public:
-  LoopbackClient(QUrl base, QString token) : m_base(std::move(base)), m_token(std::move(token)) {}
-  QString workspaceAddress() const override { return m_base.toString(); }
-  QCoro::Task<QCborMap> get(QString path) override {
-    if (m_closed) throw LoopbackFailure(0, QStringLiteral("client_closed"), QStringLiteral("api.clientClosed"));
-    ++requests;
-    QNetworkRequest request(QUrl(m_base.toString() + path));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-    QNetworkReply* reply = m_nam.get(request);
-    co_await reply;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    const auto decoded = refresh::parseJson(body);
-    if (status == 0) throw LoopbackFailure(0, {}, QStringLiteral("api.unreachable"));
-    if (status >= 400 || !decoded || !decoded->isMap()) {
-      const QCborMap m = decoded ? decoded->toMap() : QCborMap();
-      throw LoopbackFailure(status, m.value(QLatin1String("code")).toString(), m.value(QLatin1String("message")).toString());
-    }
-    co_return decoded->toMap();
-  }
-  void close() override { m_closed = true; }
-  Failure describe(std::exception_ptr failure) const override {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const LoopbackFailure& f) {
-      return {true, f.status, f.code, f.message};
-    } catch (const std::exception& e) {
-      return {false, 0, {}, QString::fromUtf8(e.what())};
-    }
-  }
-  bool closed() const { return m_closed; }
-  int requests = 0;
-
- private:
-  QUrl m_base;
-  QString m_token;
-  QNetworkAccessManager m_nam;
-  bool m_closed = false;
-};
-
-class TestStore final : public SessionStore {
+// A MemoryStore that counts writes and can be told to fail reads or writes.
+class SwitchableStore final : public Store {
  public:
   QCoro::Task<std::optional<QString>> read(QString key) override {
-    if (failReads) throw std::runtime_error("read failed");
-    if (!values.contains(key)) co_return std::nullopt;
-    co_return values.value(key);
+    if (failReads) throw StoreException(StoreException::Kind::State, QStringLiteral("Cache store is closed."));
+    co_return co_await memory.read(key);
   }
   QCoro::Task<> write(QString key, QString value) override {
     ++writes;
-    if (failWrites) throw std::runtime_error("write failed");
-    values.insert(key, value);
-    co_return;
+    if (failWrites) throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.saveFailed"));
+    co_await memory.write(key, value);
   }
-  QCoro::Task<> remove(QString key) override {
-    values.remove(key);
-    co_return;
-  }
-  QCoro::Task<QStringList> keys(QString prefix) override {
-    QStringList out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-      if (it.key().startsWith(prefix)) out.append(it.key());
-    out.sort();
-    co_return out;
-  }
-  QHash<QString, QString> values;
+  QCoro::Task<> remove(QString key) override { co_await memory.remove(key); }
+  QCoro::Task<QStringList> keys(QString prefix) override { co_return co_await memory.keys(prefix); }
+  QCoro::Task<> clearScope(QString prefix) override { co_await memory.clearScope(prefix); }
+
+  // Direct access for the test, past the switches.
+  std::optional<QString> text(const QString& key) { return await(memory.read(key)); }
+  bool has(const QString& key) { return text(key).has_value(); }
+  void put(const QString& key, const QString& value) { await(memory.write(key, value)); }
+
+  MemoryStore memory;
   int writes = 0;
   bool failWrites = false;
   bool failReads = false;
 };
 
-class FakeRealtime final : public SessionRealtime {
- public:
-  explicit FakeRealtime(QStringList* log) : m_log(log) {}
-  void connect() override { m_log->append(QStringLiteral("realtime.connect")); }
-  bool healthy() const override { return isHealthy; }
-  void resume() override { m_log->append(QStringLiteral("realtime.resume")); }
-  void close() override { m_log->append(QStringLiteral("realtime")); }
-  bool isHealthy = false;
-
- private:
-  QStringList* m_log;
-};
-
-// A service that logs its close (by name) and may fail it.
+// A service that logs its close (its name, and what the probe tells about
+// the session at that moment) and may fail it.
 class RecordingService final : public AccountService {
  public:
-  RecordingService(AccountServiceKind kind, QStringList* log, bool failClose)
-      : AccountService(kind), m_log(log), m_failClose(failClose) {}
+  RecordingService(AccountServiceKind kind, QStringList* log, bool failClose, std::function<QString()> probe = {})
+      : AccountService(kind), m_log(log), m_failClose(failClose), m_probe(std::move(probe)) {}
   QCoro::Task<> close() override {
-    m_log->append(accountServiceName(kind()));
+    m_log->append(accountServiceName(kind()) + (m_probe ? QStringLiteral(": ") + m_probe() : QString()));
     if (m_failClose) throw std::runtime_error("close failed");
     co_return;
   }
@@ -126,29 +64,8 @@ class RecordingService final : public AccountService {
  private:
   QStringList* m_log;
   bool m_failClose;
+  std::function<QString()> m_probe;
 };
-
-// Runs a task to its end and hands back its failure (null on success);
-// the plain waitFor of QCoro does not come back from a failing task.
-inline std::exception_ptr awaitFailure(QCoro::Task<> task) {
-  std::exception_ptr failure;
-  kivo::test::await([](QCoro::Task<> t, std::exception_ptr* out) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (...) {
-      *out = std::current_exception();
-    }
-  }(std::move(task), &failure));
-  return failure;
-}
-
-template <typename T>
-std::exception_ptr awaitFailure(QCoro::Task<T> task, T* result = nullptr) {
-  return awaitFailure([](QCoro::Task<T> t, T* out) -> QCoro::Task<> {
-    T value = co_await std::move(t);
-    if (out) *out = value;
-  }(std::move(task), result));
-}
 
 template <typename E>
 bool failsWith(std::exception_ptr failure, E* caught = nullptr) {
@@ -162,5 +79,40 @@ bool failsWith(std::exception_ptr failure, E* caught = nullptr) {
     return false;
   }
 }
+
+inline QCborMap cborObject(const QJsonObject& object) {
+  return json::decode(QJsonDocument(object).toJson(QJsonDocument::Compact))->toMap();
+}
+
+// A test workspace server on loopback and sessions of user 1 on it. The
+// server advertises no realtime service unless a test turns it on.
+class SessionFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.demo().advertiseRealtime = false;
+    ASSERT_TRUE(server.listen()) << qPrintable(server.errorString());
+    token = server.issueToken(1);
+  }
+
+  // The me record the server gives user 1 (with its current settings).
+  QCborMap me() const { return cborObject(server.meRecord(1)); }
+
+  std::unique_ptr<ApiClient> newClient() {
+    return std::make_unique<ApiClient>(server.baseUrl().toString(), token, nullptr, &clock);
+  }
+
+  std::unique_ptr<Session> makeSession(QCborMap record = {}, SessionContext context = {},
+                                       std::optional<QString> scope = std::nullopt) {
+    if (record.isEmpty()) record = me();
+    return std::make_unique<Session>(newClient(), record, store, std::move(scope), std::move(context), &clock);
+  }
+
+  workspace::DemoChat& chat() { return *workspace::DemoChat::of(server); }
+
+  FakeClock clock;
+  workspace::WorkspaceServer server;
+  QString token;
+  std::shared_ptr<SwitchableStore> store = std::make_shared<SwitchableStore>();
+};
 
 }  // namespace kivo::test

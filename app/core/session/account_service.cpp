@@ -1,11 +1,6 @@
-#include "core/session/session_ports.h"
+#include "core/session/account_service.h"
 
 namespace kivo {
-
-SessionClient::~SessionClient() = default;
-SessionStore::~SessionStore() = default;
-SessionRealtime::~SessionRealtime() = default;
-SessionOutbox::~SessionOutbox() = default;
 
 QString accountServiceName(AccountServiceKind kind) {
   switch (kind) {
