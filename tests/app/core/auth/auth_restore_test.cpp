@@ -132,7 +132,7 @@ TEST_F(RestoreTest, EarlyRecordMovesItsUnscopedToken) {
   auto c = ready();
   EXPECT_FALSE(c->blocked());
   EXPECT_EQ(c->activeId(), id(1));
-  EXPECT_EQ(secure->token(id(1)), token);
+  EXPECT_TRUE(secure->token(id(1)) == token) << "token mismatch (not printed)";
   EXPECT_FALSE(secure->entries.count(Credentials::key()));
   EXPECT_FALSE(await(store->read(AuthController::kEarlySessionKey)).has_value());
   EXPECT_EQ(registryIds(), QStringList{id(1)});

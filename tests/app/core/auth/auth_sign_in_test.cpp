@@ -33,7 +33,7 @@ TEST_F(SignInTest, PasswordSignInStoresTokenRegistryAndMakesTheAccountActive) {
   const auto token = secure->token(demoId());
   ASSERT_TRUE(token.has_value());
   EXPECT_EQ(server.tokenUser(*token), 1);
-  EXPECT_EQ(currentToken(*c, demoId()), *token);
+  EXPECT_TRUE(currentToken(*c, demoId()) == *token) << "token mismatch (not printed)";
   EXPECT_EQ(registryIds(), QStringList{demoId()});
   EXPECT_EQ(registry().value(QLatin1String("active")).toString(), demoId());
   const auto login = server.journal("POST", "/api/v1/auth/login");
@@ -111,7 +111,7 @@ TEST_F(SignInTest, TokenSignInCancelledOrFailingRevokesTheTokenAndRestoresThePre
   EXPECT_FALSE(await(c->signInWithToken(address, second)));
   EXPECT_FALSE(server.isTokenValid(second));
   EXPECT_EQ(server.journal("POST", "/api/v1/auth/logout").size(), 2);
-  EXPECT_EQ(secure->token(demoId()), good);
+  EXPECT_TRUE(secure->token(demoId()) == good) << "token mismatch (not printed)";
   EXPECT_TRUE(server.isTokenValid(good));
   EXPECT_EQ(c->activeId(), demoId());
 

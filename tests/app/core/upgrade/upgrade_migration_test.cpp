@@ -205,8 +205,8 @@ TEST_F(UpgradeTest, ImportsAccountsSettingsDraftsOnceAndSkipsDuplicates) {
   EXPECT_EQ(registry.value(QLatin1String("legacyImported")), QCborValue(true));
   EXPECT_FALSE(registry.contains(QLatin1String("legacySessionExpired")));
   EXPECT_EQ(resolved, QStringList{"https://three.example"});
-  EXPECT_EQ(secure->token(a), "tok-a");
-  EXPECT_EQ(secure->token(b), "tok-b");
+  EXPECT_TRUE(secure->token(a) == "tok-a") << "token mismatch (not printed)";
+  EXPECT_TRUE(secure->token(b) == "tok-b") << "token mismatch (not printed)";
   const QCborMap bMe = registry.value(QLatin1String("accounts")).toArray().at(1).toMap().value(QLatin1String("me")).toMap();
   EXPECT_EQ(bMe.value(QLatin1String("user")).toMap().value(QLatin1String("name")).toString(), "Name b");
   EXPECT_EQ(bMe.value(QLatin1String("brand")).toString(), "Kivo");
@@ -249,7 +249,7 @@ TEST_F(UpgradeTest, SingleAccountFormExpiredTokensAndPresentAccounts) {
   EXPECT_EQ(registry.value(QLatin1String("legacySessionExpired")), QCborValue(true));
   EXPECT_EQ(registry.value(QLatin1String("other")).toInteger(), 1);
   EXPECT_EQ(registry.value(QLatin1String("active")).toString(), present);
-  EXPECT_EQ(secure->token(present), "newer");
+  EXPECT_TRUE(secure->token(present) == "newer") << "token mismatch (not printed)";
   EXPECT_EQ(read("kivo.upgrade.recovery.v1").value(QLatin1String("accountIds")).toArray(), QCborArray{present});
 
   // The single-account form of the previous app.
@@ -260,7 +260,7 @@ TEST_F(UpgradeTest, SingleAccountFormExpiredTokensAndPresentAccounts) {
   await(migration(single).run());
   const QString solo = auth::accountId("https://solo.example", 77);
   EXPECT_EQ(read("kivo.accounts.v1").value(QLatin1String("active")).toString(), solo);
-  EXPECT_EQ(secure->token(solo), "tok-s");
+  EXPECT_TRUE(secure->token(solo) == "tok-s") << "token mismatch (not printed)";
 }
 
 TEST_F(UpgradeTest, FailuresWriteNoRegistryOrRecordAndNoProfileWritesNoMarker) {
