@@ -1,5 +1,7 @@
 #include "workspace/demo_routes.h"
 
+#include "workspace/demo_impersonation.h"
+
 namespace kivo::workspace {
 
 void installDemoRoutes(WorkspaceServer& server) {
@@ -10,6 +12,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChat(server);
   installDemoMail(server);
   installDemoApprovals(server);
+  installDemoImpersonation(server);
 }
 
 }  // namespace kivo::workspace

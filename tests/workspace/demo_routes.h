@@ -54,4 +54,7 @@ void installDemoApprovals(WorkspaceServer& server);
 // Idempotency-Key, threads; one data model behind all of them.
 void installDemoChat(WorkspaceServer& server);
 
+// Impersonation start, refresh and leave (demo_impersonation.h; its
+// installer returns the state tests can adjust).
+
 }  // namespace kivo::workspace

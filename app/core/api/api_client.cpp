@@ -105,6 +105,12 @@ ApiClient::~ApiClient() { close(); }
 
 const QString& ApiClient::workspace() const { return d_->workspace; }
 const QString& ApiClient::token() const { return d_->token; }
+
+void ApiClient::replaceToken(QString token) {
+  d_->token = std::move(token);
+  ++d_->tokenGeneration;
+  d_->unauthorizedReported = false;
+}
 bool ApiClient::isClosed() const { return d_->closed; }
 
 void ApiClient::close() {
@@ -150,6 +156,7 @@ QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method
   request.setRawHeader("Accept", "application/json");
   request.setRawHeader("Accept-Language", api::requestLanguage().toUtf8());
   if (!d->token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + d->token.toUtf8());
+  const quint64 sentGeneration = d->tokenGeneration;
 
   QPointer<QNetworkReply> reply;
   QCborMap object;
@@ -171,7 +178,7 @@ QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method
     if (!statusAttribute.isValid()) throw TransportFailure();
     const int status = statusAttribute.toInt();
 
-    if (status == 401 && !d->unauthorizedReported) {
+    if (status == 401 && !d->unauthorizedReported && sentGeneration == d->tokenGeneration) {
       d->unauthorizedReported = true;
       if (d->onUnauthorized) d->onUnauthorized();
     }

@@ -101,6 +101,13 @@ class KIVO_APP_EXPORT ApiClient {
   // "system.download.failed") for any status but 200, TransportError as above.
   QCoro::Task<QByteArray> documentBytes(qint64 fileId);
 
+  // A new token for the requests started from now on (an impersonation's
+  // refreshed token). Requests in flight keep the token they were sent
+  // with; a 401 answering one of them is not reported. The unauthorised
+  // report is armed again for the new token (the same token may be given
+  // to arm it again after a 401 that turned out not to reject the token).
+  void replaceToken(QString token);
+
   // Marks the client closed and cuts off the requests in flight. Idempotent.
   void close();
 

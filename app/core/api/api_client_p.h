@@ -24,6 +24,8 @@ struct ApiClient::Shared {
   std::unique_ptr<NativeUploadTransport> uploads;
   bool closed = false;
   bool unauthorizedReported = false;
+  // Counts token replacements; a 401 counts only for the current token.
+  quint64 tokenGeneration = 0;
   QList<QPointer<QNetworkReply>> inFlight;
 };
 
