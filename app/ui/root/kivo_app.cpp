@@ -74,6 +74,8 @@ QString KivoApp::themeModeName(ThemeMode mode) {
   return QStringLiteral("system");
 }
 
+Navigator* KivoApp::navigator() const { return navigator_; }
+
 QWidget* KivoApp::screenWidget() const {
   if (!navigator_ || navigator_->routes().isEmpty()) return nullptr;
   return navigator_->routes().first()->content();

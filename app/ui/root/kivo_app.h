@@ -53,7 +53,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   Screen screen() const { return screen_; }
   // The home route's widget (the screen shown under any pushed routes).
   QWidget* screenWidget() const;
-  Navigator* navigator() const { return navigator_; }
+  Navigator* navigator() const;
   Session* session() const { return session_; }
   ThemeMode themeMode() const { return theme_; }
   bool themeRestored() const { return themeRestored_; }
