@@ -1,5 +1,7 @@
 #include "workspace/demo_routes.h"
 
+#include "workspace/demo_impersonation.h"
+
 namespace kivo::workspace {
 
 void installDemoRoutes(WorkspaceServer& server) {
@@ -11,6 +13,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoMail(server);
   installDemoApprovals(server);
   installDemoChat(server);
+  installDemoImpersonation(server);
 }
 
 }  // namespace kivo::workspace

@@ -58,4 +58,7 @@ void installDemoApprovals(WorkspaceServer& server);
 // GET /api/v1/chat/messages/{id}/thread.
 void installDemoChat(WorkspaceServer& server);
 
+// Impersonation start, refresh and leave (demo_impersonation.h; its
+// installer returns the state tests can adjust).
+
 }  // namespace kivo::workspace
