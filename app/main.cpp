@@ -139,9 +139,13 @@ void start(const AppHost& host) {
   [](AppHost h, QPointer<QMainWindow> w) -> QCoro::Task<> {
     try {
       std::shared_ptr<StartedApp> started = co_await startApp(h);
-      // The app's objects live until the application ends.
+      // The app's objects live until the event loop ends; they go while it
+      // can still serve the cache store's worker, which must finish first.
       auto* keeper = new QObject(qApp);
-      QObject::connect(keeper, &QObject::destroyed, [started]() mutable { started.reset(); });
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, keeper, [keeper, started]() mutable {
+        started.reset();
+        keeper->deleteLater();
+      });
     } catch (const std::exception& e) {
       qCritical().noquote() << "Kivo could not start:" << e.what();
       if (w) {
