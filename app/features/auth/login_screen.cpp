@@ -250,13 +250,16 @@ void LoginScreen::build() {
   connect(recoveryToggle_, &QAbstractButton::clicked, this, &LoginScreen::toggleRecovery);
   connect(back_, &QAbstractButton::clicked, this, &LoginScreen::back);
 
+  // Inputs keep their own height however the wrapped texts around them
+  // are measured.
+  for (KivoInput* input : {workspace_, username_, password_, code_})
+    input->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   stack->addWidget(passwordForm_);
   stack->addWidget(twoFactorForm_);
 
-  auto* card = new ui::KivoCard({cardContent, QMargins(28, 28, 28, 28)}, body);
+  auto* card = new ui::KivoCard({cardContent, QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding)}, body);
   card->setObjectName(QStringLiteral("login-card"));
-  card->setMaximumWidth(480);
-  card->setMinimumWidth(320);
+  card->setFixedWidth(kCardWidth);
   card_ = card;
   bodyColumn->addWidget(card_, 0, Qt::AlignHCenter);
   bodyColumn->addStretch(2);
@@ -374,12 +377,20 @@ void LoginScreen::retranslate() {
   twoFactorTitle_->setText(t(QStringLiteral("identity.twoFactorTitle")));
   twoFactorPrompt_->setText(t(recovery_ ? QStringLiteral("identity.twoFactorRecoveryPrompt")
                                          : QStringLiteral("identity.twoFactorPrompt")));
+  fitWrappedTexts();
   recoveryToggle_->setParams({KitButton::Variant::Text,
                               recovery_ ? QStringLiteral("identity.twoFactorUseApp")
                                         : QStringLiteral("identity.twoFactorUseRecovery"),
                               {},
                               {}});
   sync();
+}
+
+// The card's layout measures a wrapped text by its one-line size; give each
+// the height it takes at the card's fixed content width.
+void LoginScreen::fitWrappedTexts() {
+  for (Label* label : {workspaceHelp_, twoFactorPrompt_})
+    label->setMinimumHeight(label->heightForWidth(kCardWidth - 2 * kCardPadding));
 }
 
 void LoginScreen::environmentChanged() {
@@ -393,6 +404,7 @@ void LoginScreen::environmentChanged() {
   twoFactorPrompt_->setTextColor(th.scheme.onSurfaceVariant);
   if (barTitle_) barTitle_->setFont(ui::Theme::font(18, 600));
   if (bar_) bar_->setPalette(th.palette());
+  fitWrappedTexts();
   update();
 }
 

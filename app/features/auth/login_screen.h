@@ -50,6 +50,8 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
 
   // The screen is wide (the backdrop shows) from this width on.
   static constexpr int kWideWidth = 700;
+  static constexpr int kCardWidth = 440;
+  static constexpr int kCardPadding = 28;
 
   // Password sign-in with the fields as typed; not awaited.
   void submit();
@@ -84,6 +86,7 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   void sync();
   void retranslate();
   void applyInputs();
+  void fitWrappedTexts();
   QString t(const QString& key) const;
 
   QPointer<AuthController> controller_;

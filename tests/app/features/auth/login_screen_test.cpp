@@ -89,6 +89,10 @@ TEST_F(LoginScreenTest, ATwoFactorUserAnswersTheChallengeAndLandsOnTheHomePlaceh
   ASSERT_TRUE(kivo::test::spinUntil([&] { return login->twoFactorShown() && !rig.auth->busy(); }, 10000));
   EXPECT_TRUE(login->codeInput()->isVisibleTo(login));
   EXPECT_FALSE(login->errorNotice()->isVisibleTo(login));
+  // The code field gets the whole height it asks for.
+  QApplication::processEvents();
+  EXPECT_GE(login->codeInput()->height(), login->codeInput()->sizeHint().height());
+  EXPECT_GE(login->codeInput()->frame()->height(), login->codeInput()->frame()->minimumHeight());
 
   // A wrong code keeps the two-factor form, clears the field and shows why.
   type(login->codeInput(), QStringLiteral("000000"));
