@@ -4,6 +4,7 @@
 
 #include "core/api/error_text.h"
 #include "core/auth/account_id.h"
+#include "core/refresh/resource.h"
 #include "core/session/session.h"
 
 namespace kivo::auth_test {
@@ -104,7 +105,7 @@ TEST_F(SignInTest, TokenSignInCancelledOrFailingRevokesTheTokenAndRestoresThePre
   const QString good = server.issueToken(1);
   EXPECT_TRUE(await(c->signInWithToken(address, good)));
   // The profile refresh that follows a sign-in reads the me record too.
-  ASSERT_TRUE(test::spinUntil([&] { return server.journal("GET", "/api/v1/me").size() == 2; }));
+  ASSERT_TRUE(test::spinUntil([&] { return server.journal("GET", "/api/v1/me").size() == 3; }));
   const QString second = server.issueToken(1);
   server.script("GET", "/api/v1/me", Reply::error(500, "Server error."));
   EXPECT_FALSE(await(c->signInWithToken(address, second)));
