@@ -3,7 +3,6 @@
 #include "core/api/api_exception.h"
 #include "core/api/error_text.h"
 #include "core/api/json_values.h"
-#include "core/auth/account_client.h"
 #include "core/auth/auth_controller.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
@@ -123,9 +122,10 @@ void ChangePasswordScreen::submit() {
   [](QPointer<ChangePasswordScreen> self, QCborMap body) -> QCoro::Task<> {
     std::exception_ptr failure;
     try {
-      auto* account = self && self->session_ ? qobject_cast<AccountClient*>(self->session_->client()) : nullptr;
+      ApiClient* account = self && self->session_ ? self->session_->client() : nullptr;
       if (!account) throw KeyedStateError(QStringLiteral("spa_auth.change_password.failed"));
-      std::shared_ptr<ApiClient> client = account->current();
+      // A client of its own, so the request survives the session closing.
+      auto client = std::make_shared<ApiClient>(account->workspace(), account->token());
       co_await client->request(QStringLiteral("/api/v1/auth/device/password"), QStringLiteral("POST"), body,
                                self->requestId_);
       if (self) {

@@ -88,7 +88,7 @@ void HomeScreen::sync() {
   name_->setText(name.isEmpty() ? JsonValues::text(user, QStringLiteral("username")) : name);
   QCborMap args;
   args.insert(QStringLiteral("email"), email);
-  args.insert(QStringLiteral("workspace"), session_ ? session_->client()->workspaceAddress() : QString());
+  args.insert(QStringLiteral("workspace"), session_ ? session_->client()->workspace() : QString());
   detail_->setText(t(QStringLiteral("home.signedInAs"), args));
 
   // Other signed-in accounts.
@@ -101,7 +101,7 @@ void HomeScreen::sync() {
       const QCborMap other = account->session()->user();
       QCborMap a;
       a.insert(QStringLiteral("name"), JsonValues::text(other, QStringLiteral("name")));
-      a.insert(QStringLiteral("workspace"), account->session()->client()->workspaceAddress());
+      a.insert(QStringLiteral("workspace"), account->session()->client()->workspace());
       auto* button = new KitButton({KitButton::Variant::Text, {}, t(QStringLiteral("home.switchTo"), a),
                                     QStringLiteral("swap_horiz")},
                                    switchBox_);

@@ -1,7 +1,6 @@
 #include "ui/root/kivo_app.h"
 
 #include "core/api/json_values.h"
-#include "core/auth/account_client.h"
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
@@ -129,12 +128,13 @@ void KivoApp::authChanged() {
   if (visible != session_.data()) {
     session_ = visible;
     if (visible && translations_) {
-      if (auto* account = qobject_cast<AccountClient*>(visible->client())) {
-        // The refresh holds the client until it ends; it only updates the
-        // shared translations, also after a later account change.
+      if (ApiClient* account = visible->client()) {
+        // The refresh runs on a client of its own, so it may outlive the
+        // session; it only updates the shared translations.
+        auto client = std::make_shared<ApiClient>(account->workspace(), account->token());
         [](QPointer<Translations> translations, std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
           if (translations && client) co_await translations->refresh(*client);
-        }(translations_, account->current());
+        }(translations_, std::move(client));
       }
     }
   }
