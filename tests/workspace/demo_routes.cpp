@@ -5,6 +5,9 @@ namespace kivo::workspace {
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoI18n(server);
+  installDemoFiles(server);
+  installDemoChat(server);
 }
 
 }  // namespace kivo::workspace
