@@ -159,6 +159,57 @@ void LayoutLoans::restoreAll() {
   }
 }
 
+// ---- KivoScrollRow ----
+
+KivoScrollRow::KivoScrollRow(int spacing, bool alignEnd, QWidget* parent) : QScrollArea(parent), alignEnd_(alignEnd) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  row_ = new QWidget;
+  row_->setAutoFillBackground(false);
+  rowLayout_ = new QHBoxLayout(row_);
+  rowLayout_->setContentsMargins(0, 0, 0, 0);
+  rowLayout_->setSpacing(spacing);
+  rowLayout_->addStretch(1);
+  setWidget(row_);
+  row_->installEventFilter(this);
+}
+
+void KivoScrollRow::add(QWidget* widget) {
+  if (alignEnd_) {
+    rowLayout_->addWidget(widget, 0, Qt::AlignVCenter);
+  } else {
+    rowLayout_->insertWidget(rowLayout_->count() - 1, widget, 0, Qt::AlignVCenter);
+  }
+  widget->show();
+  fit();
+}
+
+QList<QWidget*> KivoScrollRow::widgets() const {
+  QList<QWidget*> out;
+  for (int i = 0; i < rowLayout_->count(); ++i)
+    if (QWidget* w = rowLayout_->itemAt(i)->widget()) out.append(w);
+  return out;
+}
+
+QSize KivoScrollRow::sizeHint() const { return rowLayout_->sizeHint(); }
+QSize KivoScrollRow::minimumSizeHint() const { return {0, rowLayout_->sizeHint().height()}; }
+
+bool KivoScrollRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == row_ && event->type() == QEvent::LayoutRequest) fit();
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void KivoScrollRow::fit() {
+  row_->setMinimumWidth(rowLayout_->sizeHint().width());
+  updateGeometry();
+}
+
 // ---- KivoFilterWrap ----
 
 namespace {
@@ -185,51 +236,6 @@ class FilterWrapToggle : public KitIconButton {
     p.end();
     KitIconButton::paintEvent(e);
   }
-};
-
-// A sideways scrolling line of chips, 8 apart, as tall as they are.
-class FilterChipLine : public QScrollArea {
- public:
-  explicit FilterChipLine(QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    row_ = new QWidget;
-    row_->setAutoFillBackground(false);
-    rowLayout_ = new QHBoxLayout(row_);
-    rowLayout_->setContentsMargins(0, 0, 0, 0);
-    rowLayout_->setSpacing(8);
-    rowLayout_->addStretch(1);
-    setWidget(row_);
-    row_->installEventFilter(this);
-  }
-  void add(QWidget* chip) {
-    rowLayout_->insertWidget(rowLayout_->count() - 1, chip, 0, Qt::AlignVCenter);
-    chip->show();
-    fit();
-  }
-  QWidget* row() const { return row_; }
-  QSize sizeHint() const override { return rowLayout_->sizeHint(); }
-  QSize minimumSizeHint() const override { return {0, rowLayout_->sizeHint().height()}; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == row_ && event->type() == QEvent::LayoutRequest) fit();
-    return QScrollArea::eventFilter(watched, event);
-  }
-
- private:
-  void fit() {
-    row_->setMinimumWidth(rowLayout_->sizeHint().width());
-    updateGeometry();
-  }
-  QWidget* row_;
-  QHBoxLayout* rowLayout_;
 };
 
 QWidget* filterWrapLine(QWidget* parent, int spacing) {
@@ -396,12 +402,12 @@ void KivoFilterWrap::buildNarrow() {
   // Choice lines: each track on its own line, the other choices in one
   // scrolling line; the first is followed by the inline actions.
   QList<QWidget*> choiceLines;
-  FilterChipLine* chips = nullptr;
+  KivoScrollRow* chips = nullptr;
   for (QWidget* c : choices) {
     if (filter_wrap::isTrack(c)) {
       choiceLines.append(c);
     } else {
-      if (!chips) chips = new FilterChipLine(content_);
+      if (!chips) chips = new KivoScrollRow(8, false, content_);
       chips->add(c);
     }
   }

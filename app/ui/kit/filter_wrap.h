@@ -24,10 +24,12 @@
 #include "ui/kit/page_actions.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <optional>
 
 class QAbstractButton;
 class QBoxLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace kivo::ui {
@@ -78,6 +80,29 @@ class KIVO_APP_EXPORT LayoutLoans {
     Qt::Alignment alignment;
   };
   QList<Loan> loans_;
+};
+
+// A row of widgets `spacing` apart, only as wide as they need, that scrolls
+// sideways when its place is narrower; the row sits at the start (or end)
+// of a wider place.
+class KIVO_APP_EXPORT KivoScrollRow : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit KivoScrollRow(int spacing, bool alignEnd = false, QWidget* parent = nullptr);
+  void add(QWidget* widget);
+  QList<QWidget*> widgets() const;
+  QWidget* row() const { return row_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fit();
+  QWidget* row_;
+  QHBoxLayout* rowLayout_;
+  bool alignEnd_;
 };
 
 class KIVO_APP_EXPORT KivoFilterWrap : public KitWidget {
