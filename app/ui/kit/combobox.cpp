@@ -2,6 +2,8 @@
 
 #include "core/api/error_text.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/i18n/translations_scope.h"
 #include "ui/field_label.h"
 #include "ui/icons.h"
 #include "ui/kit/label.h"
@@ -11,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -161,13 +164,15 @@ KivoCombobox::KivoCombobox(Params params, QWidget* parent) : KitWidget(parent), 
   column->addWidget(message_);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, &KivoCombobox::textEdited);
-  refresh();
+  connect(qApp, &QApplication::focusChanged, this, &KivoCombobox::syncFocus);
   refreshEnvironment(true);
+  TranslationsScope::watch(this, [this] { refresh(); });
 }
 
 KivoCombobox::~KivoCombobox() {
   edit_->removeEventFilter(this);
   disconnect(edit_, nullptr, this, nullptr);
+  disconnect(qApp, nullptr, this, nullptr);
   followField(false);
   if (popover_) {
     OverlayLayer::of(popover_)->remove(popover_);
@@ -205,7 +210,7 @@ int KivoCombobox::firstEnabled() const {
   return -1;
 }
 
-bool KivoCombobox::isFocused() const { return edit_->hasFocus(); }
+bool KivoCombobox::isFocused() const { return focused_; }
 
 QColor KivoCombobox::fillColour() const {
   return isEnabledControl() ? theme().scheme.surface : tokens().subtleFill;
@@ -283,7 +288,7 @@ void KivoCombobox::pick(const KivoOption& option) {
   if (auto fn = params_.onChanged) fn(chosen);
 }
 
-void KivoCombobox::move(int start, int step) {
+void KivoCombobox::moveActive(int start, int step) {
   for (int i = start; i >= 0 && i < params_.options.size(); i += step) {
     if (params_.options[i].disabled) continue;
     active_ = i;
@@ -314,7 +319,7 @@ void KivoCombobox::ensurePopover() {
   entry.onTapOutside = [self] {
     if (!self) return;
     self->closePopover();
-    if (self && self->edit_->hasFocus()) self->edit_->clearFocus();
+    if (self && self->isFocused()) self->edit_->clearFocus();
   };
   OverlayLayer::of(this)->insert(popover_, entry);
   followField(true);
@@ -474,16 +479,29 @@ bool KivoCombobox::keys(QKeyEvent* event) {
     case KeyAction::none: return false;
     case KeyAction::closeAndPass: closePopover(); return false;
     case KeyAction::open: showPopover(); return true;
-    case KeyAction::moveDown: move(active_ < 0 ? 0 : active_ + 1, +1); return true;
-    case KeyAction::moveUp: move(active_ < 0 ? last : active_ - 1, -1); return true;
-    case KeyAction::home: move(0, +1); return true;
-    case KeyAction::end: move(last, -1); return true;
+    case KeyAction::moveDown: moveActive(active_ < 0 ? 0 : active_ + 1, +1); return true;
+    case KeyAction::moveUp: moveActive(active_ < 0 ? last : active_ - 1, -1); return true;
+    case KeyAction::home: moveActive(0, +1); return true;
+    case KeyAction::end: moveActive(last, -1); return true;
     case KeyAction::dismiss: closePopover(); return true;
     case KeyAction::pickActive:
       if (active_ >= 0 && active_ <= last) pick(params_.options[active_]);
       return true;
   }
   return false;
+}
+
+void KivoCombobox::syncFocus() {
+  // The field is focused while it is its window's focus widget: a context
+  // menu or another window taking the keyboard for a while changes nothing,
+  // and the field has it again when the menu closes or the window is active.
+  const bool now = edit_->isEnabled() && edit_->window()->focusWidget() == edit_;
+  if (now == focused_) {
+    field_->update();
+    return;
+  }
+  focused_ = now;
+  focusChanged(now);
 }
 
 void KivoCombobox::focusChanged(bool focused) {
@@ -528,15 +546,7 @@ bool KivoCombobox::eventFilter(QObject* watched, QEvent* event) {
         if (keys(static_cast<QKeyEvent*>(event))) return true;
         break;
       case QEvent::FocusIn:
-      case QEvent::FocusOut: {
-        // A context menu or another window taking the focus for a while is
-        // not a change of the field's focus.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-          focusChanged(event->type() == QEvent::FocusIn);
-        else field_->update();
-        break;
-      }
+      case QEvent::FocusOut: syncFocus(); break;
       case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) tapField();
         break;
@@ -575,8 +585,8 @@ KivoLookup::KivoLookup(Params params, QWidget* parent, Clock* clock)
   combo_ = new KivoCombobox({}, this);
   column->addWidget(combo_);
   setSizePolicy(combo_->sizePolicy());
-  rebuild();
   refreshEnvironment(true);
+  TranslationsScope::watch(this, [this] { rebuild(); });
 }
 
 KivoLookup::~KivoLookup() {
@@ -612,9 +622,9 @@ QCoro::Task<void> KivoLookup::runSearch(QPointer<KivoLookup> self, LoadOptions l
   try {
     if (load) result = co_await load(query);
   } catch (const std::exception& e) {
-    failure = api::errorText(e, i18n::text);
+    failure = api::errorText(e);
   } catch (...) {
-    failure = api::errorText(std::current_exception(), i18n::text);
+    failure = api::errorText(std::current_exception());
   }
   // Only the newest search of a lookup still shown counts.
   if (!self || self->generation_ != ticket) co_return;
@@ -633,7 +643,9 @@ void KivoLookup::rebuild() {
   p.selectedLabel = params_.selectedLabel;
   p.hintText = params_.hintText;
   p.hint = params_.hint;
-  p.error = params_.error ? params_.error : searchError_;
+  // A failure is kept by its key and translated when shown.
+  p.error = params_.error ? params_.error
+                          : (searchError_ ? std::optional<QString>(i18n::text(*searchError_)) : std::nullopt);
   p.options = options_;
   p.loading = loading_;
   p.required = params_.required;

@@ -106,7 +106,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   void pick(const KivoOption& option);
   // Moves the active row to the nearest enabled row from `start` by `step`
   // (+1 or -1); it never wraps.
-  void move(int start, int step);
+  void moveActive(int start, int step);
   // Scrolls the popover so that the active row can be seen.
   void revealActive();
 
@@ -136,6 +136,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   enum class KeyAction { none, moveDown, moveUp, home, end, dismiss, pickActive, open, closeAndPass };
   KeyAction keyAction(const QKeyEvent* event) const;
   bool keys(QKeyEvent* event);
+  void syncFocus();
   void focusChanged(bool focused);
   void textEdited(const QString& text);
   void tapField();
@@ -155,6 +156,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   FieldLabel* caption_ = nullptr;
   Label* message_;
   bool open_ = false;
+  bool focused_ = false;  // the field's focus as the control sees it
   int active_ = -1;
   std::optional<KivoOption> lastPicked_;
   QList<QPointer<QWidget>> followed_;
@@ -189,6 +191,7 @@ class KIVO_APP_EXPORT KivoLookup : public KitWidget {
   quint64 generation() const { return generation_; }
   bool isLoading() const { return loading_; }
   const QList<KivoOption>& options() const { return options_; }
+  // The key (or text) of the last search failure, translated when shown.
   const std::optional<QString>& searchError() const { return searchError_; }
   bool searchPending() const;
 

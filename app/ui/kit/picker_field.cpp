@@ -2,6 +2,8 @@
 
 #include "core/api/error_text.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/i18n/translations_scope.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/scope.h"
 
@@ -36,8 +38,8 @@ KivoPickerField::KivoPickerField(Params params, QWidget* parent, Clock* clock)
   lookup_ = new KivoLookup({}, this, clock);
   column->addWidget(lookup_);
   setSizePolicy(lookup_->sizePolicy());
-  rebuild();
   refreshEnvironment(true);
+  TranslationsScope::watch(this, [this] { rebuild(); });
 }
 
 KivoCombobox* KivoPickerField::combobox() const { return lookup_->combobox(); }
