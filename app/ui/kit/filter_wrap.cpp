@@ -177,6 +177,7 @@ KivoScrollRow::KivoScrollRow(int spacing, bool alignEnd, QWidget* parent) : QScr
   rowLayout_->setSpacing(spacing);
   rowLayout_->addStretch(1);
   setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turns it on
   row_->installEventFilter(this);
 }
 
@@ -324,7 +325,23 @@ void KivoFilterWrap::arrange(bool force) {
   updateGeometry();
 }
 
+void KivoFilterWrap::widen(QWidget* widget) {
+  widened_.append({widget, widget->minimumWidth(), widget->maximumWidth(), widget->sizePolicy()});
+  widget->setMinimumWidth(0);
+  widget->setMaximumWidth(QWIDGETSIZE_MAX);
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setHorizontalPolicy(QSizePolicy::Expanding);
+  widget->setSizePolicy(policy);
+}
+
 void KivoFilterWrap::dismantle() {
+  for (const Widened& w : widened_) {
+    if (!w.widget) continue;
+    w.widget->setMinimumWidth(w.minimumWidth);
+    w.widget->setMaximumWidth(w.maximumWidth);
+    w.widget->setSizePolicy(w.policy);
+  }
+  widened_.clear();
   loans_.restoreAll();
   for (QWidget* c : params_.children) {
     if (c->parentWidget() != this) c->setParent(this);
@@ -415,6 +432,7 @@ void KivoFilterWrap::buildNarrow() {
   for (int i = 0; i < choiceLines.size(); ++i) {
     QWidget* line = filterWrapLine(content_, 8);
     auto* row = static_cast<QHBoxLayout*>(line->layout());
+    widen(choiceLines[i]);
     placeShown(row, choiceLines[i], 1);
     if (i == 0)
       for (QWidget* a : inlineActions) placeShown(row, a, 0, Qt::AlignVCenter);
@@ -435,6 +453,7 @@ void KivoFilterWrap::buildNarrow() {
   if (search) {
     QWidget* line = filterWrapLine(content_, 8);
     auto* row = static_cast<QHBoxLayout*>(line->layout());
+    widen(search);
     placeShown(row, search, 1);
     if (choiceLines.isEmpty())
       for (QWidget* a : inlineActions) placeShown(row, a, 0, Qt::AlignVCenter);
@@ -461,6 +480,7 @@ void KivoFilterWrap::buildNarrow() {
     for (QWidget* f : folded) {
       // A checkbox keeps its own size at the start edge.
       const bool ownSize = qobject_cast<QCheckBox*>(filter_wrap::inner(f)) != nullptr;
+      if (!ownSize) widen(f);
       placeShown(stack, f, 0, ownSize ? Qt::AlignLeft : Qt::Alignment());
     }
     column->addWidget(folded_);

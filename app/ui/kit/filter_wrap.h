@@ -162,6 +162,16 @@ class KIVO_APP_EXPORT KivoFilterWrap : public KitWidget {
   QList<QWidget*> lines_;
   QList<QWidget*> hidden_;  // hoisted children, kept but not shown
   LayoutLoans loans_;
+  // Controls stretched to the full line in the narrow form (their own width
+  // limits come back with the wide form).
+  struct Widened {
+    QPointer<QWidget> widget;
+    int minimumWidth;
+    int maximumWidth;
+    QSizePolicy policy;
+  };
+  void widen(QWidget* widget);
+  QList<Widened> widened_;
 };
 
 // A page heading: on a narrow window under the shell, its first child (a

@@ -18,6 +18,7 @@ KivoPageBody::KivoPageBody(Params params, QWidget* parent) : KitWidget(parent) {
   column_->setSpacing(16);
   column_->addStretch(1);
   scroll_->setWidget(content_);
+  content_->setAutoFillBackground(false);  // setWidget turns it on
   outer->addWidget(scroll_);
   setParams(params);
   refreshEnvironment(true);

@@ -185,6 +185,7 @@ KivoPageList::KivoPageList(Params params, QWidget* parent) : KitWidget(parent), 
   column_ = new QVBoxLayout(content_);
   column_->setSpacing(0);
   scroll_->setWidget(content_);
+  content_->setAutoFillBackground(false);  // setWidget turns it on
   outer->addWidget(scroll_);
   for (QWidget* c : params_.children) c->setParent(this);
   arrange(true);

@@ -652,7 +652,8 @@ void KivoTable::layoutColumns() {
   const int perLine = cardsPerLine(params_.view, width());
   const qreal gaps = cardDelegate->insideCard ? 0 : 8.0 * perLine;
   cardDelegate->cardWidth = std::max(120.0, std::floor((cards_->viewport()->width() - gaps - 1) / perLine));
-  cards_->doItemsLayout();
+  // The painted cards view lays out only when it is the one shown.
+  if (showsCards() && !showsLazyCards()) cards_->doItemsLayout();
   // Lazily built cards: the lines follow the cards per line.
   if (showsLazyCards() && (perLine != lazyPerLine_ || KivoCard::contains(this) != lazyInside_)) resetLazyCards(false);
   footerRow_->update();

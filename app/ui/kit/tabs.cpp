@@ -206,6 +206,7 @@ SelectionTrack::SelectionTrack(Params params, QWidget* parent) : KitWidget(paren
   rowLayout_->setContentsMargins(0, 0, 0, 0);
   rowLayout_->addStretch(1);
   scroller_->setWidget(row_);
+  row_->setAutoFillBackground(false);  // setWidget turns it on
   outer->addWidget(scroller_);
   params_.tabs = params.tabs;
   setParams(params);

@@ -207,6 +207,24 @@ TEST_F(FilterWrapTest, WithoutAShellTheAddButtonStaysOnTheSearchLine) {
   EXPECT_LT(add->x(), wrap->filtersToggle()->x());
 }
 
+TEST_F(FilterWrapTest, NarrowLinesWidenFixedWidthControls) {
+  Shell shell;
+  auto* search = new finance::FinanceSearch({QStringLiteral("Search"), {}, {}, 180});
+  auto* select = new QComboBox;
+  select->setFixedWidth(120);
+  auto* wrap = new KivoFilterWrap({{search, select}});
+  shell.page->addWidget(wrap);
+  shell.show(400);
+  QTest::mouseClick(wrap->filtersToggle(), Qt::LeftButton);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(search->width() + 8 + wrap->filtersToggle()->width(), wrap->width());
+  EXPECT_EQ(select->width(), wrap->width());
+  // Their own widths come back in the wide form.
+  shell.show(800);
+  EXPECT_EQ(search->width(), 180);
+  EXPECT_EQ(select->width(), 120);
+}
+
 TEST_F(FilterWrapTest, TracksTakeLinesAndChipsScrollInOneLine) {
   Shell shell;
   auto* tabs = new KivoTabs({{{1, QStringLiteral("Open")}, {2, QStringLiteral("Closed")}}, 1, [](const QVariant&) {}});
