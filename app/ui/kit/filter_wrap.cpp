@@ -534,8 +534,9 @@ bool KivoHeadingWrap::event(QEvent* event) {
 }
 
 void KivoHeadingWrap::arrange(bool force) {
-  auto* title = params_.children.isEmpty() ? nullptr : qobject_cast<Label*>(params_.children.first());
-  const bool hoist = !desktopShellLayout() && ShellPageActions::hoists(this) && title && !title->fullText().isEmpty();
+  auto* title = params_.children.isEmpty() ? nullptr : qobject_cast<QLabel*>(params_.children.first());
+  const QString titleText = !title ? QString() : qobject_cast<Label*>(title) ? static_cast<Label*>(title)->fullText() : title->text();
+  const bool hoist = !desktopShellLayout() && ShellPageActions::hoists(this) && !titleText.isEmpty();
   if (built_ && !force && hoist == hoistsTitle_) return;
   dismantle();
   built_ = true;
@@ -546,7 +547,7 @@ void KivoHeadingWrap::arrange(bool force) {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    pageTitle_ = new ShellPageTitle({title->fullText(), false, {}}, content_);
+    pageTitle_ = new ShellPageTitle({titleText, false, {}}, content_);
     pageTitle_->show();
     title->hide();
     if (params_.children.size() > 1) {

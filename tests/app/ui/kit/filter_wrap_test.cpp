@@ -430,5 +430,38 @@ TEST_F(FilterWrapTest, HeadingWrapHandsItsTitleToTheShell) {
   EXPECT_TRUE(shell.controller.actions().isEmpty());
 }
 
+TEST_F(FilterWrapTest, AddActionIsAnIconInNarrowBarsAndFinanceChipsAskTheirOwner) {
+  Shell shell;
+  auto* bar = new KivoBarScope;
+  auto* barRow = new QHBoxLayout(bar);
+  int added = 0;
+  auto* inBar = new KivoAddAction({QStringLiteral("New invoice"), [&] { ++added; }});
+  barRow->addWidget(inBar);
+  auto* inPage = new KivoAddAction({QStringLiteral("New invoice"), [&] { ++added; }});
+  shell.page->addWidget(bar);
+  shell.page->addWidget(inPage);
+  shell.show(400);
+  EXPECT_TRUE(inBar->iconOnly());
+  EXPECT_TRUE(qobject_cast<KitIconButton*>(inBar->button()));
+  EXPECT_EQ(inBar->button()->toolTip(), QStringLiteral("New invoice"));
+  EXPECT_FALSE(inPage->iconOnly());
+  ASSERT_TRUE(qobject_cast<KitButton*>(inPage->button()));
+  EXPECT_EQ(qobject_cast<KitButton*>(inPage->button())->params().icon, QStringLiteral("add"));
+  shell.show(800);  // wide, under a shell title scope: the labelled button
+  EXPECT_FALSE(inBar->iconOnly());
+  QTest::mouseClick(inBar->button(), Qt::LeftButton);
+  EXPECT_EQ(added, 1);
+
+  QList<bool> asked;
+  finance::FinanceFilterChip chipOn({QStringLiteral("Posted"), true, [&](bool v) { asked.append(v); }});
+  chipOn.show();
+  QTest::mouseClick(&chipOn, Qt::LeftButton);
+  QTest::mouseClick(&chipOn, Qt::LeftButton);
+  EXPECT_EQ(asked, (QList<bool>{false, false}));  // the owner decides; the chip stays as given
+  EXPECT_TRUE(chipOn.isChecked());
+  finance::FinanceFilterChip inert({QStringLiteral("Posted"), false, {}});
+  EXPECT_FALSE(inert.isEnabled());
+}
+
 }  // namespace
 }  // namespace kivo::ui::test
