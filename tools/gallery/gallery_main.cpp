@@ -1,6 +1,7 @@
 // kivo-gallery: every kit widget, in the light theme on the left and the
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+#include "gallery_pages.h"
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
@@ -256,12 +257,15 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
-QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav) {
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, int windowWidth) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
   h->setSpacing(20);
-  if (page == 2) {
+  if (page == 3) {
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(pagesGallerySide(windowWidth < 640));
+  } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(dialogColumn(nav), 2);
   } else {
@@ -281,9 +285,14 @@ int main(int argc, char** argv) {
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
                           QStringLiteral("PATH"));
   parser.addOption(shot);
-  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog."),
+  QCommandLineOption pageOption(QStringLiteral("page"),
+                                QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: page frames "
+                                               "(header, tabs, filter wrap, page list, pagination) and per-row table widgets."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
+  QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
+                                 QStringLiteral("PX"), QStringLiteral("1900"));
+  parser.addOption(widthOption);
   parser.process(app);
 
   ThemeController::instance()->applyToApplication();
@@ -297,9 +306,10 @@ int main(int argc, char** argv) {
   const int page = parser.value(pageOption).toInt();
   Navigator* lightNav = nullptr;
   Navigator* darkNav = nullptr;
-  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav), 1);
-  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav), 1);
-  window.resize(1900, 1000);
+  const int windowWidth = std::max(320, parser.value(widthOption).toInt());
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, windowWidth), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, windowWidth), 1);
+  window.resize(windowWidth, 1000);
   window.show();
   if (lightNav && darkNav) {
     QTimer::singleShot(50, &window, [lightNav, darkNav] {

@@ -28,6 +28,9 @@ class KIVO_APP_EXPORT OverlayLayer : public QObject {
     QRect barrierArea;
     // Called on a mouse press outside the entry (on the barrier, when any).
     std::function<void()> onTapOutside;
+    // Widgets whose presses count as inside the entry (the field that opened
+    // a popover shares its tap group).
+    QList<QPointer<QWidget>> tapGroup;
   };
 
   // The layer of `widget`'s window (created on first use).

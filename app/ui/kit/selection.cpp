@@ -1,0 +1,60 @@
+#include "ui/kit/selection.h"
+
+#include "ui/icons.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QWidget>
+
+namespace kivo::ui {
+
+KivoVisual::KivoVisual(Paint paint) {
+  if (paint) paint_ = std::make_shared<const Paint>(std::move(paint));
+}
+
+KivoVisual KivoVisual::glyph(const QString& name, const QColor& color) {
+  return KivoVisual([name, color](QPainter* p, const QRectF& box) {
+    const qreal size = std::min(box.width(), box.height());
+    icons::paint(p, box, name, size, color.isValid() ? color : p->pen().color());
+  });
+}
+
+KivoVisual KivoVisual::pixmap(const QPixmap& pixmap) {
+  return KivoVisual([pixmap](QPainter* p, const QRectF& box) {
+    if (pixmap.isNull()) return;
+    QSizeF size = pixmap.deviceIndependentSize();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    p->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    p->restore();
+  });
+}
+
+KivoVisual KivoVisual::widget(QWidget* widget) {
+  QPointer<QWidget> guard(widget);
+  return KivoVisual([guard](QPainter* p, const QRectF& box) {
+    QWidget* w = guard.data();
+    if (!w) return;
+    // The row's text style, as a text inside the row would take it.
+    if (w->font() != p->font()) w->setFont(p->font());
+    QPalette pal = w->palette();
+    if (pal.color(QPalette::WindowText) != p->pen().color()) {
+      pal.setColor(QPalette::WindowText, p->pen().color());
+      pal.setColor(QPalette::Text, p->pen().color());
+      w->setPalette(pal);
+    }
+    const QSize size = box.size().toSize();
+    if (w->size() != size) w->resize(size);
+    if (w->layout()) w->layout()->activate();
+    w->render(p, box.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+  });
+}
+
+void KivoVisual::paint(QPainter* painter, const QRectF& box) const {
+  if (paint_ && *paint_) (*paint_)(painter, box);
+}
+
+}  // namespace kivo::ui
