@@ -162,6 +162,7 @@ KivoCombobox::KivoCombobox(Params params, QWidget* parent) : KitWidget(parent), 
   message_->setWordWrap(true);
   message_->setContentsMargins(KivoComboField::kHalo, 4, KivoComboField::kHalo, 0);
   column->addWidget(message_);
+  setFocusProxy(edit_);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, &KivoCombobox::textEdited);
   connect(qApp, &QApplication::focusChanged, this, &KivoCombobox::syncFocus);
@@ -585,6 +586,7 @@ KivoLookup::KivoLookup(Params params, QWidget* parent, Clock* clock)
   combo_ = new KivoCombobox({}, this);
   column->addWidget(combo_);
   setSizePolicy(combo_->sizePolicy());
+  setFocusProxy(combo_);
   refreshEnvironment(true);
   TranslationsScope::watch(this, [this] { rebuild(); });
 }

@@ -23,6 +23,7 @@ KivoKitSelect::KivoKitSelect(Params params, QWidget* parent) : KitWidget(parent)
   combo_ = new KivoCombobox({}, this);
   column->addWidget(combo_);
   setSizePolicy(combo_->sizePolicy());
+  setFocusProxy(combo_);
   rebuild();
   refreshEnvironment(true);
 }
@@ -123,6 +124,7 @@ KivoSelect::KivoSelect(Params params, QWidget* parent) : KitWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   select_ = new KivoKitSelect({}, this);
   column->addWidget(select_);
+  setFocusProxy(select_);
   setParams(std::move(params));
   refreshEnvironment(true);
 }
@@ -214,6 +216,7 @@ KivoSelectFormField::KivoSelectFormField(Params params, QWidget* parent)
     rebuild();
   };
   formField_ = new KitFormField(fp, this);
+  setFocusProxy(select_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(formField_);
