@@ -196,8 +196,8 @@ void KivoCombobox::setParams(Params next) {
   refresh();
 }
 
-bool KivoCombobox::optionsDiffer(const QList<KivoOption>& a, const QList<KivoOption>& b) const {
-  if (a.isSharedWith(b)) return false;
+bool KivoCombobox::optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const {
+  if (a.sharesWith(b)) return false;
   if (a.size() != b.size()) return true;
   for (qsizetype i = 0; i < a.size(); ++i)
     if (a[i].disabled != b[i].disabled || a[i].value.isValid() != b[i].value.isValid() || a[i].value != b[i].value)

@@ -66,7 +66,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
     std::optional<QString> hint;      // small text under the field when there is no error
     std::optional<QString> error;     // error under the field; also the empty-list message
     QVariant value;                   // current value (invalid = absent)
-    QList<KivoOption> options;
+    KivoOptionList options;
     std::function<void(const QString&)> onSearch;        // every edit, and "" on opening
     std::function<void(const KivoOption&)> onChanged;    // the control is enabled exactly when set
     bool loading = false;
@@ -144,7 +144,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   void placePopoverEntry();
   void followField(bool follow);
   void refresh();
-  bool optionsDiffer(const QList<KivoOption>& a, const QList<KivoOption>& b) const;
+  bool optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const;
   int firstEnabled() const;
 
   Params params_;

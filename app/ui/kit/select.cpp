@@ -48,7 +48,7 @@ void KivoKitSelect::rebuild() {
       hasAbsent_ = hasAbsent_ || !o.value.isValid();
       anyLeading_ = anyLeading_ || bool(o.leading);
     }
-    fullList_.clear();
+    fullList_ = {};
     fullListValid_ = false;
   }
   if (newOptions || !sameSelectValue(chosenFor_, params_.value)) {
@@ -64,28 +64,29 @@ void KivoKitSelect::rebuild() {
   // The shown options: the none entry and every option while the query is
   // empty, else the options whose folded label holds the folded query.
   const QString query = select::kivoFoldChoice(query_.trimmed());
-  QList<KivoOption> shown;
+  KivoOptionList shown;
   if (query.isEmpty()) {
+    // Kept between rebuilds: the same list again is no news to the combobox.
     const bool none = params_.hintText.has_value() && !hasAbsent_;
     const std::optional<QString> noneLabel = none ? params_.hintText : std::nullopt;
     if (!fullListValid_ || fullListHint_ != noneLabel) {
+      QList<KivoOption> head;
       if (none) {
-        fullList_.clear();
-        fullList_.reserve(options.size() + 1);
         KivoOption entry;
         entry.label = *params_.hintText;
-        fullList_.append(entry);
-        fullList_.append(options);
-      } else {
-        fullList_ = options;
+        head.append(entry);
       }
+      fullList_ = KivoOptionList::view(options, std::nullopt, head);
       fullListHint_ = noneLabel;
       fullListValid_ = true;
     }
     shown = fullList_;
   } else {
+    // A filtered view: an index per match, no option copied.
+    QList<int> rows;
     for (qsizetype i = 0; i < options.size(); ++i)
-      if (folded_[i].contains(query)) shown.append(options[i]);
+      if (folded_[i].contains(query)) rows.append(int(i));
+    shown = KivoOptionList::view(options, std::move(rows));
   }
 
   KivoCombobox::Params p;
