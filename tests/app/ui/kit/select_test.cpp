@@ -51,6 +51,33 @@ TEST(ChoiceFold, Cases) {
     EXPECT_EQ(select::kivoFoldChoice(QString::fromUtf8(c.text)), QString::fromUtf8(c.folded)) << c.text;
 }
 
+// ---- Option lists ----
+
+TEST(KivoOptionList, ViewsIndexTheirBaseWithoutCopies) {
+  QList<KivoOption> base;
+  for (int i = 0; i < 5; ++i) base << KivoOption{i, {}, QStringLiteral("o%1").arg(i), {}, {}, {}, false};
+  KivoOption none;
+  none.label = QStringLiteral("none");
+  const KivoOptionList all = KivoOptionList::view(base, std::nullopt, {none});
+  ASSERT_EQ(all.size(), 6);
+  EXPECT_EQ(all[0].label, QStringLiteral("none"));
+  EXPECT_EQ(all[5].label, QStringLiteral("o4"));
+  EXPECT_EQ(&all[3], &base.at(2));  // the very option, not a copy
+  const KivoOptionList some = KivoOptionList::view(base, QList<int>{4, 1});
+  QStringList labels;
+  for (const KivoOption& o : some) labels << o.label;
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("o4"), QStringLiteral("o1")}));
+  EXPECT_EQ(some.toList().size(), 2);
+  // Copies share; equal but separately built lists do not.
+  const KivoOptionList copy = some;
+  EXPECT_TRUE(copy.sharesWith(some));
+  EXPECT_FALSE(KivoOptionList::view(base, QList<int>{4, 1}).sharesWith(some));
+  const KivoOptionList plain = base;
+  EXPECT_TRUE(plain.sharesWith(KivoOptionList(base)));
+  EXPECT_FALSE(plain.sharesWith(all));
+  EXPECT_TRUE(KivoOptionList().isEmpty());
+}
+
 // ---- The kit select ----
 
 KivoOption selectOption(const QString& label, const QVariant& value, const QString& meta = {}) {
