@@ -151,7 +151,7 @@ KivoCombobox::KivoCombobox(Params params, QWidget* parent) : KitWidget(parent), 
   edit_->setFrame(false);
   edit_->setAutoFillBackground(false);
   edit_->setTextMargins(0, 0, 0, 0);
-  edit_->setText(params_.selectedLabel);
+  showSelectedLabel();
   row->addWidget(edit_, 1, Qt::AlignVCenter);
   chevron_ = new IconView(QStringLiteral("expand_more"), 12, {}, field_);
   chevron_->setMinimumWidth(28);
@@ -184,7 +184,7 @@ KivoCombobox::~KivoCombobox() {
 void KivoCombobox::setParams(Params next) {
   const bool changed = optionsDiffer(params_.options, next.options);
   params_ = std::move(next);
-  if (!open_ && edit_->text() != params_.selectedLabel) edit_->setText(params_.selectedLabel);
+  if (!open_ && edit_->text() != params_.selectedLabel) showSelectedLabel();
   // New options (results of a search, a filtered list) put the first enabled
   // row under the keyboard, open or closed.
   if (changed) active_ = firstEnabled();
@@ -194,6 +194,12 @@ void KivoCombobox::setParams(Params next) {
     }, Qt::QueuedConnection);
   }
   refresh();
+}
+
+void KivoCombobox::showSelectedLabel() {
+  edit_->setText(params_.selectedLabel);
+  // A long label shows its start, not its end.
+  edit_->setCursorPosition(0);
 }
 
 bool KivoCombobox::optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const {
@@ -273,7 +279,7 @@ void KivoCombobox::closePopover(bool cancel) {
   if (popover_) OverlayLayer::of(this)->remove(popover_);
   followField(false);
   open_ = false;
-  if (edit_->text() != params_.selectedLabel) edit_->setText(params_.selectedLabel);
+  if (edit_->text() != params_.selectedLabel) showSelectedLabel();
   refresh();
   if (!cancel) return;
   if (auto fn = params_.onDismiss) fn();

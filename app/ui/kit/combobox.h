@@ -13,6 +13,7 @@
 // only the newest search may change the list.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
+#include "ui/kit/popover_list.h"
 #include "ui/kit/selection.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +34,6 @@ class FieldLabel;
 class IconView;
 class KitTextField;
 class KivoCombobox;
-class KivoPopoverList;
 class Label;
 
 // The field's box: fill, border, focus halo, the chosen option's prefix, the
@@ -136,6 +136,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   enum class KeyAction { none, moveDown, moveUp, home, end, dismiss, pickActive, open, closeAndPass };
   KeyAction keyAction(const QKeyEvent* event) const;
   bool keys(QKeyEvent* event);
+  void showSelectedLabel();
   void syncFocus();
   void focusChanged(bool focused);
   void textEdited(const QString& text);
