@@ -408,12 +408,15 @@ void KivoCombobox::refresh() {
     QAccessible::updateAccessibility(&alert);
   }
   shownMessage_ = params_.error ? shown : QString();
-  if (QAccessible::isActive()) {
-    QAccessible::State s;
-    s.expanded = true;
-    s.collapsed = true;
-    QAccessibleStateChangeEvent ev(field_, s);
-    QAccessible::updateAccessibility(&ev);
+  if (announcedOpen_ != open_) {
+    announcedOpen_ = open_;
+    if (QAccessible::isActive()) {
+      QAccessible::State s;
+      s.expanded = true;
+      s.collapsed = true;
+      QAccessibleStateChangeEvent ev(field_, s);
+      QAccessible::updateAccessibility(&ev);
+    }
   }
   // Popover.
   if (popover_) {

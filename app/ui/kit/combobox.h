@@ -162,6 +162,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   std::optional<KivoOption> lastPicked_;
   QList<QPointer<QWidget>> followed_;
   QString shownMessage_;
+  bool announcedOpen_ = false;
 };
 
 class KIVO_APP_EXPORT KivoLookup : public KitWidget {
