@@ -203,7 +203,7 @@ void KivoCombobox::showSelectedLabel() {
 }
 
 bool KivoCombobox::optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const {
-  if (a.sharesWith(b)) return false;
+  if (a.sameRowsAs(b)) return false;
   if (a.size() != b.size()) return true;
   for (qsizetype i = 0; i < a.size(); ++i)
     if (a[i].disabled != b[i].disabled || a[i].value.isValid() != b[i].value.isValid() || a[i].value != b[i].value)

@@ -69,6 +69,13 @@ bool KivoOptionList::sharesWith(const KivoOptionList& other) const {
   return !rows_ || rows_->isSharedWith(*other.rows_);
 }
 
+bool KivoOptionList::sameRowsAs(const KivoOptionList& other) const {
+  if (sharesWith(other)) return true;
+  if (size() != other.size() || !base_.isSharedWith(other.base_) || !head_.isSharedWith(other.head_)) return false;
+  if (rows_.has_value() != other.rows_.has_value()) return false;
+  return !rows_ || *rows_ == *other.rows_;
+}
+
 QList<KivoOption> KivoOptionList::toList() const {
   if (!rows_ && head_.isEmpty()) return base_;
   QList<KivoOption> out;

@@ -86,6 +86,9 @@ class KIVO_APP_EXPORT KivoOptionList {
   const KivoOption& last() const { return at(size() - 1); }
   // Both hold the very same data (no comparison of options).
   bool sharesWith(const KivoOptionList& other) const;
+  // Both show the same rows of the same data: shared, or views of one base
+  // list with equal row indices (compared as numbers, not as options).
+  bool sameRowsAs(const KivoOptionList& other) const;
   QList<KivoOption> toList() const;
 
   class const_iterator {

@@ -72,6 +72,9 @@ TEST(KivoOptionList, ViewsIndexTheirBaseWithoutCopies) {
   const KivoOptionList copy = some;
   EXPECT_TRUE(copy.sharesWith(some));
   EXPECT_FALSE(KivoOptionList::view(base, QList<int>{4, 1}).sharesWith(some));
+  EXPECT_TRUE(KivoOptionList::view(base, QList<int>{4, 1}).sameRowsAs(some));
+  EXPECT_FALSE(KivoOptionList::view(base, QList<int>{1, 4}).sameRowsAs(some));
+  EXPECT_FALSE(KivoOptionList::view(QList<KivoOption>(base.begin(), base.end()), QList<int>{4, 1}).sameRowsAs(some));
   const KivoOptionList plain = base;
   EXPECT_TRUE(plain.sharesWith(KivoOptionList(base)));
   EXPECT_FALSE(plain.sharesWith(all));
