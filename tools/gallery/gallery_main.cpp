@@ -5,8 +5,10 @@
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
+#include "ui/icons.h"
 #include "ui/input.h"
 #include "ui/kit/card.h"
+#include "ui/kit/combobox.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/field.h"
 #include "ui/kit/info_section.h"
@@ -16,6 +18,8 @@
 #include "ui/kit/modal.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/picker_field.h"
+#include "ui/kit/select.h"
 #include "ui/kit/table.h"
 #include "ui/kit/tag.h"
 #include "ui/kit/tile_wrap.h"
@@ -23,6 +27,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QCommandLineParser>
 #include <QGridLayout>
 #include <QJsonObject>
@@ -234,6 +239,120 @@ QWidget* dialogColumn(Navigator** navOut) {
   return nav;
 }
 
+// Choice controls: selects, a lookup, a picker field; `open` collects the
+// comboboxes whose popovers the screenshot shows.
+QWidget* choicesColumn(QList<KivoCombobox*>* open) {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(14);
+  v->addWidget(heading(QStringLiteral("KIT SELECT (READ-ONLY, FOOTER)")));
+  QList<KivoOption> desks;
+  const char* deskNames[] = {"Front desk", "IT support", "Facilities", "Payroll"};
+  const char* deskMeta[] = {"12 open", "4 open", "", "1 open"};
+  for (int i = 0; i < 4; ++i) {
+    KivoOption o;
+    o.value = i;
+    o.label = QString::fromUtf8(deskNames[i]);
+    o.meta = QString::fromUtf8(deskMeta[i]);
+    o.disabled = i == 2;
+    desks << o;
+  }
+  KivoKitSelect::Params deskParams;
+  deskParams.value = 1;
+  deskParams.options = desks;
+  deskParams.label = QStringLiteral("Desk");
+  deskParams.hintText = QStringLiteral("All desks");
+  deskParams.footer = KivoSelectFooter{QStringLiteral("helpdesk-create-desk"), QStringLiteral("helpdesk.create_new_desk"),
+                                       QStringLiteral("add"), [] {}};
+  auto* deskSelect = new KivoKitSelect(deskParams);
+  deskParams.onChanged = [deskSelect](const QVariant& v) {
+    auto p = deskSelect->params();
+    p.value = v;
+    deskSelect->setParams(p);
+  };
+  deskSelect->setParams(deskParams);
+  v->addWidget(row({deskSelect}));
+  *open << deskSelect->combobox();
+  v->addSpacing(236);  // room for its popover
+
+  v->addWidget(heading(QStringLiteral("SELECT WITH PICTURES AND SEARCH")));
+  QList<KivoOption> people;
+  const char* names[] = {"Ada Lovelace", "Grace Hopper", "Édouard Lucas", "Zoë Ærø", "Łukasz Nowak",
+                         "Margaret Hamilton", "Katherine Johnson", "Alan Turing"};
+  for (int i = 0; i < 8; ++i) {
+    KivoOption o;
+    o.value = i;
+    o.label = QString::fromUtf8(names[i]);
+    o.leading = KivoVisual::glyph(QStringLiteral("account_circle"), QColor::fromRgba(0xFF5B8DEF));
+    people << o;
+  }
+  KivoKitSelect::Params peopleParams;
+  peopleParams.value = 2;
+  peopleParams.options = people;
+  peopleParams.label = QStringLiteral("Assignee");
+  peopleParams.hint = QStringLiteral("Type to narrow the list: accents do not matter.");
+  peopleParams.onChanged = [](const QVariant&) {};
+  v->addWidget(new KivoKitSelect(peopleParams));
+
+  v->addWidget(heading(QStringLiteral("SELECT, NOT EXPANDED; ERROR; DISABLED")));
+  auto* flagged = new QWidget;
+  auto* fh = new QHBoxLayout(flagged);
+  fh->setContentsMargins(0, 0, 0, 0);
+  fh->setSpacing(6);
+  fh->addWidget(new IconView(QStringLiteral("flag"), 16, QColor::fromRgba(0xFFE5484D)));
+  fh->addWidget(new Label(QStringLiteral("Urgent")));
+  fh->addStretch();
+  KivoSelect::Params priority;
+  priority.items = {{QStringLiteral("low"), new Label(QStringLiteral("Low")), true},
+                    {QStringLiteral("high"), flagged, true}};
+  priority.value = QStringLiteral("high");
+  priority.label = QStringLiteral("Priority");
+  priority.isExpanded = false;
+  priority.onChanged = [](const QVariant&) {};
+  KivoKitSelect::Params broken;
+  broken.options = desks;
+  broken.label = QStringLiteral("Queue");
+  broken.hintText = QStringLiteral("Choose a queue");
+  broken.error = QStringLiteral("A queue is required.");
+  broken.onChanged = [](const QVariant&) {};
+  KivoKitSelect::Params off;
+  off.options = desks;
+  off.value = 0;
+  off.label = QStringLiteral("Desk (locked)");
+  auto* lineOfSelects = new QWidget;
+  auto* lh = new QHBoxLayout(lineOfSelects);
+  lh->setContentsMargins(0, 0, 0, 0);
+  lh->setSpacing(12);
+  lh->addWidget(new KivoSelect(priority), 0, Qt::AlignTop);
+  lh->addWidget(new KivoKitSelect(broken), 1, Qt::AlignTop);
+  lh->addWidget(new KivoKitSelect(off), 1, Qt::AlignTop);
+  v->addWidget(lineOfSelects);
+
+  v->addWidget(heading(QStringLiteral("PICKER FIELD (REMOTE LOOKUP)")));
+  KivoPickerField::Params picker;
+  picker.label = QStringLiteral("Customer");
+  picker.selectedLabel = QStringLiteral("Northwind Traders");
+  picker.loadOptions = [](const QString& query) -> QCoro::Task<QList<KivoOption>> {
+    QList<QCborMap> rows;
+    const char* customers[] = {"Northwind Traders", "Contoso Ltd", "Fabrikam", "Tailspin Toys", "Wingtip Toys"};
+    const char* cities[] = {"Seattle", "Zürich", "Lyon", "Oslo", "Kraków"};
+    for (int i = 0; i < 5; ++i)
+      if (QString::fromUtf8(customers[i]).contains(query, Qt::CaseInsensitive))
+        rows << QCborMap{{QStringLiteral("name"), QString::fromUtf8(customers[i])},
+                         {QStringLiteral("city"), QString::fromUtf8(cities[i])}};
+    co_return picker_field::kivoLookupOptions<QCborMap>(
+        rows, [](const QCborMap& r) { return r.value(QStringLiteral("name")).toString(); },
+        [](const QCborMap& r) { return r.value(QStringLiteral("city")).toString(); });
+  };
+  picker.onPick = [](const QVariant&) -> QCoro::Task<void> { co_return; };
+  auto* pickerField = new KivoPickerField(picker);
+  v->addWidget(pickerField);
+  *open << pickerField->combobox();
+  v->addStretch();
+  return col;
+}
+
 void openGalleryDialog(Navigator* nav) {
   auto task = [](Navigator* n) -> QCoro::Task<void> {
     co_await modal::showKivoDialog(n, [] {
@@ -257,7 +376,8 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
-QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, int windowWidth) {
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, int windowWidth,
+                   QList<KivoCombobox*>* open) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
@@ -265,6 +385,8 @@ QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator
   if (page == 3) {
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(pagesGallerySide(windowWidth < 640));
+  } else if (page == 4) {
+    h->addWidget(choicesColumn(open), 1);
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(dialogColumn(nav), 2);
@@ -287,7 +409,8 @@ int main(int argc, char** argv) {
   parser.addOption(shot);
   QCommandLineOption pageOption(QStringLiteral("page"),
                                 QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: page frames "
-                                               "(header, tabs, filter wrap, page list, pagination) and per-row table widgets."),
+                                               "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
+                                               "4: choice controls."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
@@ -307,14 +430,21 @@ int main(int argc, char** argv) {
   Navigator* lightNav = nullptr;
   Navigator* darkNav = nullptr;
   const int windowWidth = std::max(320, parser.value(widthOption).toInt());
-  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, windowWidth), 1);
-  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, windowWidth), 1);
+  QList<KivoCombobox*> openCombos;
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, windowWidth, &openCombos), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, windowWidth, &openCombos), 1);
   window.resize(windowWidth, 1000);
   window.show();
   if (lightNav && darkNav) {
     QTimer::singleShot(50, &window, [lightNav, darkNav] {
       openGalleryDialog(lightNav);
       openGalleryDialog(darkNav);
+    });
+  }
+  if (!openCombos.isEmpty()) {
+    // Show the popovers of the first light and dark choice controls.
+    QTimer::singleShot(50, &window, [openCombos] {
+      for (KivoCombobox* c : openCombos) c->showPopover();
     });
   }
   if (parser.isSet(shot)) {

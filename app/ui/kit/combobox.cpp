@@ -151,7 +151,7 @@ KivoCombobox::KivoCombobox(Params params, QWidget* parent) : KitWidget(parent), 
   edit_->setFrame(false);
   edit_->setAutoFillBackground(false);
   edit_->setTextMargins(0, 0, 0, 0);
-  edit_->setText(params_.selectedLabel);
+  showSelectedLabel();
   row->addWidget(edit_, 1, Qt::AlignVCenter);
   chevron_ = new IconView(QStringLiteral("expand_more"), 12, {}, field_);
   chevron_->setMinimumWidth(28);
@@ -162,6 +162,7 @@ KivoCombobox::KivoCombobox(Params params, QWidget* parent) : KitWidget(parent), 
   message_->setWordWrap(true);
   message_->setContentsMargins(KivoComboField::kHalo, 4, KivoComboField::kHalo, 0);
   column->addWidget(message_);
+  setFocusProxy(edit_);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, &KivoCombobox::textEdited);
   connect(qApp, &QApplication::focusChanged, this, &KivoCombobox::syncFocus);
@@ -183,7 +184,7 @@ KivoCombobox::~KivoCombobox() {
 void KivoCombobox::setParams(Params next) {
   const bool changed = optionsDiffer(params_.options, next.options);
   params_ = std::move(next);
-  if (!open_ && edit_->text() != params_.selectedLabel) edit_->setText(params_.selectedLabel);
+  if (!open_ && edit_->text() != params_.selectedLabel) showSelectedLabel();
   // New options (results of a search, a filtered list) put the first enabled
   // row under the keyboard, open or closed.
   if (changed) active_ = firstEnabled();
@@ -195,8 +196,14 @@ void KivoCombobox::setParams(Params next) {
   refresh();
 }
 
-bool KivoCombobox::optionsDiffer(const QList<KivoOption>& a, const QList<KivoOption>& b) const {
-  if (a.isSharedWith(b)) return false;
+void KivoCombobox::showSelectedLabel() {
+  edit_->setText(params_.selectedLabel);
+  // A long label shows its start, not its end.
+  edit_->setCursorPosition(0);
+}
+
+bool KivoCombobox::optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const {
+  if (a.sameRowsAs(b)) return false;
   if (a.size() != b.size()) return true;
   for (qsizetype i = 0; i < a.size(); ++i)
     if (a[i].disabled != b[i].disabled || a[i].value.isValid() != b[i].value.isValid() || a[i].value != b[i].value)
@@ -272,7 +279,7 @@ void KivoCombobox::closePopover(bool cancel) {
   if (popover_) OverlayLayer::of(this)->remove(popover_);
   followField(false);
   open_ = false;
-  if (edit_->text() != params_.selectedLabel) edit_->setText(params_.selectedLabel);
+  if (edit_->text() != params_.selectedLabel) showSelectedLabel();
   refresh();
   if (!cancel) return;
   if (auto fn = params_.onDismiss) fn();
@@ -401,12 +408,15 @@ void KivoCombobox::refresh() {
     QAccessible::updateAccessibility(&alert);
   }
   shownMessage_ = params_.error ? shown : QString();
-  if (QAccessible::isActive()) {
-    QAccessible::State s;
-    s.expanded = true;
-    s.collapsed = true;
-    QAccessibleStateChangeEvent ev(field_, s);
-    QAccessible::updateAccessibility(&ev);
+  if (announcedOpen_ != open_) {
+    announcedOpen_ = open_;
+    if (QAccessible::isActive()) {
+      QAccessible::State s;
+      s.expanded = true;
+      s.collapsed = true;
+      QAccessibleStateChangeEvent ev(field_, s);
+      QAccessible::updateAccessibility(&ev);
+    }
   }
   // Popover.
   if (popover_) {
@@ -585,6 +595,7 @@ KivoLookup::KivoLookup(Params params, QWidget* parent, Clock* clock)
   combo_ = new KivoCombobox({}, this);
   column->addWidget(combo_);
   setSizePolicy(combo_->sizePolicy());
+  setFocusProxy(combo_);
   refreshEnvironment(true);
   TranslationsScope::watch(this, [this] { rebuild(); });
 }

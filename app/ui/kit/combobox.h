@@ -13,6 +13,7 @@
 // only the newest search may change the list.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
+#include "ui/kit/popover_list.h"
 #include "ui/kit/selection.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +34,6 @@ class FieldLabel;
 class IconView;
 class KitTextField;
 class KivoCombobox;
-class KivoPopoverList;
 class Label;
 
 // The field's box: fill, border, focus halo, the chosen option's prefix, the
@@ -66,7 +66,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
     std::optional<QString> hint;      // small text under the field when there is no error
     std::optional<QString> error;     // error under the field; also the empty-list message
     QVariant value;                   // current value (invalid = absent)
-    QList<KivoOption> options;
+    KivoOptionList options;
     std::function<void(const QString&)> onSearch;        // every edit, and "" on opening
     std::function<void(const KivoOption&)> onChanged;    // the control is enabled exactly when set
     bool loading = false;
@@ -136,6 +136,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   enum class KeyAction { none, moveDown, moveUp, home, end, dismiss, pickActive, open, closeAndPass };
   KeyAction keyAction(const QKeyEvent* event) const;
   bool keys(QKeyEvent* event);
+  void showSelectedLabel();
   void syncFocus();
   void focusChanged(bool focused);
   void textEdited(const QString& text);
@@ -144,7 +145,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   void placePopoverEntry();
   void followField(bool follow);
   void refresh();
-  bool optionsDiffer(const QList<KivoOption>& a, const QList<KivoOption>& b) const;
+  bool optionsDiffer(const KivoOptionList& a, const KivoOptionList& b) const;
   int firstEnabled() const;
 
   Params params_;
@@ -161,6 +162,7 @@ class KIVO_APP_EXPORT KivoCombobox : public KitWidget {
   std::optional<KivoOption> lastPicked_;
   QList<QPointer<QWidget>> followed_;
   QString shownMessage_;
+  bool announcedOpen_ = false;
 };
 
 class KIVO_APP_EXPORT KivoLookup : public KitWidget {

@@ -38,6 +38,7 @@ KivoPickerField::KivoPickerField(Params params, QWidget* parent, Clock* clock)
   lookup_ = new KivoLookup({}, this, clock);
   column->addWidget(lookup_);
   setSizePolicy(lookup_->sizePolicy());
+  setFocusProxy(lookup_);
   refreshEnvironment(true);
   TranslationsScope::watch(this, [this] { rebuild(); });
 }

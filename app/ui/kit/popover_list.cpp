@@ -16,8 +16,13 @@ namespace kivo::ui {
 
 // ---- Model ----
 
-void KivoOptionModel::setOptions(const QList<KivoOption>& options) {
-  if (options.isSharedWith(options_)) return;
+void KivoOptionModel::setOptions(const KivoOptionList& options) {
+  if (options.sharesWith(options_)) return;
+  if (options.sameRowsAs(options_)) {
+    // The same rows again (a longer query matching the same options).
+    options_ = options;
+    return;
+  }
   beginResetModel();
   options_ = options;
   active_ = -1;
@@ -231,7 +236,7 @@ KivoPopoverList::KivoPopoverList(Params params, QWidget* parent) : KitWidget(par
 
 void KivoPopoverList::setParams(const Params& params) {
   params_ = params;
-  if (!params_.items.isSharedWith(model_->options())) itemsDirty_ = true;
+  if (!params_.items.sameRowsAs(model_->options())) itemsDirty_ = true;
   model_->setOptions(params_.items);
   model_->setValue(params_.value);
   model_->setActive(params_.activeIndex);

@@ -29,10 +29,10 @@ class KIVO_APP_EXPORT KivoOptionModel : public QAbstractListModel {
   using QAbstractListModel::QAbstractListModel;
 
   // New rows (a reset), unless `options` shares its data with the rows held.
-  void setOptions(const QList<KivoOption>& options);
+  void setOptions(const KivoOptionList& options);
   void setActive(int index);
   void setValue(const QVariant& value);
-  const QList<KivoOption>& options() const { return options_; }
+  const KivoOptionList& options() const { return options_; }
   int active() const { return active_; }
   bool isSelected(int row) const;
   // The first row whose value equals the control's value; -1 when none.
@@ -44,7 +44,7 @@ class KIVO_APP_EXPORT KivoOptionModel : public QAbstractListModel {
 
  private:
   void findSelected();
-  QList<KivoOption> options_;
+  KivoOptionList options_;
   int active_ = -1;
   QVariant value_;
   int selected_ = -1;
@@ -54,7 +54,7 @@ class KIVO_APP_EXPORT KivoPopoverList : public KitWidget {
   Q_OBJECT
  public:
   struct Params {
-    QList<KivoOption> items;
+    KivoOptionList items;
     int activeIndex = -1;
     QVariant value;                              // the row with an equal value is the selected row
     std::function<void(int)> onHover;            // an enabled row was hovered

@@ -23,6 +23,7 @@ KivoKitSelect::KivoKitSelect(Params params, QWidget* parent) : KitWidget(parent)
   combo_ = new KivoCombobox({}, this);
   column->addWidget(combo_);
   setSizePolicy(combo_->sizePolicy());
+  setFocusProxy(combo_);
   rebuild();
   refreshEnvironment(true);
 }
@@ -47,7 +48,7 @@ void KivoKitSelect::rebuild() {
       hasAbsent_ = hasAbsent_ || !o.value.isValid();
       anyLeading_ = anyLeading_ || bool(o.leading);
     }
-    fullList_.clear();
+    fullList_ = {};
     fullListValid_ = false;
   }
   if (newOptions || !sameSelectValue(chosenFor_, params_.value)) {
@@ -63,28 +64,29 @@ void KivoKitSelect::rebuild() {
   // The shown options: the none entry and every option while the query is
   // empty, else the options whose folded label holds the folded query.
   const QString query = select::kivoFoldChoice(query_.trimmed());
-  QList<KivoOption> shown;
+  KivoOptionList shown;
   if (query.isEmpty()) {
+    // Kept between rebuilds: the same list again is no news to the combobox.
     const bool none = params_.hintText.has_value() && !hasAbsent_;
     const std::optional<QString> noneLabel = none ? params_.hintText : std::nullopt;
     if (!fullListValid_ || fullListHint_ != noneLabel) {
+      QList<KivoOption> head;
       if (none) {
-        fullList_.clear();
-        fullList_.reserve(options.size() + 1);
         KivoOption entry;
         entry.label = *params_.hintText;
-        fullList_.append(entry);
-        fullList_.append(options);
-      } else {
-        fullList_ = options;
+        head.append(entry);
       }
+      fullList_ = KivoOptionList::view(options, std::nullopt, head);
       fullListHint_ = noneLabel;
       fullListValid_ = true;
     }
     shown = fullList_;
   } else {
+    // A filtered view: an index per match, no option copied.
+    QList<int> rows;
     for (qsizetype i = 0; i < options.size(); ++i)
-      if (folded_[i].contains(query)) shown.append(options[i]);
+      if (folded_[i].contains(query)) rows.append(int(i));
+    shown = KivoOptionList::view(options, std::move(rows));
   }
 
   KivoCombobox::Params p;
@@ -123,6 +125,7 @@ KivoSelect::KivoSelect(Params params, QWidget* parent) : KitWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   select_ = new KivoKitSelect({}, this);
   column->addWidget(select_);
+  setFocusProxy(select_);
   setParams(std::move(params));
   refreshEnvironment(true);
 }
@@ -214,6 +217,7 @@ KivoSelectFormField::KivoSelectFormField(Params params, QWidget* parent)
     rebuild();
   };
   formField_ = new KitFormField(fp, this);
+  setFocusProxy(select_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(formField_);

@@ -54,7 +54,7 @@ class KIVO_APP_EXPORT KivoKitSelect : public KitWidget {
   // Derived from the options, recomputed only when they change.
   QList<KivoOption> foldedFor_;
   QStringList folded_;
-  QList<KivoOption> fullList_;  // every option, after the none entry when it applies
+  KivoOptionList fullList_;  // every option, after the none entry when it applies
   bool hasAbsent_ = false;
   bool anyLeading_ = false;
   std::optional<QString> fullListHint_;

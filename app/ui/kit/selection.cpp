@@ -53,6 +53,37 @@ KivoVisual KivoVisual::widget(QWidget* widget) {
   });
 }
 
+KivoOptionList KivoOptionList::view(const QList<KivoOption>& base, std::optional<QList<int>> rows,
+                                    QList<KivoOption> head) {
+  KivoOptionList out;
+  out.base_ = base;
+  out.head_ = std::move(head);
+  out.rows_ = std::move(rows);
+  return out;
+}
+
+bool KivoOptionList::sharesWith(const KivoOptionList& other) const {
+  if (size() != other.size()) return false;
+  if (!base_.isSharedWith(other.base_) || !head_.isSharedWith(other.head_)) return false;
+  if (rows_.has_value() != other.rows_.has_value()) return false;
+  return !rows_ || rows_->isSharedWith(*other.rows_);
+}
+
+bool KivoOptionList::sameRowsAs(const KivoOptionList& other) const {
+  if (sharesWith(other)) return true;
+  if (size() != other.size() || !base_.isSharedWith(other.base_) || !head_.isSharedWith(other.head_)) return false;
+  if (rows_.has_value() != other.rows_.has_value()) return false;
+  return !rows_ || *rows_ == *other.rows_;
+}
+
+QList<KivoOption> KivoOptionList::toList() const {
+  if (!rows_ && head_.isEmpty()) return base_;
+  QList<KivoOption> out;
+  out.reserve(size());
+  for (const KivoOption& o : *this) out.append(o);
+  return out;
+}
+
 void KivoVisual::paint(QPainter* painter, const QRectF& box) const {
   if (paint_ && *paint_) (*paint_)(painter, box);
 }

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QWidget;
@@ -56,6 +58,72 @@ struct KIVO_APP_EXPORT KivoOption {
   KivoVisual leading;  // 20 x 20 picture before the label; the field's prefix once chosen
   KivoVisual child;    // drawn instead of the label text in the row
   bool disabled = false;
+};
+
+// The rows of a choice list: a list of options, or a filtered view of one
+// (some rows of a base list, after a few leading entries such as a none
+// entry) that copies no option, so that narrowing 50,000 options costs an
+// index per match. Converts from QList<KivoOption>; copies share the data.
+class KIVO_APP_EXPORT KivoOptionList {
+ public:
+  KivoOptionList() = default;
+  KivoOptionList(QList<KivoOption> options) : base_(std::move(options)) {}  // NOLINT: implicit by design
+  KivoOptionList(std::initializer_list<KivoOption> options) : base_(options) {}
+  // `head`, then the options of `base` at `rows` (every option of `base`
+  // when `rows` is absent), in that order.
+  static KivoOptionList view(const QList<KivoOption>& base, std::optional<QList<int>> rows,
+                             QList<KivoOption> head = {});
+
+  qsizetype size() const { return head_.size() + (rows_ ? rows_->size() : base_.size()); }
+  bool isEmpty() const { return size() == 0; }
+  const KivoOption& at(qsizetype i) const {
+    if (i < head_.size()) return head_[i];
+    i -= head_.size();
+    return base_[rows_ ? (*rows_)[i] : i];
+  }
+  const KivoOption& operator[](qsizetype i) const { return at(i); }
+  const KivoOption& first() const { return at(0); }
+  const KivoOption& last() const { return at(size() - 1); }
+  // Both hold the very same data (no comparison of options).
+  bool sharesWith(const KivoOptionList& other) const;
+  // Both show the same rows of the same data: shared, or views of one base
+  // list with equal row indices (compared as numbers, not as options).
+  bool sameRowsAs(const KivoOptionList& other) const;
+  QList<KivoOption> toList() const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = KivoOption;
+    using difference_type = qsizetype;
+    using pointer = const KivoOption*;
+    using reference = const KivoOption&;
+    const_iterator(const KivoOptionList* list, qsizetype i) : list_(list), i_(i) {}
+    reference operator*() const { return list_->at(i_); }
+    pointer operator->() const { return &list_->at(i_); }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++i_;
+      return before;
+    }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const KivoOptionList* list_;
+    qsizetype i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  QList<KivoOption> base_;
+  QList<KivoOption> head_;
+  std::optional<QList<int>> rows_;
 };
 
 // An action row at the foot of a choice list; `onTap` runs after the list
