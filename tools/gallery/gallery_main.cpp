@@ -1,6 +1,8 @@
 // kivo-gallery: every kit widget, in the light theme on the left and the
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+#include "ui/code_block.h"
+#include "ui/code_block_builder.h"
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
@@ -18,6 +20,7 @@
 #include "ui/kit/table.h"
 #include "ui/kit/tag.h"
 #include "ui/kit/tile_wrap.h"
+#include "ui/markdown_view.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
 
@@ -256,12 +259,62 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
+// Page 3: a chat answer in Markdown with code blocks, and blocks alone.
+QWidget* markdownColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("MARKDOWN WITH CODE BLOCKS")));
+  const QString answer = QStringLiteral(
+      "To read the file **line by line**, open it with `open()` and loop over it "
+      "(see [the tutorial](https://docs.python.org/3/tutorial/)):\n\n"
+      "```Python\n"
+      "def read_lines(path: str) -> list[str]:\n"
+      "    \"\"\"Return the lines without their line ends.\"\"\"\n"
+      "    with open(path, encoding=\"utf-8\") as f:\n"
+      "        return [line.rstrip(\"\\n\") for line in f]  # keeps empty lines\n"
+      "```\n\n"
+      "Then call it from the shell:\n\n"
+      "```sh\n"
+      "python3 -c 'import reader; print(len(reader.read_lines(\"notes.txt\")))'\n"
+      "```\n\n"
+      "Raw HTML such as <b>this</b> stays text.");
+  auto* view = new kivo::MarkdownView({answer, {{QStringLiteral("pre"), std::make_shared<kivo::CodeBlockBuilder>()}}});
+  v->addWidget(new KivoCard({view, QMargins(16, 16, 16, 16)}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* codeBlocksColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("CODE BLOCKS")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("const total = items\n  .filter((i) => i.active)\n  .reduce((sum, i) => sum + i.price * 1.2, 0);\n"
+                     "console.log(`Total: ${total.toFixed(2)}`); // a line long enough to scroll sideways in a narrow block\n"),
+      QStringLiteral("js")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("@@ -1,3 +1,3 @@\n-retries: 3\n+retries: 5\n timeout: 30\n"), QStringLiteral("diff")));
+  auto* copied = new kivo::CodeBlock(QStringLiteral("SELECT id, name FROM customers WHERE active = 1;\n"), QString());
+  copied->copy();
+  v->addWidget(copied);
+  v->addWidget(new kivo::CodeBlock(QStringLiteral("frobnicate --all\n"), QStringLiteral("Klingon")));
+  v->addStretch();
+  return col;
+}
+
 QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
   h->setSpacing(20);
-  if (page == 2) {
+  if (page == 3) {
+    h->addWidget(markdownColumn(), 1);
+    h->addWidget(codeBlocksColumn(), 1);
+  } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(dialogColumn(nav), 2);
   } else {
@@ -281,7 +334,7 @@ int main(int argc, char** argv) {
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
                           QStringLiteral("PATH"));
   parser.addOption(shot);
-  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog."),
+  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: Markdown and code blocks."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   parser.process(app);
