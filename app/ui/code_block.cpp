@@ -1,66 +1,109 @@
 #include "ui/code_block.h"
 
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/i18n/translations_scope.h"
+#include "ui/icons.h"
+#include "ui/kit/divider.h"
+#include "ui/kit/label.h"
 #include "ui/syntax_text_view.h"
 
-#include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QPixmap>
-#include <QToolButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace kivo {
 
 namespace detail_code_block {
 
-constexpr int kMaxBodyHeight = 300;
+constexpr int kHeaderLeft = 10;
+constexpr int kHeaderRight = 2;
 constexpr int kBodyMargin = 10;
-constexpr char16_t kCopyGlyph = 0xE14D;   // Material Icons "content_copy"
-constexpr char16_t kCheckGlyph = 0xE5CA;  // Material Icons "check"
-
-QIcon glyphIcon(char16_t glyph, int size, const QColor& colour) {
-  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  QPixmap pixmap(QSize(size, size) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  QFont font(QStringLiteral("Material Icons"));
-  font.setPixelSize(size);
-  painter.setFont(font);
-  painter.setPen(colour);
-  painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
-  return QIcon(pixmap);
-}
+constexpr int kRadius = 4;
+constexpr int kGlyphGap = 8;
+constexpr QRgb kLightBackground = 0xFFF6F8FA;
+constexpr QRgb kDarkBackground = 0xFF161B22;
 
 }  // namespace detail_code_block
 
 using namespace detail_code_block;
 
+// ---- CodeBlockCopyButton ----
+
+CodeBlockCopyButton::CodeBlockCopyButton(QWidget* parent) : KitControl(parent) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void CodeBlockCopyButton::setContent(const QString& glyph, const QString& label, qreal textSize, qreal glyphSize) {
+  glyph_ = glyph;
+  textSize_ = textSize;
+  glyphSize_ = glyphSize;
+  setText(label);
+  setAccessibleName(label);
+  updateGeometry();
+  update();
+}
+
+QSize CodeBlockCopyButton::sizeHint() const {
+  const ui::ButtonStyle& style = theme().textButton;
+  const QFontMetrics metrics(ui::Theme::font(textSize_, 500));
+  const int width = style.padding.left() + int(glyphSize_) + kGlyphGap + metrics.horizontalAdvance(text()) +
+                    style.padding.right();
+  const int height = std::max(style.minimumSize.height(), std::max(metrics.height(), int(glyphSize_)) + 8);
+  return {width, height};
+}
+
+void CodeBlockCopyButton::paintEvent(QPaintEvent*) {
+  const ui::Theme& t = theme();
+  const ui::ButtonStyle& style = t.textButton;
+  const QColor foreground = isEnabled() ? t.scheme.primary : ui::withOpacity(t.scheme.onSurface, 0.38);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const qreal radius = std::min<qreal>(style.radius, r.height() / 2);
+  if (isEnabled() && (hovered_ || isDown())) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::withOpacity(t.scheme.primary, isDown() ? 0.12 : 0.08));
+    p.drawRoundedRect(r, radius, radius);
+  }
+  paintFocusRing(&p, r, radius);
+  const QFont font = ui::Theme::font(textSize_, 500);
+  const QFontMetricsF metrics(font);
+  const qreal total = glyphSize_ + kGlyphGap + metrics.horizontalAdvance(text());
+  qreal x = (width() - total) / 2;
+  ui::icons::paint(&p, QRectF(x, (height() - glyphSize_) / 2, glyphSize_, glyphSize_), glyph_, glyphSize_,
+                   foreground);
+  x += glyphSize_ + kGlyphGap;
+  p.setFont(font);
+  p.setPen(foreground);
+  p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+// ---- CodeBlock ----
+
 CodeBlock::CodeBlock(const QString& code, const QString& language, QWidget* parent)
-    : QFrame(parent),
-      code_(code),
-      language_(language),
-      label_(new QLabel(this)),
-      copyButton_(new QToolButton(this)),
-      divider_(new QFrame(this)),
-      text_(new SyntaxText(code, language, this)) {
-  setObjectName(QStringLiteral("kivoCodeBlock"));
-  label_->setTextFormat(Qt::PlainText);
-  copyButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  copyButton_->setAutoRaise(true);
-  copyButton_->setCursor(Qt::PointingHandCursor);
-  connect(copyButton_, &QToolButton::clicked, this, &CodeBlock::copy);
-  divider_->setObjectName(QStringLiteral("kivoCodeBlockDivider"));
-  divider_->setFixedHeight(1);
-  text_->document()->setDocumentMargin(kBodyMargin);
+    : CodeBlock(Params{code, language}, parent) {}
+
+CodeBlock::CodeBlock(Params params, QWidget* parent)
+    : KitWidget(parent),
+      params_(std::move(params)),
+      label_(new ui::Label(QString(), this)),
+      copyButton_(new CodeBlockCopyButton(this)),
+      divider_(new ui::KitDivider(0, 1.0, this)),
+      text_(new SyntaxText(SyntaxText::Params{params_.code, params_.language}, this)) {
+  connect(copyButton_, &QAbstractButton::clicked, this, &CodeBlock::copy);
+  text_->editor()->document()->setDocumentMargin(kBodyMargin);
+  text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  connect(text_, &SyntaxText::contentHeightChanged, this, &CodeBlock::updateBodyHeight);
 
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(kBodyMargin, 2, 4, 2);
-  header->addWidget(label_, 1);
-  header->addWidget(copyButton_);
+  header->setContentsMargins(kHeaderLeft, 0, kHeaderRight, 0);
+  header->setSpacing(8);
+  header->addWidget(label_, 1, Qt::AlignVCenter);
+  header->addWidget(copyButton_, 0, Qt::AlignVCenter);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
@@ -68,46 +111,15 @@ CodeBlock::CodeBlock(const QString& code, const QString& language, QWidget* pare
   column->addWidget(divider_);
   column->addWidget(text_);
 
-  updateHeader();
-  updateColours();
+  TranslationsScope::watch(this, [this] { updateHeader(); });
   updateBodyHeight();
+  refreshEnvironment(true);
 }
 
-QString CodeBlock::languageFromClass(const QString& classAttribute) {
-  QString language = classAttribute;
-  const qsizetype at = language.indexOf(QLatin1String("language-"));
-  if (at >= 0) language.remove(at, 9);
-  return language;
-}
-
-void CodeBlock::setCode(const QString& code) {
-  if (code == code_) return;  // the same code keeps "Copied"
-  code_ = code;
-  copied_ = false;
-  text_->setCode(code);
-  updateHeader();
-  updateBodyHeight();
-}
-
-void CodeBlock::setLanguage(const QString& language) {
-  if (language == language_) return;
-  language_ = language;
-  text_->setLanguage(language);
-  updateHeader();
-}
-
-void CodeBlock::setBrightness(syntax_text::Brightness brightness) {
-  if (brightness == brightness_) return;
-  brightness_ = brightness;
-  text_->setBrightness(brightness);
-  updateColours();
-  updateHeader();
-}
-
-void CodeBlock::setDesktopLayout(bool desktop) {
-  if (desktop == desktop_) return;
-  desktop_ = desktop;
-  text_->setDesktopLayout(desktop);
+void CodeBlock::setParams(const Params& params) {
+  if (params.code != params_.code) copied_ = false;  // the same code keeps "Copied"
+  params_ = params;
+  text_->setParams(SyntaxText::Params{params_.code, params_.language});
   updateHeader();
   updateBodyHeight();
 }
@@ -115,46 +127,52 @@ void CodeBlock::setDesktopLayout(bool desktop) {
 void CodeBlock::copy() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return;
-  clipboard->setText(code_, QClipboard::Clipboard);
+  const QString code = params_.code;
+  clipboard->setText(code, QClipboard::Clipboard);
   // A write that did not take leaves the button as it was.
-  if (clipboard->text(QClipboard::Clipboard) != code_) return;
+  if (clipboard->text(QClipboard::Clipboard) != code) return;
+  // The block may have been given other code meanwhile.
+  if (code != params_.code) return;
   copied_ = true;
   updateHeader();
 }
 
-QRgb CodeBlock::background() const {
-  return brightness_ == syntax_text::Brightness::Dark ? 0xFF161B22 : 0xFFF6F8FA;
+QRgb CodeBlock::background() const { return theme().isDark() ? kDarkBackground : kLightBackground; }
+
+QColor CodeBlock::borderColor() const {
+  const ui::ColorScheme& scheme = theme().scheme;
+  return scheme.outlineVariant.isValid() ? scheme.outlineVariant : scheme.onBackground;
+}
+
+void CodeBlock::environmentChanged() {
+  label_->setTextColor(theme().scheme.onSurface);
+  updateHeader();
+  update();
 }
 
 void CodeBlock::updateHeader() {
-  const int textSize = desktop_ ? 10 : 13;
-  const int glyphSize = desktop_ ? 12 : 16;
-  QFont font = label_->font();
-  font.setPixelSize(textSize);
-  label_->setFont(font);
-  copyButton_->setFont(font);
-  label_->setText(language_.isEmpty() ? i18n::text(QStringLiteral("ui.codeBlock.code")) : language_);
-  copyButton_->setText(i18n::text(copied_ ? QStringLiteral("chat.messageActions.copied")
-                                          : QStringLiteral("chat.copy")));
-  const QColor glyphColour = palette().color(QPalette::WindowText);
-  copyButton_->setIconSize(QSize(glyphSize, glyphSize));
-  copyButton_->setIcon(glyphIcon(copied_ ? kCheckGlyph : kCopyGlyph, glyphSize, glyphColour));
+  const bool desktop = desktopLayout();
+  const qreal textSize = desktop ? 10 : 13;
+  const qreal glyphSize = desktop ? 12 : 16;
+  label_->setFont(ui::Theme::font(textSize));
+  const QString title = params_.language.isEmpty() ? i18n::text(QStringLiteral("ui.codeBlock.code")) : params_.language;
+  label_->setText(title);
+  setAccessibleName(title);
+  text_->editor()->setAccessibleName(title);
+  copyButton_->setContent(copied_ ? QStringLiteral("check") : QStringLiteral("content_copy"),
+                          i18n::text(copied_ ? QStringLiteral("chat.messageActions.copied")
+                                             : QStringLiteral("chat.copy")),
+                          textSize, glyphSize);
 }
 
-void CodeBlock::updateColours() {
-  // Outline-variant colour of the light and dark themes, and the block's own
-  // backgrounds.
-  const bool dark = brightness_ == syntax_text::Brightness::Dark;
-  const QString border = dark ? QStringLiteral("#303C4E") : QStringLiteral("#E5E7EB");
-  const QString background = QColor::fromRgba(this->background()).name();
-  setStyleSheet(QStringLiteral("QFrame#kivoCodeBlock { background: %1; border: 1px solid %2; "
-                               "border-radius: 4px; } QFrame#kivoCodeBlockDivider { background: %2; "
-                               "border: none; }")
-                    .arg(background, border));
-}
+void CodeBlock::updateBodyHeight() { text_->setFixedHeight(std::min(text_->contentHeight(), kMaxBodyHeight)); }
 
-void CodeBlock::updateBodyHeight() {
-  text_->setFixedHeight(std::min(text_->contentHeight(), kMaxBodyHeight));
+void CodeBlock::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(borderColor(), 1));
+  p.setBrush(QColor::fromRgba(background()));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 }  // namespace kivo

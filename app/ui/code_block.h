@@ -1,43 +1,71 @@
 #pragma once
-// CodeBlock: code in a framed block (radius 4, 1 px border, its own light or
-// dark background) with a header (the language as given, or "Code") and a
-// copy button, above the highlighted code in an area at most 300 px high
-// that scrolls both ways. Copying puts the code on the clipboard as plain
-// text; the button then reads "Copied" until the block gets different code.
+// CodeBlock: code in a framed block (radius 4, 1 px border in the theme's
+// outline-variant colour, its own light or dark background) with a header
+// (the language as given, or "Code") and a copy button, above the
+// highlighted code in an area at most 300 px high that scrolls both ways.
+// Copying puts the code on the clipboard as plain text; the button then
+// reads "Copied" until the block is given different code.
 #include "app_export.h"
-#include "ui/syntax_text.h"
-
-#include <QFrame>
-
-class QLabel;
-class QToolButton;
+#include "ui/kit/controls.h"
+#include "ui/kit/kit_widget.h"
 
 namespace kivo {
 
+namespace ui {
+class KitDivider;
+class Label;
+}  // namespace ui
+
 class SyntaxText;
 
-class KIVO_APP_EXPORT CodeBlock : public QFrame {
+// The header's copy action: a text button with a glyph whose label has the
+// size of the header's language label.
+class KIVO_APP_EXPORT CodeBlockCopyButton : public ui::KitControl {
   Q_OBJECT
  public:
-  explicit CodeBlock(const QString& code = QString(), const QString& language = QString(),
-                     QWidget* parent = nullptr);
+  explicit CodeBlockCopyButton(QWidget* parent = nullptr);
 
-  QString code() const { return code_; }
-  QString language() const { return language_; }
+  // The glyph (by icon name), the label and their sizes.
+  void setContent(const QString& glyph, const QString& label, qreal textSize, qreal glyphSize);
+  QString glyph() const { return glyph_; }
+  qreal textSize() const { return textSize_; }
+  qreal glyphSize() const { return glyphSize_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString glyph_;
+  qreal textSize_ = 10;
+  qreal glyphSize_ = 12;
+};
+
+class KIVO_APP_EXPORT CodeBlock : public ui::KitWidget {
+  Q_OBJECT
+ public:
+  struct Params {
+    QString code;
+    QString language;  // as given; may be empty
+  };
+
+  // The body never grows past this height; it scrolls instead.
+  static constexpr int kMaxBodyHeight = 300;
+
+  explicit CodeBlock(Params params, QWidget* parent = nullptr);
+  CodeBlock(const QString& code, const QString& language, QWidget* parent = nullptr);
+
+  const Params& params() const { return params_; }
+  // Other code clears `copied`; the same code keeps it.
+  void setParams(const Params& params);
+  QString code() const { return params_.code; }
+  QString language() const { return params_.language; }
   bool copied() const { return copied_; }
 
-  // Different code clears `copied`; the same code keeps it.
-  void setCode(const QString& code);
-  void setLanguage(const QString& language);
-  void setBrightness(syntax_text::Brightness brightness);
-  void setDesktopLayout(bool desktop);
-
-  // The language text of a "pre" element's first child's "class" attribute:
-  // the attribute with its first "language-" removed ("" without one).
-  static QString languageFromClass(const QString& classAttribute);
-
-  QLabel* languageLabel() const { return label_; }
-  QToolButton* copyButton() const { return copyButton_; }
+  ui::Label* languageLabel() const { return label_; }
+  CodeBlockCopyButton* copyButton() const { return copyButton_; }
   SyntaxText* syntaxText() const { return text_; }
 
   // Copies the code (the copy button's action).
@@ -45,20 +73,22 @@ class KIVO_APP_EXPORT CodeBlock : public QFrame {
 
   // The block's background: 0xFFF6F8FA in light mode, 0xFF161B22 in dark.
   QRgb background() const;
+  // The border: the theme's outline-variant colour.
+  QColor borderColor() const;
+
+ protected:
+  void environmentChanged() override;
+  void paintEvent(QPaintEvent*) override;
 
  private:
   void updateHeader();
-  void updateColours();
   void updateBodyHeight();
 
-  QString code_;
-  QString language_;
-  syntax_text::Brightness brightness_ = syntax_text::Brightness::Light;
-  bool desktop_ = true;
+  Params params_;
   bool copied_ = false;
-  QLabel* label_;
-  QToolButton* copyButton_;
-  QFrame* divider_;
+  ui::Label* label_;
+  CodeBlockCopyButton* copyButton_;
+  ui::KitDivider* divider_;
   SyntaxText* text_;
 };
 

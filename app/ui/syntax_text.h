@@ -3,6 +3,7 @@
 // block's name, the colours of every highlight.js scope in light and dark
 // mode, and every way back to plain text.
 #include "app_export.h"
+#include "ui/theme.h"
 
 #include <QHash>
 #include <QList>
@@ -19,7 +20,8 @@ struct HighlightOptions;
 
 namespace kivo::syntax_text {
 
-enum class Brightness { Light, Dark };
+// The brightness of the theme the code is shown in.
+using ui::Brightness;
 
 // A text style; what it leaves unset comes from the text around it.
 struct CodeStyle {

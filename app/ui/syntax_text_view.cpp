@@ -4,14 +4,36 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <algorithm>
 #include <cmath>
 
 namespace kivo {
+
+namespace detail_syntax_text_view {
+
+constexpr int kDesktopFontSize = 12;
+constexpr int kFontSize = 15;
+constexpr int kLineHeightPercent = 150;
+
+// Document positions of the code: the document makes one block break of
+// each CRLF, so positions after one move back by a unit.
+qsizetype documentPosition(const QString& code, qsizetype pos) {
+  qsizetype shift = 0;
+  for (qsizetype i = code.indexOf(u'\r'); i >= 0 && i < pos; i = code.indexOf(u'\r', i + 1))
+    if (i + 1 < code.size() && code.at(i + 1) == u'\n') ++shift;
+  return pos - shift;
+}
+
+}  // namespace detail_syntax_text_view
+
+using namespace detail_syntax_text_view;
 
 // Applies the spans to the document block by block (Qt's usual way: no
 // change to the text, formats only where they are drawn).
@@ -21,8 +43,6 @@ class SyntaxText::Highlighter final : public QSyntaxHighlighter {
 
   void setSpans(const QString& code, const syntax_text::CodeSpans& spans) {
     ranges_.clear();
-    // The document makes one block break of each CRLF: positions after one
-    // move back by a unit.
     std::vector<qsizetype> crlf;
     for (qsizetype i = code.indexOf(u'\r'); i >= 0; i = code.indexOf(u'\r', i + 1))
       if (i + 1 < code.size() && code.at(i + 1) == u'\n') crlf.push_back(i);
@@ -37,8 +57,9 @@ class SyntaxText::Highlighter final : public QSyntaxHighlighter {
   }
 
   QTextCharFormat formatAtDocumentPosition(qsizetype pos) const {
-    for (const Range& range : ranges_)
-      if (pos >= range.start && pos < range.end) return range.format;
+    auto it = std::lower_bound(ranges_.begin(), ranges_.end(), pos,
+                               [](const Range& r, qsizetype p) { return r.end <= p; });
+    if (it != ranges_.end() && pos >= it->start) return it->format;
     return {};
   }
 
@@ -65,85 +86,119 @@ class SyntaxText::Highlighter final : public QSyntaxHighlighter {
 };
 
 SyntaxText::SyntaxText(const QString& code, const QString& language, QWidget* parent)
-    : QTextEdit(parent),
-      code_(code),
-      language_(language),
+    : SyntaxText(Params{code, language}, parent) {}
+
+SyntaxText::SyntaxText(Params params, QWidget* parent)
+    : KitWidget(parent),
+      params_(std::move(params)),
+      editor_(new QTextEdit(this)),
       computer_(new syntax_text::CodeSpansComputer(this)),
-      highlighter_(new Highlighter(document())) {
-  setReadOnly(true);
-  setUndoRedoEnabled(false);
-  setAcceptRichText(false);
-  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setLineWrapMode(QTextEdit::NoWrap);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  // The block's own background shows through.
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+      highlighter_(new Highlighter(editor_->document())) {
+  editor_->setReadOnly(true);
+  editor_->setUndoRedoEnabled(false);
+  editor_->setAcceptRichText(false);
+  editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  editor_->setLineWrapMode(QTextEdit::NoWrap);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The background of whatever holds the view shows through.
+  editor_->viewport()->setAutoFillBackground(false);
   connect(computer_, &syntax_text::CodeSpansComputer::spansChanged, this,
-          [this] { highlighter_->setSpans(code_, computer_->spans()); });
-  applyFont();
-  setPlainText(code_);
-  refresh();
+          [this] { highlighter_->setSpans(params_.code, computer_->spans()); });
+  editor_->setPlainText(params_.code);
+  refreshEnvironment(true);
 }
 
 SyntaxText::~SyntaxText() = default;
 
-void SyntaxText::setCode(const QString& code) {
-  if (code == code_) return;
-  code_ = code;
-  setPlainText(code_);
-  applyFont();
-  refresh();
+void SyntaxText::setParams(const Params& params) {
+  if (params.code == params_.code && params.language == params_.language) return;
+  const bool newCode = params.code != params_.code;
+  params_ = params;
+  if (newCode) {
+    editor_->setPlainText(params_.code);
+    applyFont();
+  }
+  refreshSpans();
 }
 
-void SyntaxText::setLanguage(const QString& language) {
-  if (language == language_) return;
-  language_ = language;
-  refresh();
-}
-
-void SyntaxText::setBrightness(syntax_text::Brightness brightness) {
-  if (brightness == brightness_) return;
-  brightness_ = brightness;
-  refresh();
-}
-
-void SyntaxText::setDesktopLayout(bool desktop) {
-  if (desktop == desktop_) return;
-  desktop_ = desktop;
-  applyFont();
-}
+QFont SyntaxText::codeFont() const { return editor_->document()->defaultFont(); }
 
 const syntax_text::CodeSpans& SyntaxText::spans() const { return computer_->spans(); }
 
+bool SyntaxText::spansPending() const { return computer_->isPending(); }
+
 QTextCharFormat SyntaxText::formatAt(qsizetype pos) const {
-  qsizetype shift = 0;
-  for (qsizetype i = code_.indexOf(u'\r'); i >= 0 && i < pos; i = code_.indexOf(u'\r', i + 1))
-    if (i + 1 < code_.size() && code_.at(i + 1) == u'\n') ++shift;
-  return highlighter_->formatAtDocumentPosition(pos - shift);
+  return highlighter_->formatAtDocumentPosition(documentPosition(params_.code, pos));
+}
+
+bool SyntaxText::needsHorizontalScrollBar(int width) const {
+  return editor_->document()->idealWidth() > width - 2 * editor_->frameWidth();
 }
 
 int SyntaxText::contentHeight() const {
-  return int(std::ceil(document()->size().height())) + 2 * frameWidth();
+  int height = int(std::ceil(editor_->document()->size().height())) + 2 * editor_->frameWidth();
+  if (needsHorizontalScrollBar(width())) height += editor_->horizontalScrollBar()->sizeHint().height();
+  return height;
 }
 
-void SyntaxText::refresh() { computer_->request(code_, language_, brightness_); }
+QSize SyntaxText::sizeHint() const {
+  const int width = int(std::ceil(editor_->document()->idealWidth())) + 2 * editor_->frameWidth();
+  return {width, contentHeight()};
+}
+
+void SyntaxText::environmentChanged() {
+  applyFont();
+  applyColours();
+  refreshSpans();
+}
+
+void SyntaxText::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  editor_->setGeometry(rect());
+  if (contentHeight() != lastContentHeight_) {
+    lastContentHeight_ = contentHeight();
+    updateGeometry();
+    Q_EMIT contentHeightChanged();
+  }
+}
+
+void SyntaxText::refreshSpans() {
+  brightness_ = theme().brightness;
+  computer_->request(params_.code, params_.language, brightness_);
+}
 
 void SyntaxText::applyFont() {
-  QFont font(QStringLiteral("Google Sans Code"));
-  font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(desktop_ ? 12 : 15);
-  document()->setDefaultFont(font);
-  setFont(font);
-  // Line height 1.5.
-  QTextCursor cursor(document());
+  const int size = int(std::lround((desktopLayout() ? kDesktopFontSize : kFontSize) * textScale()));
+  QTextDocument* document = editor_->document();
+  if (size != fontSize_) {
+    fontSize_ = size;
+    QFont font(QStringLiteral("Google Sans Code"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(std::max(1, size));
+    document->setDefaultFont(font);
+    editor_->setFont(font);
+  }
+  // Line height 1.5 (new code comes with fresh blocks).
+  QTextCursor cursor(document);
   cursor.select(QTextCursor::Document);
   QTextBlockFormat block;
-  block.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+  block.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
   cursor.mergeBlockFormat(block);
   updateGeometry();
+  lastContentHeight_ = contentHeight();
+  Q_EMIT contentHeightChanged();
+}
+
+void SyntaxText::applyColours() {
+  const ui::Theme& t = theme();
+  QPalette palette = editor_->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Text, t.scheme.onSurface);
+  palette.setColor(QPalette::Highlight, t.selectionColor);
+  palette.setColor(QPalette::HighlightedText, t.scheme.onSurface);
+  editor_->setPalette(palette);
 }
 
 }  // namespace kivo

@@ -1,13 +1,15 @@
 #pragma once
 // SyntaxText: code shown as selectable, highlighted plain text (read-only,
-// with the standard selection menu), in "Google Sans Code" at 12 (desktop
-// layout) or 15, line height 1.5, never wrapped. The spans are computed once
-// per code, language and brightness (off the UI thread for large code); a
-// change of brightness recolours the code.
+// with the standard selection menu), in "Google Sans Code" at 12 in the
+// desktop layout and 15 otherwise, line height 1.5, never wrapped. The
+// colours follow the brightness of the theme where the view stands: the
+// spans are computed once per code, language and brightness (off the UI
+// thread for large code) and again when the theme switches.
 #include "app_export.h"
+#include "ui/kit/kit_widget.h"
 #include "ui/syntax_text.h"
 
-#include <QTextEdit>
+class QTextEdit;
 
 namespace kivo {
 
@@ -15,42 +17,65 @@ namespace syntax_text {
 class CodeSpansComputer;
 }
 
-class KIVO_APP_EXPORT SyntaxText : public QTextEdit {
+class KIVO_APP_EXPORT SyntaxText : public ui::KitWidget {
   Q_OBJECT
  public:
-  explicit SyntaxText(const QString& code = QString(), const QString& language = QString(),
-                      QWidget* parent = nullptr);
+  struct Params {
+    QString code;
+    QString language;  // may be empty
+  };
+
+  explicit SyntaxText(Params params, QWidget* parent = nullptr);
+  SyntaxText(const QString& code, const QString& language, QWidget* parent = nullptr);
   ~SyntaxText() override;
 
-  QString code() const { return code_; }
-  QString language() const { return language_; }
-  syntax_text::Brightness brightness() const { return brightness_; }
+  const Params& params() const { return params_; }
+  void setParams(const Params& params);
+  QString code() const { return params_.code; }
+  QString language() const { return params_.language; }
 
-  void setCode(const QString& code);
-  void setLanguage(const QString& language);
-  // The theme's brightness; switching it recolours the code.
-  void setBrightness(syntax_text::Brightness brightness);
-  // The desktop layout (the default on desktop platforms) uses the smaller font.
-  void setDesktopLayout(bool desktop);
+  // The brightness the spans were last asked for.
+  syntax_text::Brightness brightness() const { return brightness_; }
+  // The text view inside (selection, scrolling, the document).
+  QTextEdit* editor() const { return editor_; }
+  // The code's font (family, pixel size) as shown now.
+  QFont codeFont() const;
 
   // The spans shown now (plain while a worker computes them).
   const syntax_text::CodeSpans& spans() const;
+  // True while a worker computes the spans asked for last.
+  bool spansPending() const;
   // The format shown for the character at `pos` of the code.
   QTextCharFormat formatAt(qsizetype pos) const;
-  // Height that shows every line.
+  // Height that shows every line at the current width (with the horizontal
+  // scroll bar when lines are wider than the view).
   int contentHeight() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ Q_SIGNALS:
+  // contentHeight() may have changed (other code, font or width).
+  void contentHeightChanged();
+
+ protected:
+  void environmentChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class Highlighter;
-  void refresh();
   void applyFont();
+  void applyColours();
+  void refreshSpans();
+  bool needsHorizontalScrollBar(int width) const;
 
-  QString code_;
-  QString language_;
+  Params params_;
   syntax_text::Brightness brightness_ = syntax_text::Brightness::Light;
-  bool desktop_ = true;
+  int fontSize_ = 0;
+  QTextEdit* editor_;
   syntax_text::CodeSpansComputer* computer_;
   Highlighter* highlighter_;
+  int lastContentHeight_ = -1;
 };
 
 }  // namespace kivo

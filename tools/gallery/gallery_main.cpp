@@ -2,6 +2,8 @@
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
 #include "gallery_pages.h"
+#include "ui/code_block.h"
+#include "ui/code_block_builder.h"
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
@@ -23,6 +25,7 @@
 #include "ui/kit/table.h"
 #include "ui/kit/tag.h"
 #include "ui/kit/tile_wrap.h"
+#include "ui/markdown_view.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
 
@@ -376,6 +379,53 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
+// Page 5: a chat answer in Markdown with code blocks, and blocks alone.
+QWidget* markdownColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("MARKDOWN WITH CODE BLOCKS")));
+  const QString answer = QStringLiteral(
+      "To read the file **line by line**, open it with `open()` and loop over it "
+      "(see [the tutorial](https://docs.python.org/3/tutorial/)):\n\n"
+      "```Python\n"
+      "def read_lines(path: str) -> list[str]:\n"
+      "    \"\"\"Return the lines without their line ends.\"\"\"\n"
+      "    with open(path, encoding=\"utf-8\") as f:\n"
+      "        return [line.rstrip(\"\\n\") for line in f]  # keeps empty lines\n"
+      "```\n\n"
+      "Then call it from the shell:\n\n"
+      "```sh\n"
+      "python3 -c 'import reader; print(len(reader.read_lines(\"notes.txt\")))'\n"
+      "```\n\n"
+      "Raw HTML such as <b>this</b> stays text.");
+  auto* view = new kivo::MarkdownView({answer, {{QStringLiteral("pre"), std::make_shared<kivo::CodeBlockBuilder>()}}});
+  v->addWidget(new KivoCard({view, QMargins(16, 16, 16, 16)}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* codeBlocksColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("CODE BLOCKS")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("const total = items\n  .filter((i) => i.active)\n  .reduce((sum, i) => sum + i.price * 1.2, 0);\n"
+                     "console.log(`Total: ${total.toFixed(2)}`); // a line long enough to scroll sideways in a narrow block\n"),
+      QStringLiteral("js")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("@@ -1,3 +1,3 @@\n-retries: 3\n+retries: 5\n timeout: 30\n"), QStringLiteral("diff")));
+  auto* copied = new kivo::CodeBlock(QStringLiteral("SELECT id, name FROM customers WHERE active = 1;\n"), QString());
+  copied->copy();
+  v->addWidget(copied);
+  v->addWidget(new kivo::CodeBlock(QStringLiteral("frobnicate --all\n"), QStringLiteral("Klingon")));
+  v->addStretch();
+  return col;
+}
+
 QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, int windowWidth,
                    QList<KivoCombobox*>* open) {
   auto* scope = new ThemeScope(b);
@@ -387,6 +437,9 @@ QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator
     h->addWidget(pagesGallerySide(windowWidth < 640));
   } else if (page == 4) {
     h->addWidget(choicesColumn(open), 1);
+  } else if (page == 5) {
+    h->addWidget(markdownColumn(), 1);
+    h->addWidget(codeBlocksColumn(), 1);
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(dialogColumn(nav), 2);
@@ -410,7 +463,7 @@ int main(int argc, char** argv) {
   QCommandLineOption pageOption(QStringLiteral("page"),
                                 QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: page frames "
                                                "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
-                                               "4: choice controls."),
+                                               "4: choice controls; 5: Markdown and code blocks."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
