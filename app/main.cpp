@@ -1,34 +1,162 @@
 #include "main.h"
 
-#include <QLabel>
+#include "core/api/error_text.h"
+#include "core/auth/auth_controller.h"
+#include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/storage/cache_storage_io.h"
+#include "core/storage/preferences_store.h"
+#include "core/upgrade/upgrade_migration.h"
+#include "ui/kit/label.h"
+#include "ui/root/kivo_app.h"
+
+#include <QApplication>
 #include <QMainWindow>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QPalette>
+#include <QPixmapCache>
+#include <QtDebug>
 
 namespace kivo::app {
 
-void start(const AppHost& host) {
-  auto* root = new QWidget;
-  root->setObjectName(QStringLiteral("kivoRoot"));
-  auto* layout = new QVBoxLayout(root);
-  auto* title = new QLabel(QStringLiteral("Kivo"), root);
-  title->setObjectName(QStringLiteral("kivoTitle"));
-  title->setAlignment(Qt::AlignCenter);
-  QFont f = title->font();
-  f.setPixelSize(32);
-  f.setWeight(QFont::DemiBold);
-  title->setFont(f);
-  layout->addStretch();
-  layout->addWidget(title);
-  if (host.suggestedWorkspace.isValid()) {
-    auto* address = new QLabel(host.suggestedWorkspace.toString(), root);
-    address->setObjectName(QStringLiteral("kivoWorkspaceAddress"));
-    address->setTextFormat(Qt::PlainText);
-    address->setAlignment(Qt::AlignCenter);
-    layout->addWidget(address);
+StartedApp::StartedApp() = default;
+StartedApp::~StartedApp() {
+  if (auth) auth->dispose();
+}
+
+namespace main_detail {
+
+// The platform's own light or dark preference, read before the app's
+// palette replaces the platform's.
+ui::Brightness platformBrightness() {
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? ui::Brightness::Dark
+                                                                              : ui::Brightness::Light;
+}
+
+void step(const StartupOptions& options, const char* name) {
+  if (options.trace) options.trace(QString::fromLatin1(name));
+}
+
+}  // namespace main_detail
+
+QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions options) {
+  using main_detail::step;
+  auto app = std::make_shared<StartedApp>();
+  const bool desktopPlatform = desktop::isDesktop();
+
+  // Decoded images: at most 64 MiB on the desktop, 32 MiB elsewhere.
+  QPixmapCache::setCacheLimit(desktopPlatform ? 64 * 1024 : 32 * 1024);
+
+  // The preferences store, wrapped by the cache store (or serving alone
+  // when the cache cannot be opened). Files are read on a pool thread.
+  step(options, "stores");
+  app->preferences = std::make_shared<PreferencesStore>(options.preferencesFile);
+  app->store = co_await cache_storage_io::createCacheStore(app->preferences, options.supportFolder, options.clock);
+
+  step(options, "translations");
+  app->translations = std::make_unique<Translations>(app->store, QStringLiteral("app"));
+  QString locale = QStringLiteral("en");
+  try {
+    locale = co_await Translations::storedLocale(*app->store);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Stored language unavailable:" << e.what();
   }
-  layout->addStretch();
-  host.window->setCentralWidget(root);
+  co_await app->translations->load(locale);
+
+  step(options, "desktop");
+  app->desktop = std::make_unique<ui::DesktopHost>(app->store, host.window, host.messenger, options.desktop);
+  co_await app->desktop->initialize();
+  {
+    ui::DesktopHost* desktop = app->desktop.get();
+    QObject::connect(app->translations.get(), &Translations::changed, desktop,
+                     [desktop] { desktop->refreshTrayMenu(); });
+  }
+
+  step(options, "credentials");
+  if (options.secureStore) app->credentials.emplace(options.secureStore, options.clock);
+  else app->credentials.emplace(options.clock);
+
+  // The before-restore hook: the upgrade migration, then (on the desktop)
+  // the window bounds again, which the migration may have brought.
+  step(options, "migration");
+  ui::DesktopHost* desktop = app->desktop.get();
+  QPointer<ui::DesktopHost> desktopGuard(desktop);
+  auto migration = options.upgradeMigration;
+  if (!migration) {
+    auto upgrade = std::make_shared<UpgradeMigration>(app->store, *app->credentials);
+    migration = [upgrade]() -> QCoro::Task<> { co_await upgrade->run(); };
+  }
+  auto trace = options.trace;
+  AuthController::BeforeRestore beforeRestore = [migration, desktopGuard, trace,
+                                                 desktopPlatform]() -> QCoro::Task<> {
+    if (trace) trace(QStringLiteral("before-restore:migration"));
+    if (migration) co_await migration();
+    if (trace) trace(QStringLiteral("before-restore:bounds"));
+    if (desktopPlatform && desktopGuard) co_await desktopGuard->restoreBounds();
+  };
+
+  step(options, "auth");
+  app->auth = std::make_unique<AuthController>(app->store, *app->credentials, std::move(beforeRestore),
+                                               options.clock);
+
+  // Quit: end a running impersonation on the server, then flush the drafts
+  // and the stores, before the window closes.
+  {
+    QPointer<AuthController> auth(app->auth.get());
+    std::weak_ptr<Store> store = app->store;
+    app->desktop->onQuit = [auth, store]() -> QCoro::Task<> {
+      if (auth) co_await auth->leaveOnQuit();
+      if (auth) co_await auth->flush();
+      if (auto s = store.lock()) co_await s->flush();
+    };
+  }
+
+  step(options, "theme");
+  std::optional<QString> storedTheme;
+  try {
+    storedTheme = co_await app->store->read(QString::fromLatin1(ui::KivoApp::kThemeKey));
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Appearance preference unavailable:" << e.what();
+  }
+  app->theme = storedTheme ? ui::KivoApp::themeModeNamed(*storedTheme).value_or(ui::ThemeMode::System)
+                           : ui::ThemeMode::System;
+  ui::ThemeController::instance()->setSystemBrightness(main_detail::platformBrightness());
+
+  step(options, "root");
+  auto* root = new ui::KivoApp(app->auth.get(), app->desktop.get(), app->translations.get(), app->theme, app->store,
+                               host.suggestedWorkspace.toString());
+  app->root = root;
+  if (host.window) host.window->setCentralWidget(root);
+
+  step(options, "restore");
+  [](QPointer<AuthController> auth) -> QCoro::Task<> {
+    if (auth) co_await auth->restore();
+  }(app->auth.get());
+  co_return app;
+}
+
+void start(const AppHost& host) {
+  QPointer<QMainWindow> window = host.window;
+  [](AppHost h, QPointer<QMainWindow> w) -> QCoro::Task<> {
+    try {
+      std::shared_ptr<StartedApp> started = co_await startApp(h);
+      // The app's objects live until the event loop ends; they go while it
+      // can still serve the cache store's worker, which must finish first.
+      auto* keeper = new QObject(qApp);
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, keeper, [keeper, started]() mutable {
+        started.reset();
+        keeper->deleteLater();
+      });
+    } catch (const std::exception& e) {
+      qCritical().noquote() << "Kivo could not start:" << e.what();
+      if (w) {
+        auto* label = new ui::Label(api::errorText(e, i18n::text));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        w->setCentralWidget(label);
+        w->show();
+      }
+    }
+  }(host, window);
 }
 
 }  // namespace kivo::app

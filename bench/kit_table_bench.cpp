@@ -1,12 +1,16 @@
 // The kit table: building and first paint with 100 and 100,000 rows, and the
 // cost of scrolling one page of 100,000 rows.
+#include "ui/kit/controls.h"
+#include "ui/kit/label.h"
 #include "ui/kit/table.h"
+#include "ui/kit/table_lazy.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,5 +91,102 @@ void BM_KitTable100kScrollPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KitTable100kScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- Cards made by a builder and row details: widgets for rows in view only ----
+
+namespace {
+
+using namespace kivo::ui;
+
+QWidget* benchCard(const QJsonObject& o) {
+  auto* card = new QWidget;
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new Label(o.value("party").toString()));
+  column->addWidget(new KitButton({KitButton::Variant::Text, {}, QStringLiteral("Pay"), {}, false}));
+  return card;
+}
+
+QWidget* benchDetails(const QJsonObject& o) {
+  if (o.value("id").toString().toInt() % 2) return nullptr;
+  auto* w = new Label(QStringLiteral("Details of ") + o.value("number").toString());
+  w->setFixedHeight(40);
+  return w;
+}
+
+KivoTable::Params cardParams(const QList<QJsonObject>& rows) {
+  KivoTable::Params p = benchParams(rows);
+  p.view = KivoTableView::cards;
+  p.cardBuilder = benchCard;
+  return p;
+}
+
+KivoTable::Params detailParams(const QList<QJsonObject>& rows) {
+  KivoTable::Params p = benchParams(rows);
+  p.rowDetails = benchDetails;
+  return p;
+}
+
+void BM_KitTableBuiltCardsFirstPaint(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    KivoTable table(cardParams(rows));
+    table.resize(1200, 800);
+    table.show();
+    QApplication::processEvents();
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTableBuiltCardsFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
+
+void BM_KitTableBuiltCards100kScrollPage(benchmark::State& state) {
+  KivoTable table(cardParams(benchRows(100000)));
+  table.resize(1200, 800);
+  table.show();
+  QApplication::processEvents();
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  QScrollBar* bar = table.lazyCardsView()->verticalScrollBar();
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+    bar->setValue(value);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTableBuiltCards100kScrollPage)->Unit(benchmark::kMillisecond);
+
+void BM_KitTableRowDetailsFirstPaint(benchmark::State& state) {
+  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    KivoTable table(detailParams(rows));
+    table.resize(1200, 800);
+    table.show();
+    QApplication::processEvents();
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTableRowDetailsFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
+
+void BM_KitTableRowDetails100kScrollPage(benchmark::State& state) {
+  KivoTable table(detailParams(benchRows(100000)));
+  table.resize(1200, 800);
+  table.show();
+  QApplication::processEvents();
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  QScrollBar* bar = table.tableView()->verticalScrollBar();
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+    bar->setValue(value);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    renderTable(table, target);
+  }
+}
+BENCHMARK(BM_KitTableRowDetails100kScrollPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
       QApplication::quit();
     });
   }
-  window.show();
+  // The app logic shows the window once it has restored its bounds.
   return app.exec();
 }

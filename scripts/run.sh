@@ -37,4 +37,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found, Kivo runs under Xvfb on $DISPLAY"
 fi
 
-"$build/bin/Kivo" --workspace "$url" "$@"
+# Device tokens go to the Secret Service. Without a session bus (a headless
+# machine) Kivo gets a private bus with a keyring of its own, kept in the
+# build folder so that signed-in accounts are restored on the next run.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null &&
+  command -v gnome-keyring-daemon >/dev/null; then
+  keyring="$build/run-keyring"
+  mkdir -p "$keyring"
+  echo "run: no session bus found, Kivo keeps its sign-in tokens in a private keyring ($keyring)"
+  dbus-run-session -- bash -c '
+    printf kivo-run-keyring | XDG_DATA_HOME="$1" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    shift
+    exec "$@"' kivo-run "$keyring" "$build/bin/Kivo" --workspace "$url" "$@"
+else
+  "$build/bin/Kivo" --workspace "$url" "$@"
+fi

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -327,6 +329,42 @@ void KivoInput::showEvent(QShowEvent* event) {
     autofocused_ = true;
     editor_->setFocus(Qt::OtherFocusReason);
   }
+}
+
+namespace {
+void collectChoiceTexts(const QLayout* layout, QStringList& out);
+
+void collectChoiceText(const QWidget* view, QStringList& out) {
+  const QString text = input::choiceText(view);
+  if (!text.isEmpty()) out.append(text);
+}
+
+void collectChoiceTexts(const QLayout* layout, QStringList& out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget()) collectChoiceText(item->widget(), out);
+    else if (item->layout()) collectChoiceTexts(item->layout(), out);
+  }
+}
+}  // namespace
+
+QString input::choiceText(const QWidget* view) {
+  if (!view) return {};
+  if (const auto* label = qobject_cast<const QLabel*>(view)) {
+    if (const auto* kit = qobject_cast<const Label*>(view); kit && !kit->fullText().isEmpty()) return kit->fullText();
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+  }
+  QStringList parts;
+  if (const QLayout* layout = view->layout()) {
+    collectChoiceTexts(layout, parts);
+  } else {
+    for (const QWidget* child : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      collectChoiceText(child, parts);
+  }
+  return parts.join(QLatin1Char(' '));
 }
 
 }  // namespace kivo::ui

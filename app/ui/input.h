@@ -126,4 +126,12 @@ class KIVO_APP_EXPORT KivoInput : public KitWidget {
   friend class InputFrameWidget;
 };
 
+namespace input {
+// The plain text of a view: a label's text (the plain text of a rich one);
+// for any other widget the texts of its children in layout order, empty ones
+// dropped, joined with one space (a wrapper with one child gives that
+// child's text); empty for anything else (an icon).
+KIVO_APP_EXPORT QString choiceText(const QWidget* view);
+}  // namespace input
+
 }  // namespace kivo::ui

@@ -1,10 +1,18 @@
 #include "workspace/demo_routes.h"
 
+#include "workspace/demo_impersonation.h"
+
 namespace kivo::workspace {
 
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
   installDemoBroadcasting(server);
+  installDemoI18n(server);
+  installDemoFiles(server);
+  installDemoChat(server);
+  installDemoMail(server);
+  installDemoApprovals(server);
+  installDemoImpersonation(server);
   installDemoImages(server);
   installDemoPeople(server);
 }

@@ -4,6 +4,9 @@
 // its file, declares its installer here and calls it from installDemoRoutes
 // (demo_routes.cpp). Installers use only WorkspaceServer's public API and
 // keep any state of their own (pending challenges, ...) in their closures.
+#include <QByteArray>
+#include <QString>
+
 namespace kivo::workspace {
 
 class WorkspaceServer;
@@ -17,6 +20,42 @@ void installDemoAuth(WorkspaceServer& server);
 
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
+
+// GET /api/v1/i18n, GET /api/v1/i18n/{code} (demo_i18n.h).
+void installDemoI18n(WorkspaceServer& server);
+// Files. Downloads (token required): GET /api/v1/chat/attachments/{id},
+// GET /api/v1/mail/messages/{id}/attachments/{name} and
+// GET /api/v1/files/{id}/download, which answers {"url": a presigned link};
+// the link, GET /storage/presigned/{id}?expires=&signature= (public), refuses
+// any request that carries an Authorization header (400) and a wrong or
+// expired signature (403). Uploads (multipart/form-data, token required)
+// answer 201 {"upload": {"parts": [...], "idempotency_key": ...}, ...}
+// describing each part received: POST /api/v1/chat/conversations/{id}/image
+// (a file under "image"), POST
+// /api/v1/me/expense-claims/{claim}/lines/{line}/receipt (under "receipt"),
+// POST /api/v1/projects/tasks/{id}/comment (any parts). A body that is not a
+// valid form gets 400.
+void installDemoFiles(WorkspaceServer& server);
+
+// The bytes those routes serve; empty for an unknown file. Chat attachments
+// 1 (a short text) and 2 (150,000 bytes); mail message 7's attachments
+// "report 2026/Q1.pdf" and "notes.txt"; library files 1 and 2.
+QByteArray demoAttachmentBytes(qint64 id);
+QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
+QByteArray demoLibraryFileBytes(qint64 id);
+// GET /api/v1/mail/rail.
+void installDemoMail(WorkspaceServer& server);
+
+// GET /api/v1/approvals.
+void installDemoApprovals(WorkspaceServer& server);
+
+// The chat (demo_chat.h): the inbox with its delta, conversation message
+// lists and their changes feed, message and reply posts with
+// Idempotency-Key, threads; one data model behind all of them.
+void installDemoChat(WorkspaceServer& server);
+
+// Impersonation start, refresh and leave (demo_impersonation.h; its
+// installer returns the state tests can adjust).
 
 // GET /storage/{bucket}/{file}: demo pictures (demo_images.cpp).
 void installDemoImages(WorkspaceServer& server);

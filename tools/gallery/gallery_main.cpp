@@ -2,11 +2,16 @@
 // dark theme on the right.
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
 #include "gallery_media.h"
+#include "gallery_pages.h"
+#include "ui/code_block.h"
+#include "ui/code_block_builder.h"
 #include "ui/content_card.h"
 #include "ui/descriptions.h"
 #include "ui/field_label.h"
+#include "ui/icons.h"
 #include "ui/input.h"
 #include "ui/kit/card.h"
+#include "ui/kit/combobox.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/field.h"
 #include "ui/kit/info_section.h"
@@ -16,13 +21,17 @@
 #include "ui/kit/modal.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/picker_field.h"
+#include "ui/kit/select.h"
 #include "ui/kit/table.h"
 #include "ui/kit/tag.h"
 #include "ui/kit/tile_wrap.h"
+#include "ui/markdown_view.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QCborMap>
 #ifdef KIVO_GALLERY_WORKSPACE
 #include "workspace/workspace_server.h"
 #endif
@@ -237,6 +246,120 @@ QWidget* dialogColumn(Navigator** navOut) {
   return nav;
 }
 
+// Choice controls: selects, a lookup, a picker field; `open` collects the
+// comboboxes whose popovers the screenshot shows.
+QWidget* choicesColumn(QList<KivoCombobox*>* open) {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(14);
+  v->addWidget(heading(QStringLiteral("KIT SELECT (READ-ONLY, FOOTER)")));
+  QList<KivoOption> desks;
+  const char* deskNames[] = {"Front desk", "IT support", "Facilities", "Payroll"};
+  const char* deskMeta[] = {"12 open", "4 open", "", "1 open"};
+  for (int i = 0; i < 4; ++i) {
+    KivoOption o;
+    o.value = i;
+    o.label = QString::fromUtf8(deskNames[i]);
+    o.meta = QString::fromUtf8(deskMeta[i]);
+    o.disabled = i == 2;
+    desks << o;
+  }
+  KivoKitSelect::Params deskParams;
+  deskParams.value = 1;
+  deskParams.options = desks;
+  deskParams.label = QStringLiteral("Desk");
+  deskParams.hintText = QStringLiteral("All desks");
+  deskParams.footer = KivoSelectFooter{QStringLiteral("helpdesk-create-desk"), QStringLiteral("helpdesk.create_new_desk"),
+                                       QStringLiteral("add"), [] {}};
+  auto* deskSelect = new KivoKitSelect(deskParams);
+  deskParams.onChanged = [deskSelect](const QVariant& v) {
+    auto p = deskSelect->params();
+    p.value = v;
+    deskSelect->setParams(p);
+  };
+  deskSelect->setParams(deskParams);
+  v->addWidget(row({deskSelect}));
+  *open << deskSelect->combobox();
+  v->addSpacing(236);  // room for its popover
+
+  v->addWidget(heading(QStringLiteral("SELECT WITH PICTURES AND SEARCH")));
+  QList<KivoOption> people;
+  const char* names[] = {"Ada Lovelace", "Grace Hopper", "Édouard Lucas", "Zoë Ærø", "Łukasz Nowak",
+                         "Margaret Hamilton", "Katherine Johnson", "Alan Turing"};
+  for (int i = 0; i < 8; ++i) {
+    KivoOption o;
+    o.value = i;
+    o.label = QString::fromUtf8(names[i]);
+    o.leading = KivoVisual::glyph(QStringLiteral("account_circle"), QColor::fromRgba(0xFF5B8DEF));
+    people << o;
+  }
+  KivoKitSelect::Params peopleParams;
+  peopleParams.value = 2;
+  peopleParams.options = people;
+  peopleParams.label = QStringLiteral("Assignee");
+  peopleParams.hint = QStringLiteral("Type to narrow the list: accents do not matter.");
+  peopleParams.onChanged = [](const QVariant&) {};
+  v->addWidget(new KivoKitSelect(peopleParams));
+
+  v->addWidget(heading(QStringLiteral("SELECT, NOT EXPANDED; ERROR; DISABLED")));
+  auto* flagged = new QWidget;
+  auto* fh = new QHBoxLayout(flagged);
+  fh->setContentsMargins(0, 0, 0, 0);
+  fh->setSpacing(6);
+  fh->addWidget(new IconView(QStringLiteral("flag"), 16, QColor::fromRgba(0xFFE5484D)));
+  fh->addWidget(new Label(QStringLiteral("Urgent")));
+  fh->addStretch();
+  KivoSelect::Params priority;
+  priority.items = {{QStringLiteral("low"), new Label(QStringLiteral("Low")), true},
+                    {QStringLiteral("high"), flagged, true}};
+  priority.value = QStringLiteral("high");
+  priority.label = QStringLiteral("Priority");
+  priority.isExpanded = false;
+  priority.onChanged = [](const QVariant&) {};
+  KivoKitSelect::Params broken;
+  broken.options = desks;
+  broken.label = QStringLiteral("Queue");
+  broken.hintText = QStringLiteral("Choose a queue");
+  broken.error = QStringLiteral("A queue is required.");
+  broken.onChanged = [](const QVariant&) {};
+  KivoKitSelect::Params off;
+  off.options = desks;
+  off.value = 0;
+  off.label = QStringLiteral("Desk (locked)");
+  auto* lineOfSelects = new QWidget;
+  auto* lh = new QHBoxLayout(lineOfSelects);
+  lh->setContentsMargins(0, 0, 0, 0);
+  lh->setSpacing(12);
+  lh->addWidget(new KivoSelect(priority), 0, Qt::AlignTop);
+  lh->addWidget(new KivoKitSelect(broken), 1, Qt::AlignTop);
+  lh->addWidget(new KivoKitSelect(off), 1, Qt::AlignTop);
+  v->addWidget(lineOfSelects);
+
+  v->addWidget(heading(QStringLiteral("PICKER FIELD (REMOTE LOOKUP)")));
+  KivoPickerField::Params picker;
+  picker.label = QStringLiteral("Customer");
+  picker.selectedLabel = QStringLiteral("Northwind Traders");
+  picker.loadOptions = [](const QString& query) -> QCoro::Task<QList<KivoOption>> {
+    QList<QCborMap> rows;
+    const char* customers[] = {"Northwind Traders", "Contoso Ltd", "Fabrikam", "Tailspin Toys", "Wingtip Toys"};
+    const char* cities[] = {"Seattle", "Zürich", "Lyon", "Oslo", "Kraków"};
+    for (int i = 0; i < 5; ++i)
+      if (QString::fromUtf8(customers[i]).contains(query, Qt::CaseInsensitive))
+        rows << QCborMap{{QStringLiteral("name"), QString::fromUtf8(customers[i])},
+                         {QStringLiteral("city"), QString::fromUtf8(cities[i])}};
+    co_return picker_field::kivoLookupOptions<QCborMap>(
+        rows, [](const QCborMap& r) { return r.value(QStringLiteral("name")).toString(); },
+        [](const QCborMap& r) { return r.value(QStringLiteral("city")).toString(); });
+  };
+  picker.onPick = [](const QVariant&) -> QCoro::Task<void> { co_return; };
+  auto* pickerField = new KivoPickerField(picker);
+  v->addWidget(pickerField);
+  *open << pickerField->combobox();
+  v->addStretch();
+  return col;
+}
+
 void openGalleryDialog(Navigator* nav) {
   auto task = [](Navigator* n) -> QCoro::Task<void> {
     co_await modal::showKivoDialog(n, [] {
@@ -260,13 +383,68 @@ void openGalleryDialog(Navigator* nav) {
   task(nav);
 }
 
-QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, const QString& workspace,
-                   const QString& token) {
+// Page 5: a chat answer in Markdown with code blocks, and blocks alone.
+QWidget* markdownColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("MARKDOWN WITH CODE BLOCKS")));
+  const QString answer = QStringLiteral(
+      "To read the file **line by line**, open it with `open()` and loop over it "
+      "(see [the tutorial](https://docs.python.org/3/tutorial/)):\n\n"
+      "```Python\n"
+      "def read_lines(path: str) -> list[str]:\n"
+      "    \"\"\"Return the lines without their line ends.\"\"\"\n"
+      "    with open(path, encoding=\"utf-8\") as f:\n"
+      "        return [line.rstrip(\"\\n\") for line in f]  # keeps empty lines\n"
+      "```\n\n"
+      "Then call it from the shell:\n\n"
+      "```sh\n"
+      "python3 -c 'import reader; print(len(reader.read_lines(\"notes.txt\")))'\n"
+      "```\n\n"
+      "Raw HTML such as <b>this</b> stays text.");
+  auto* view = new kivo::MarkdownView({answer, {{QStringLiteral("pre"), std::make_shared<kivo::CodeBlockBuilder>()}}});
+  v->addWidget(new KivoCard({view, QMargins(16, 16, 16, 16)}));
+  v->addStretch();
+  return col;
+}
+
+QWidget* codeBlocksColumn() {
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(QStringLiteral("CODE BLOCKS")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("const total = items\n  .filter((i) => i.active)\n  .reduce((sum, i) => sum + i.price * 1.2, 0);\n"
+                     "console.log(`Total: ${total.toFixed(2)}`); // a line long enough to scroll sideways in a narrow block\n"),
+      QStringLiteral("js")));
+  v->addWidget(new kivo::CodeBlock(
+      QStringLiteral("@@ -1,3 +1,3 @@\n-retries: 3\n+retries: 5\n timeout: 30\n"), QStringLiteral("diff")));
+  auto* copied = new kivo::CodeBlock(QStringLiteral("SELECT id, name FROM customers WHERE active = 1;\n"), QString());
+  copied->copy();
+  v->addWidget(copied);
+  v->addWidget(new kivo::CodeBlock(QStringLiteral("frobnicate --all\n"), QStringLiteral("Klingon")));
+  v->addStretch();
+  return col;
+}
+
+QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator** nav, int windowWidth,
+                   QList<KivoCombobox*>* open, const QString& workspace, const QString& token) {
   auto* scope = new ThemeScope(b);
   auto* h = new QHBoxLayout(scope);
   h->setContentsMargins(20, 20, 20, 20);
   h->setSpacing(20);
   if (page == 3) {
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(pagesGallerySide(windowWidth < 640));
+  } else if (page == 4) {
+    h->addWidget(choicesColumn(open), 1);
+  } else if (page == 5) {
+    h->addWidget(markdownColumn(), 1);
+    h->addWidget(codeBlocksColumn(), 1);
+  } else if (page == 6) {
     h->addWidget(kivo::gallery::mediaPage(workspace, token));
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
@@ -288,9 +466,15 @@ int main(int argc, char** argv) {
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to PATH and quit."),
                           QStringLiteral("PATH"));
   parser.addOption(shot);
-  QCommandLineOption pageOption(QStringLiteral("page"), QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: avatars, people and media."),
+  QCommandLineOption pageOption(QStringLiteral("page"),
+                                QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: page frames "
+                                               "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
+                                               "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
+  QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
+                                 QStringLiteral("PX"), QStringLiteral("1900"));
+  parser.addOption(widthOption);
   parser.process(app);
 
   ThemeController::instance()->applyToApplication();
@@ -304,30 +488,38 @@ int main(int argc, char** argv) {
   const int page = parser.value(pageOption).toInt();
   Navigator* lightNav = nullptr;
   Navigator* darkNav = nullptr;
-  // Page 3 takes its pictures and person cards from a test workspace in this process.
+  const int windowWidth = std::max(320, parser.value(widthOption).toInt());
+  QList<KivoCombobox*> openCombos;
+  // Page 6 takes its pictures and person cards from a test workspace in this process.
   QString workspace, token;
 #ifdef KIVO_GALLERY_WORKSPACE
   kivo::workspace::WorkspaceServer server;
-  if (page == 3 && server.listen()) {
+  if (page == 6 && server.listen()) {
     workspace = server.baseUrl().toString();
     token = server.issueToken(1);  // a token of the local test workspace, never shown
   }
 #endif
-  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, workspace, token), 1);
-  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, workspace, token), 1);
-  window.resize(1900, 1000);
+  h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, windowWidth, &openCombos, workspace, token), 1);
+  h->addWidget(themeSide(Brightness::Dark, &darkName, page, &darkNav, windowWidth, &openCombos, workspace, token), 1);
+  window.resize(windowWidth, 1000);
   window.show();
-  if (page == 3) QTimer::singleShot(50, &window, [&window] { kivo::gallery::openMediaOverlays(&window); });
+  if (page == 6) QTimer::singleShot(50, &window, [&window] { kivo::gallery::openMediaOverlays(&window); });
   if (lightNav && darkNav) {
     QTimer::singleShot(50, &window, [lightNav, darkNav] {
       openGalleryDialog(lightNav);
       openGalleryDialog(darkNav);
     });
   }
+  if (!openCombos.isEmpty()) {
+    // Show the popovers of the first light and dark choice controls.
+    QTimer::singleShot(50, &window, [openCombos] {
+      for (KivoCombobox* c : openCombos) c->showPopover();
+    });
+  }
   if (parser.isSet(shot)) {
     const QString path = parser.value(shot);
     // After the skeleton's and busy bar's delays.
-    QTimer::singleShot(page == 3 ? 3000 : 700, &window, [&window, path] {
+    QTimer::singleShot(page == 6 ? 3000 : 700, &window, [&window, path] {
       window.grab().save(path);
       QApplication::quit();
     });

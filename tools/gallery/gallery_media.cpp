@@ -283,7 +283,7 @@ QWidget* mediaPage(const QString& base, const QString& token) {
   h->setSpacing(18);
   h->addWidget(avatarsColumn(base), 4);
   h->addWidget(peopleColumn(base, token), 3);
-  h->addWidget(toolsColumn(), 3);
+  h->addWidget(toolsColumn(), 4);
   return page;
 }
 

@@ -1,8 +1,10 @@
 #include "core/api/api_client.h"
 
+#include "core/api/api_client_p.h"
 #include "core/api/api_helpers.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
+#include "core/api/reply_stage.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -18,18 +20,6 @@
 #include <stdexcept>
 
 namespace kivo {
-
-struct ApiClient::Shared {
-  QString workspace;
-  QString token;
-  std::function<void()> onUnauthorized;
-  Clock* clock = nullptr;
-  // Kept alive by the requests still running after the client is gone.
-  std::unique_ptr<QNetworkAccessManager> network;
-  bool closed = false;
-  bool unauthorizedReported = false;
-  QList<QPointer<QNetworkReply>> inFlight;
-};
 
 namespace detail_api_client {
 
@@ -67,75 +57,6 @@ bool isWorkspaceApiPath(const QString& path) {
     if (segment == u"." || segment == u"..") return false;
   return true;
 }
-
-enum class Stage { Headers, Finished };
-
-bool stageReached(QNetworkReply* reply, Stage stage) {
-  if (reply->isFinished()) return true;
-  return stage == Stage::Headers && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// `co_await ReplyStage(...)` waits until the reply has its status and headers
-// (or has finished), at most `timeout` of the clock's time. It gives true when
-// the stage was reached, false on time-out or when the reply was deleted.
-// The coroutine is resumed from a queued call, never inside the reply's or
-// the timer's signal.
-class ReplyStage {
- public:
-  ReplyStage(QNetworkReply* reply, Stage stage, Clock* clock, std::chrono::milliseconds timeout)
-      : reply_(reply), stage_(stage), clock_(clock), timeout_(timeout) {}
-  // Movable only before it is awaited (the awaiting coroutine's frame then
-  // holds it in place).
-  ReplyStage(ReplyStage&&) = default;
-  ReplyStage& operator=(ReplyStage&&) = delete;
-  ~ReplyStage() { disconnectAll(); }
-
-  bool await_ready() {
-    if (!reply_) return true;
-    ok_ = stageReached(reply_, stage_);
-    return ok_;
-  }
-
-  void await_suspend(std::coroutine_handle<> handle) {
-    handle_ = handle;
-    const auto check = [this] {
-      if (reply_ && stageReached(reply_, stage_)) finish(true);
-    };
-    connections_ << QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, check)
-                 << QObject::connect(reply_, &QNetworkReply::finished, reply_, check)
-                 << QObject::connect(reply_, &QObject::destroyed, QCoreApplication::instance(), [this] { finish(false); });
-    timer_.reset(clock_->createTimer());
-    connections_ << QObject::connect(timer_.get(), &Timer::timeout, timer_.get(), [this] { finish(false); });
-    timer_->start(timeout_);
-  }
-
-  bool await_resume() const { return ok_; }
-
- private:
-  void finish(bool ok) {
-    if (done_) return;
-    done_ = true;
-    ok_ = ok;
-    disconnectAll();
-    if (timer_) timer_->stop();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = handle_] { handle.resume(); }, Qt::QueuedConnection);
-  }
-
-  void disconnectAll() {
-    for (const QMetaObject::Connection& connection : std::as_const(connections_)) QObject::disconnect(connection);
-    connections_.clear();
-  }
-
-  QPointer<QNetworkReply> reply_;
-  Stage stage_;
-  Clock* clock_;
-  std::chrono::milliseconds timeout_;
-  std::unique_ptr<Timer> timer_;
-  QList<QMetaObject::Connection> connections_;
-  std::coroutine_handle<> handle_;
-  bool done_ = false;
-  bool ok_ = false;
-};
 
 // A failure of the exchange itself (no reply, a time-out, a cut or unreadable body).
 struct TransportFailure {};
@@ -177,16 +98,24 @@ ApiClient::ApiClient(QString workspace, QString token, std::function<void()> onU
   d_->network = std::make_unique<QNetworkAccessManager>();
   d_->network->setCookieJar(new detail_api_client::NoCookieJar(d_->network.get()));
   d_->network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  d_->uploads = upload_transport_io::createUploadTransport(d_->clock);
 }
 
 ApiClient::~ApiClient() { close(); }
 
 const QString& ApiClient::workspace() const { return d_->workspace; }
 const QString& ApiClient::token() const { return d_->token; }
+
+void ApiClient::replaceToken(QString token) {
+  d_->token = std::move(token);
+  ++d_->tokenGeneration;
+  d_->unauthorizedReported = false;
+}
 bool ApiClient::isClosed() const { return d_->closed; }
 
 void ApiClient::close() {
   d_->closed = true;
+  d_->uploads->close();
   const QList<QPointer<QNetworkReply>> replies = d_->inFlight;
   for (const QPointer<QNetworkReply>& reply : replies)
     if (reply && !reply->isFinished()) reply->abort();
@@ -214,7 +143,7 @@ QCoro::Task<QCborMap> ApiClient::request(QString path, QString method, QCborValu
 }
 
 QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray payload,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout, UploadProgress onProgress) {
   using namespace detail_api_client;
   const std::shared_ptr<Shared> d = d_;  // only `d` is used after the first co_await
   if (d->closed) throw ApiException::closedClient();
@@ -227,18 +156,29 @@ QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method
   request.setRawHeader("Accept", "application/json");
   request.setRawHeader("Accept-Language", api::requestLanguage().toUtf8());
   if (!d->token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + d->token.toUtf8());
+  const quint64 sentGeneration = d->tokenGeneration;
 
-  QPointer<QNetworkReply> reply = d->network->sendCustomRequest(request, method, payload);
-  d->inFlight.append(reply);
-
+  QPointer<QNetworkReply> reply;
   QCborMap object;
   try {
+    if (onProgress) {
+      // Reports stop once the client is closed.
+      const std::weak_ptr<Shared> weak = d;
+      NativeUploadTransport::Progress progress = [weak, onProgress](qint64 sent, qint64 total) {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (shared && !shared->closed) onProgress(sent, total);
+      };
+      reply = co_await d->uploads->send(request, method, payload, std::move(progress));
+    } else {
+      reply = d->network->sendCustomRequest(request, method, payload);
+    }
+    d->inFlight.append(reply);
     if (!co_await ReplyStage(reply, Stage::Headers, d->clock, timeout) || !reply) throw TransportFailure();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) throw TransportFailure();
     const int status = statusAttribute.toInt();
 
-    if (status == 401 && !d->unauthorizedReported) {
+    if (status == 401 && !d->unauthorizedReported && sentGeneration == d->tokenGeneration) {
       d->unauthorizedReported = true;
       if (d->onUnauthorized) d->onUnauthorized();
     }

@@ -4,6 +4,7 @@
 // decoded JSON object or throws an ApiException.
 #include "app_export.h"
 #include "core/api/api_exception.h"
+#include "core/api/api_transfers.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QNetworkReply;
 class QNetworkRequest;
@@ -24,6 +26,8 @@ class Clock;
 class KIVO_APP_EXPORT ApiClient {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+  // The limit of each wait of an upload (status and headers, then the body).
+  static constexpr std::chrono::milliseconds kUploadTimeout{3'600'000};
 
   // `workspace` is a normalised address (api::normalizeWorkspace); an empty
   // `token` makes an anonymous client. `onUnauthorized` is called on the
@@ -56,6 +60,54 @@ class KIVO_APP_EXPORT ApiClient {
   QCoro::Task<QCborMap> request(QString path, QString method = QStringLiteral("GET"), QCborValue body = {},
                                 QString requestId = QString(), std::chrono::milliseconds timeout = kDefaultTimeout);
 
+  // ---- File transfers (api_transfers.cpp) --------------------------------
+  //
+  // Uploads are POSTs of a multipart form built whole in memory: the text
+  // fields of `options.fields` in order, then one part per file of `files`
+  // under `field`, then one part per file of `options.namedFiles` under its
+  // own field; every file part carries its file name, its length and the
+  // type "application/octet-stream". They are sent like `request` (same
+  // headers, failures and path rule), with `options.requestId` as the
+  // Idempotency-Key and kUploadTimeout for each wait. With
+  // `options.onProgress` the body goes through the upload transport and
+  // progress counts only the files' own bytes; nothing is reported once the
+  // client is closed.
+  QCoro::Task<QCborMap> uploadFiles(QString path, QString field, QList<UploadFile> files,
+                                    UploadOptions options = {});
+  // One file, no idempotency key.
+  QCoro::Task<QCborMap> uploadFile(QString path, QString field, QString name, QByteArray bytes,
+                                   UploadProgress onProgress = {}, FormFields fields = {});
+  // The picture of a group conversation (form field "image").
+  QCoro::Task<QCborMap> groupImage(qint64 conversationId, QString name, QByteArray bytes,
+                                   UploadProgress onProgress = {});
+  // The receipt of one line of the user's expense claim (form field "receipt").
+  QCoro::Task<QCborMap> expenseReceipt(qint64 claimId, qint64 lineId, QString name, QByteArray bytes,
+                                       UploadProgress onProgress);
+
+  // Protected downloads. The bytes of a chat attachment, and of a mail
+  // attachment (`name` goes into the path as one percent-encoded segment):
+  // a GET with the token and Accept-Language, redirects not followed, at
+  // most 30 s for the status and headers, the body without a limit. Throws
+  // ApiException(status, "attachment", "system.attachment.openFailed") for
+  // any status but 200, ApiException::closedClient() once the client is
+  // closed, TransportError for a failed exchange or the 30 s time-out.
+  QCoro::Task<QByteArray> attachmentBytes(qint64 attachmentId);
+  QCoro::Task<QByteArray> mailBytes(qint64 messageId, QString name);
+  // The bytes of a library file: asks "/api/v1/files/{id}/download" (a
+  // `request`) for the file's address and fetches that WITHOUT the token or
+  // any other header of the client (the address is usually another host's).
+  // Throws FormatError("system.download.invalidAddress") when the address is
+  // unusable (api::attachmentUri), ApiException(status, "download_failed",
+  // "system.download.failed") for any status but 200, TransportError as above.
+  QCoro::Task<QByteArray> documentBytes(qint64 fileId);
+
+  // A new token for the requests started from now on (an impersonation's
+  // refreshed token). Requests in flight keep the token they were sent
+  // with; a 401 answering one of them is not reported. The unauthorised
+  // report is armed again for the new token (the same token may be given
+  // to arm it again after a 401 that turned out not to reject the token).
+  void replaceToken(QString token);
+
   // Marks the client closed and cuts off the requests in flight. Idempotent.
   void close();
 
@@ -63,8 +115,15 @@ class KIVO_APP_EXPORT ApiClient {
   struct Shared;
   QUrl uri(const QString& path) const;
   static void releaseReply(Shared& d, QNetworkReply* reply);
+  // With `onProgress`, the request goes through the upload transport.
   QCoro::Task<QCborMap> send(QNetworkRequest request, QByteArray method, QByteArray payload,
-                             std::chrono::milliseconds timeout);
+                             std::chrono::milliseconds timeout, UploadProgress onProgress = {});
+  QCoro::Task<QCborMap> uploadSingle(QString path, QString field, QString name, QByteArray bytes,
+                                     UploadProgress onProgress, FormFields fields = {});
+  QCoro::Task<QByteArray> authenticatedBytes(QString path);
+  // One GET through the plain client: (status, body); the body is read for
+  // status 200 only.
+  static QCoro::Task<std::pair<int, QByteArray>> fetchBytes(std::shared_ptr<Shared> d, QNetworkRequest request);
 
   std::shared_ptr<Shared> d_;
 };

@@ -1,11 +1,9 @@
 #include "core/i18n/text.h"
 
+#include "core/i18n/translations.h"
+
 namespace kivo::i18n {
 
-QString text(const QString& keyOrKeyedText) {
-  // Until the translation tables load, a key stands for itself.
-  const qsizetype sep = keyOrKeyedText.indexOf(QChar(0x1F));
-  return sep < 0 ? keyOrKeyedText : keyOrKeyedText.left(sep);
-}
+QString text(const QString& keyOrKeyedText) { return Translations::current().orRaw(keyOrKeyedText); }
 
 }  // namespace kivo::i18n

@@ -7,7 +7,9 @@
 
 namespace kivo::i18n {
 
-// The text for `keyOrKeyedText` in the current locale.
+// The text for `keyOrKeyedText` in the current language
+// (Translations::current().orRaw): a known key or keyed text translated, any
+// other text (a server message, a name) as it is.
 KIVO_APP_EXPORT QString text(const QString& keyOrKeyedText);
 
 }  // namespace kivo::i18n

@@ -30,6 +30,16 @@ void KivoCard::setParams(const Params& params) {
   params_ = params;
 }
 
+QWidget* KivoCard::takeChild() {
+  QWidget* child = params_.child;
+  params_.child = nullptr;
+  if (child) {
+    scope_->layout()->removeWidget(child);
+    child->setParent(nullptr);
+  }
+  return child;
+}
+
 bool KivoCard::contains(const QWidget* widget) { return findScope<CardScope>(widget) != nullptr; }
 
 void KivoCard::paintEvent(QPaintEvent*) {

@@ -28,6 +28,8 @@ class KIVO_APP_EXPORT KivoCard : public KitWidget {
   void setParams(const Params& params);
   const Params& params() const { return params_; }
   CardScope* scope() const { return scope_; }
+  // Gives the child back to the caller (the card no longer owns it).
+  QWidget* takeChild();
 
   // True when a card lies above `widget`.
   static bool contains(const QWidget* widget);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace kivo::ui {
 
@@ -69,11 +70,13 @@ const ButtonStyle& KitButton::style() const {
   return t.textButton;
 }
 
+qreal KitButton::iconExtent() const { return params_.iconSize > 0 ? params_.iconSize : style().textSize * 1.4; }
+
 QSize KitButton::sizeHint() const {
   const ButtonStyle& s = style();
   const QFontMetrics fm(Theme::font(s.textSize, s.textWeight));
   int w = s.padding.left() + s.padding.right() + fm.horizontalAdvance(shownText());
-  if (!params_.icon.isEmpty()) w += int(s.textSize * 1.4) + (shownText().isEmpty() ? 0 : 6);
+  if (!params_.icon.isEmpty()) w += int(std::ceil(iconExtent())) + (shownText().isEmpty() ? 0 : 6);
   const int h = std::max(s.minimumSize.height(), fm.height() + s.padding.top() + s.padding.bottom() + 8);
   return {std::max(w, s.minimumSize.width()), h};
 }
@@ -101,6 +104,8 @@ void KitButton::paintEvent(QPaintEvent*) {
       fg = isEnabled() ? accent : withOpacity(c.onSurface, 0.38);
       break;
   }
+  if (params_.foreground.isValid() && params_.variant != Variant::Filled)
+    fg = isEnabled() ? params_.foreground : withOpacity(params_.foreground, 0.38);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -124,17 +129,22 @@ void KitButton::paintEvent(QPaintEvent*) {
   QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(s.padding));
   const QFont f = Theme::font(s.textSize, s.textWeight);
   const QFontMetricsF fm(f);
-  const qreal iconSize = s.textSize * 1.4;
-  qreal total = fm.horizontalAdvance(label);
+  const qreal iconSize = iconExtent();
+  const qreal labelWidth = fm.horizontalAdvance(label);
+  qreal total = labelWidth;
   if (!params_.icon.isEmpty()) total += iconSize + (label.isEmpty() ? 0 : 6);
   qreal x = content.center().x() - total / 2;
-  if (!params_.icon.isEmpty()) {
-    icons::paint(&p, QRectF(x, content.center().y() - iconSize / 2, iconSize, iconSize), params_.icon, iconSize, fg);
+  auto paintIcon = [&](qreal at) {
+    icons::paint(&p, QRectF(at, content.center().y() - iconSize / 2, iconSize, iconSize), params_.icon, iconSize, fg);
+  };
+  if (!params_.icon.isEmpty() && !params_.iconAfterLabel) {
+    paintIcon(x);
     x += iconSize + 6;
   }
   p.setFont(f);
   p.setPen(fg);
-  p.drawText(QRectF(x, 0, total, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+  p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+  if (!params_.icon.isEmpty() && params_.iconAfterLabel) paintIcon(x + labelWidth + (label.isEmpty() ? 0 : 6));
 }
 
 // ---- KitIconButton ----

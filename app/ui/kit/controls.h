@@ -34,6 +34,9 @@ class KIVO_APP_EXPORT KitButton : public KitControl {
     QString label;     // shown as is when there is no key
     QString icon;      // glyph name before the label
     bool destructive = false;
+    QColor foreground;        // label and icon colour; default by variant
+    qreal iconSize = 0;       // 0: 1.4 times the text size
+    bool iconAfterLabel = false;
   };
   explicit KitButton(Params params, QWidget* parent = nullptr);
   KitButton(const QString& labelKey, Variant variant, QWidget* parent = nullptr);
@@ -52,6 +55,7 @@ class KIVO_APP_EXPORT KitButton : public KitControl {
  private:
   const ButtonStyle& style() const;
   QString shownText() const;
+  qreal iconExtent() const;
   Params params_;
 };
 

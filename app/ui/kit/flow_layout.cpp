@@ -25,6 +25,17 @@ void FlowLayout::setRunAlignment(RunAlignment alignment) {
   alignment_ = alignment;
   invalidate();
 }
+void FlowLayout::setCrossAlignment(RunAlignment alignment) {
+  cross_ = alignment;
+  invalidate();
+}
+void FlowLayout::insertWidget(int index, QWidget* widget) {
+  addChildWidget(widget);
+  auto* item = new QWidgetItem(widget);
+  if (index < 0 || index > items_.size()) index = int(items_.size());
+  items_.insert(index, item);
+  invalidate();
+}
 void FlowLayout::setItemWidth(ItemWidth fn) {
   itemWidth_ = std::move(fn);
   invalidate();
@@ -110,7 +121,10 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
     if (alignment_ == RunAlignment::Center) x += (available - runWidths[r]) / 2;
     if (alignment_ == RunAlignment::End) x += available - runWidths[r];
     for (const Placed& p : runs[r]) {
-      if (apply) p.item->setGeometry(QRect(QPoint(x, y), p.size));
+      int top = y;
+      if (cross_ == RunAlignment::Center) top += (runHeights[r] - p.size.height()) / 2;
+      if (cross_ == RunAlignment::End) top += runHeights[r] - p.size.height();
+      if (apply) p.item->setGeometry(QRect(QPoint(x, top), p.size));
       x += p.size.width() + spacing_;
     }
     y += runHeights[r];

@@ -25,6 +25,11 @@ class KIVO_APP_EXPORT FlowLayout : public QLayout {
   int runSpacing() const { return runSpacing_; }
   void setRunAlignment(RunAlignment alignment);
   RunAlignment runAlignment() const { return alignment_; }
+  // Placement of items across their run (top, centre or bottom of the run).
+  void setCrossAlignment(RunAlignment alignment);
+  RunAlignment crossAlignment() const { return cross_; }
+  // Inserts `widget` before item `index` (appends when out of range).
+  void insertWidget(int index, QWidget* widget);
   void setItemWidth(ItemWidth fn);
 
   void addItem(QLayoutItem* item) override;
@@ -44,6 +49,7 @@ class KIVO_APP_EXPORT FlowLayout : public QLayout {
   int spacing_;
   int runSpacing_;
   RunAlignment alignment_ = RunAlignment::Start;
+  RunAlignment cross_ = RunAlignment::Start;
   ItemWidth itemWidth_;
 };
 

@@ -22,7 +22,12 @@ KitFormField::KitFormField(Params params, QWidget* parent) : KitWidget(parent), 
 
 bool KitFormField::validate() {
   error_ = params_.validator ? params_.validator(value()) : QString();
-  errorLabel_->setText(error_.isEmpty() ? QString() : i18n::text(error_));
+  const QString shown = error_.isEmpty() ? QString() : i18n::text(error_);
+  if (params_.showError) {
+    params_.showError(shown);
+    return error_.isEmpty();
+  }
+  errorLabel_->setText(shown);
   errorLabel_->setVisible(!error_.isEmpty());
   return error_.isEmpty();
 }
@@ -32,6 +37,7 @@ void KitFormField::reset() {
   error_.clear();
   errorLabel_->clear();
   errorLabel_->hide();
+  if (params_.showError) params_.showError(QString());
 }
 
 void KitFormField::environmentChanged() {

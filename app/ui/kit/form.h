@@ -22,6 +22,9 @@ class KIVO_APP_EXPORT KitFormField : public KitWidget {
     QVariant initialValue;                           // what reset() restores
     // Returns an error key or text; empty when the value is valid.
     std::function<QString(const QVariant&)> validator;
+    // When set, the control shows the error itself (it gets the translated
+    // text, empty when valid) and the field's own error line stays hidden.
+    std::function<void(const QString& errorText)> showError;
   };
   explicit KitFormField(Params params, QWidget* parent = nullptr);
 
@@ -31,6 +34,8 @@ class KIVO_APP_EXPORT KitFormField : public KitWidget {
   bool validate();
   // Restores the initial value and clears the error.
   void reset();
+  // The value reset() restores from now on.
+  void setInitialValue(const QVariant& value) { params_.initialValue = value; }
   QString errorText() const { return error_; }
 
  protected:

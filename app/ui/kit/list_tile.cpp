@@ -44,7 +44,51 @@ QSize KitListTile::sizeHint() const {
   int h = s.dense ? (two ? 52 : 40) : (two ? 64 : 48);
   const QFontMetrics tm(Theme::font(s.titleSize));
   h = std::max(h, tm.height() + 2 * s.minVerticalPadding + (two ? QFontMetrics(Theme::font(s.subtitleSize)).height() : 0));
+  if (trailing_ && !trailing_->isHidden()) h = std::max(h, trailing_->sizeHint().height() + 2 * s.minVerticalPadding);
   return {200, h};
+}
+
+void KitListTile::setTrailing(QWidget* trailing) {
+  if (trailing == trailing_) return;
+  delete trailing_;
+  trailing_ = trailing;
+  if (trailing_) {
+    trailing_->setParent(this);
+    trailing_->show();
+  }
+  placeTrailing();
+  updateGeometry();
+  update();
+}
+
+QWidget* KitListTile::takeTrailing() {
+  QWidget* t = trailing_;
+  trailing_ = nullptr;
+  if (t) t->setParent(nullptr);
+  updateGeometry();
+  update();
+  return t;
+}
+
+void KitListTile::placeTrailing() {
+  if (!trailing_) return;
+  const QRect content = rect().marginsRemoved(contentPadding());
+  QSize s = trailing_->sizeHint().boundedTo(QSize(std::max(0, content.width() / 2), height()));
+  trailing_->setGeometry(content.right() + 1 - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void KitListTile::resizeEvent(QResizeEvent* e) {
+  KitControl::resizeEvent(e);
+  placeTrailing();
+}
+
+bool KitListTile::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) {
+    // The trailing widget changed its size.
+    placeTrailing();
+    updateGeometry();
+  }
+  return KitControl::event(e);
 }
 
 void KitListTile::paintIndicator(QPainter* p, const QRectF& box) const {
@@ -109,6 +153,7 @@ void KitListTile::paintEvent(QPaintEvent*) {
   }
   qreal right = content.right();
   if (params_.variant != Variant::Plain) right -= 36 + 12;
+  if (trailing_ && !trailing_->isHidden()) right = std::min<qreal>(right, trailing_->x() - 12);
   if (params_.variant == Variant::Plain && !params_.trailingText.isEmpty()) {
     p.setFont(Theme::font(s.subtitleSize));
     p.setPen(t.scheme.onSurfaceVariant);

@@ -41,15 +41,26 @@ class KIVO_APP_EXPORT KitListTile : public KitControl {
   Variant variant() const { return params_.variant; }
   QMargins contentPadding() const;
 
+  // A widget at the trailing edge of a plain tile (a row of buttons, a tag),
+  // owned by the tile; a new one replaces (and deletes) the old one.
+  void setTrailing(QWidget* trailing);
+  QWidget* trailing() const { return trailing_; }
+  // Gives the trailing widget back to the caller.
+  QWidget* takeTrailing();
+
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void nextCheckState() override;
+  void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* e) override;
 
  private:
   void paintIndicator(QPainter* p, const QRectF& box) const;
+  void placeTrailing();
   Params params_;
+  QWidget* trailing_ = nullptr;
 };
 
 // An expansion tile: a header tile and the children shown while open.

@@ -39,6 +39,16 @@ Navigator::~Navigator() {
 
 Navigator* Navigator::of(const QWidget* widget) { return findScope<Navigator>(widget, true); }
 
+Route* Navigator::routeOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = logicalParent(w)) {
+    if (auto* nav = qobject_cast<Navigator*>(logicalParent(w))) {
+      for (Route* r : nav->routes_)
+        if (r->content() == w) return r;
+    }
+  }
+  return nullptr;
+}
+
 Route* Navigator::push(Route* route) {
   Q_ASSERT(route && route->content());
   route->setParent(this);

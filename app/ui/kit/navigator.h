@@ -60,6 +60,9 @@ class KIVO_APP_EXPORT Navigator : public QWidget {
   // The nearest navigator at or above `widget` (a dialog's content counts as
   // inside its navigator).
   static Navigator* of(const QWidget* widget);
+  // The route whose content holds `widget` (a dialog's content is found
+  // through its logical parent); none outside every navigator.
+  static Route* routeOf(const QWidget* widget);
 
   // Pushes `route` (the navigator takes ownership) and returns it.
   Route* push(Route* route);

@@ -112,8 +112,9 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
   if (!top.widget || !top.widget->isVisible()) return false;
   for (const Entry& e : entries_)
     if (e.widget && e.widget->isVisible() && e.widget->geometry().contains(at)) return false;
-  for (const QPointer<QWidget>& w : top.options.tapGroup)
-    if (w && w->isVisible() && w->window() == window_ && w->rect().contains(w->mapFrom(window_, at))) return false;
+  for (const QPointer<QWidget>& member : top.options.tapGroup)
+    if (member && member->isVisible() && QRect(member->mapTo(window_, QPoint(0, 0)), member->size()).contains(at))
+      return false;
   if (top.options.onTapOutside) {
     // The callback may remove the entry; run it after the event is delivered.
     auto fn = top.options.onTapOutside;

@@ -28,8 +28,8 @@ class KIVO_APP_EXPORT OverlayLayer : public QObject {
     QRect barrierArea;
     // Called on a mouse press outside the entry (on the barrier, when any).
     std::function<void()> onTapOutside;
-    // Widgets that share the entry's tap group (such as the anchor that
-    // opened a hover card): presses on them are not outside the entry.
+    // Widgets whose presses count as inside the entry (the field that opened
+    // a popover shares its tap group).
     QList<QPointer<QWidget>> tapGroup;
   };
 

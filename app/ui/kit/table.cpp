@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/kit/card.h"
 #include "ui/kit/loading.h"
+#include "ui/kit/table_lazy.h"
 #include "ui/notices.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ void KivoTableModel::updateColumns(const QList<KivoColumn>& columns) {
   if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }
 
-void KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey) {
+bool KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey) {
   // Keys are only needed to tell an update of the same rows from new rows,
   // so they are computed when the row count stays the same (a first set of
   // 100,000 rows costs none).
@@ -57,18 +58,19 @@ void KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function
     if (keys == keys_) {
       rows_ = rows;
       Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, std::max(0, int(columns_.size()) - 1)));
-      return;
+      return true;
     }
     beginResetModel();
     rows_ = rows;
     keys_ = std::move(keys);
     endResetModel();
-    return;
+    return false;
   }
   beginResetModel();
   rows_ = rows;
   keys_.clear();
   endResetModel();
+  return false;
 }
 
 KivoCell KivoTableModel::cell(int row, int column) const {
@@ -157,7 +159,13 @@ class KivoTableDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const Theme& t = table_->theme();
-    const QRect r = option.rect;
+    // With row details the section is taller: the row's cells take its top.
+    QRect r = option.rect;
+    const int rowHeight = table_->tableView()->verticalHeader()->defaultSectionSize();
+    if (r.height() > rowHeight) {
+      p->fillRect(option.rect, t.scheme.surface);
+      r.setHeight(rowHeight);
+    }
     p->fillRect(r, index.row() == hoverRow ? t.tokensOrDefault().subtleFill : t.scheme.surface);
     if (option.state & QStyle::State_HasFocus) p->fillRect(r, t.tokensOrDefault().focusRing);
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), t.scheme.outlineVariant);
@@ -227,6 +235,79 @@ class KivoTableFooter : public QWidget {
   KivoTable* table_;
 };
 
+// Where the parts of a default card go, for a card `width` wide.
+struct KivoTableCardLayout {
+  QRectF title;
+  QList<QPair<int, QRectF>> fields;   // column, block
+  QList<QPair<int, QRectF>> actions;  // column, line
+  qreal height = 0;
+};
+
+KivoTableCardLayout tableCardLayout(const KivoTable* table, qreal width, const QMarginsF& pad) {
+  KivoTableCardLayout l;
+  const auto& columns = table->model()->columns();
+  QList<int> content, actions;
+  for (int c = 0; c < columns.size(); ++c) (columns[c].interactive ? actions : content).append(c);
+  const qreal inner = width - pad.left() - pad.right();
+  qreal y = pad.top();
+  bool any = false;
+  if (!content.isEmpty()) {
+    l.title = QRectF(pad.left(), y, inner, 20);
+    y += 20;
+    any = true;
+  }
+  if (content.size() >= 2) {
+    y += 8;
+    const QFontMetricsF labelFm(Theme::font(11));
+    qreal x = 0;
+    qreal lineTop = y;
+    for (int i = 1; i < content.size(); ++i) {
+      const qreal w = std::min(inner, std::max<qreal>(96, labelFm.horizontalAdvance(columns[content[i]].label) + 4));
+      if (x > 0 && x + w > inner) {
+        x = 0;
+        lineTop += 36 + 8;
+      }
+      l.fields.append({content[i], QRectF(pad.left() + x, lineTop, w, 36)});
+      x += w + 20;
+    }
+    y = lineTop + 36;
+  }
+  for (int c : actions) {
+    if (any) y += 8;
+    l.actions.append({c, QRectF(pad.left(), y, inner, kTableActionSize)});
+    y += kTableActionSize;
+    any = true;
+  }
+  l.height = y + pad.bottom();
+  return l;
+}
+
+// The title, labelled fields and action lines of a default card at `origin`.
+void paintTableCardContent(QPainter* p, const KivoTable* table, int row, QPointF origin, const KivoTableCardLayout& l) {
+  const Theme& t = table->theme();
+  const KivoTokens& k = t.tokensOrDefault();
+  const KivoTableModel* model = table->model();
+  const auto& columns = model->columns();
+  for (int c = 0; c < columns.size(); ++c) {
+    if (columns[c].interactive) continue;
+    KivoCell title = model->cell(row, c);
+    title.strong = true;
+    paintTableCell(p, t, title, l.title.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, 13);
+    break;
+  }
+  for (const auto& [c, block] : l.fields) {
+    const QRectF b = block.translated(origin);
+    p->setFont(Theme::font(11));
+    p->setPen(k.mutedText);
+    p->drawText(QRectF(b.left(), b.top(), b.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(p->font()).elidedText(columns[c].label, Qt::ElideRight, b.width()));
+    paintTableCell(p, t, model->cell(row, c), QRectF(b.left(), b.top() + 16, b.width(), 20),
+                   Qt::AlignLeft | Qt::AlignVCenter, 13);
+  }
+  for (const auto& [c, line] : l.actions)
+    paintTableCell(p, t, model->cell(row, c), line.translated(origin), Qt::AlignLeft | Qt::AlignVCenter, 13);
+}
+
 // The default card of a row, painted.
 class KivoTableCardDelegate : public QStyledItemDelegate {
  public:
@@ -235,53 +316,7 @@ class KivoTableCardDelegate : public QStyledItemDelegate {
   bool insideCard = false;
 
   QMarginsF padding() const { return insideCard ? QMarginsF(16, 12, 16, 12) : QMarginsF(12, 12, 12, 12); }
-
-  struct Layout {
-    QRectF title;
-    QList<QPair<int, QRectF>> fields;   // column, block
-    QList<QPair<int, QRectF>> actions;  // column, line
-    qreal height = 0;
-  };
-
-  Layout layoutFor(qreal width) const {
-    Layout l;
-    const auto& columns = table_->model()->columns();
-    QList<int> content, actions;
-    for (int c = 0; c < columns.size(); ++c) (columns[c].interactive ? actions : content).append(c);
-    const QMarginsF pad = padding();
-    const qreal inner = width - pad.left() - pad.right();
-    qreal y = pad.top();
-    bool any = false;
-    if (!content.isEmpty()) {
-      l.title = QRectF(pad.left(), y, inner, 20);
-      y += 20;
-      any = true;
-    }
-    if (content.size() >= 2) {
-      y += 8;
-      const QFontMetricsF labelFm(Theme::font(11));
-      qreal x = 0;
-      qreal lineTop = y;
-      for (int i = 1; i < content.size(); ++i) {
-        const qreal w = std::min(inner, std::max<qreal>(96, labelFm.horizontalAdvance(columns[content[i]].label) + 4));
-        if (x > 0 && x + w > inner) {
-          x = 0;
-          lineTop += 36 + 8;
-        }
-        l.fields.append({content[i], QRectF(pad.left() + x, lineTop, w, 36)});
-        x += w + 20;
-      }
-      y = lineTop + 36;
-    }
-    for (int c : actions) {
-      if (any) y += 8;
-      l.actions.append({c, QRectF(pad.left(), y, inner, kTableActionSize)});
-      y += kTableActionSize;
-      any = true;
-    }
-    l.height = y + pad.bottom();
-    return l;
-  }
+  KivoTableCardLayout layoutFor(qreal width) const { return tableCardLayout(table_, width, padding()); }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(int(cardWidth), int(std::ceil(layoutFor(cardWidth).height)));
@@ -290,7 +325,6 @@ class KivoTableCardDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const Theme& t = table_->theme();
     const KivoTokens& k = t.tokensOrDefault();
-    const auto* model = static_cast<const KivoTableModel*>(index.model());
     const QRectF r = option.rect;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -303,31 +337,94 @@ class KivoTableCardDelegate : public QStyledItemDelegate {
       p->setBrush(bg);
       p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
-    const Layout l = layoutFor(r.width());
-    const auto& columns = model->columns();
-    for (int c = 0; c < columns.size(); ++c) {
-      if (columns[c].interactive) continue;
-      KivoCell title = model->cell(index.row(), c);
-      title.strong = true;
-      paintTableCell(p, t, title, l.title.translated(r.topLeft()), Qt::AlignLeft | Qt::AlignVCenter, 13);
-      break;
-    }
-    for (const auto& [c, block] : l.fields) {
-      const QRectF b = block.translated(r.topLeft());
-      p->setFont(Theme::font(11));
-      p->setPen(k.mutedText);
-      p->drawText(QRectF(b.left(), b.top(), b.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetricsF(p->font()).elidedText(columns[c].label, Qt::ElideRight, b.width()));
-      paintTableCell(p, t, model->cell(index.row(), c), QRectF(b.left(), b.top() + 16, b.width(), 20),
-                     Qt::AlignLeft | Qt::AlignVCenter, 13);
-    }
-    for (const auto& [c, line] : l.actions)
-      paintTableCell(p, t, model->cell(index.row(), c), line.translated(r.topLeft()), Qt::AlignLeft | Qt::AlignVCenter, 13);
+    paintTableCardContent(p, table_, index.row(), r.topLeft(), layoutFor(r.width()));
     p->restore();
   }
 
  private:
   KivoTable* table_;
+};
+
+// A row of the cards view as widgets: hover wash, one-pixel line at the
+// bottom, a tap opens the row; the row's card inside its padding.
+class KivoTableRowFrame : public QWidget {
+ public:
+  KivoTableRowFrame(KivoTable* table, int row, QWidget* card, const QMargins& padding)
+      : QWidget(nullptr), table_(table), row_(row) {
+    setAttribute(Qt::WA_Hover);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding.left(), padding.top(), padding.right(), padding.bottom() + 1);
+    layout->addWidget(card);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
+      hovered_ = e->type() == QEvent::HoverEnter;
+      update();
+    }
+    return QWidget::event(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    const Theme& t = table_->theme();
+    QPainter p(this);
+    p.fillRect(rect(), hovered_ ? t.tokensOrDefault().subtleFill : t.scheme.surface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), t.scheme.outlineVariant);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (rect().contains(e->position().toPoint())) table_->activateRow(row_);
+  }
+
+ private:
+  KivoTable* table_;
+  int row_;
+  bool hovered_ = false;
+};
+
+// The default card of a row as a widget (cards with row details): painted
+// like the default card of the plain cards view; its action lines press
+// their controls, elsewhere it opens the row.
+class KivoTableDefaultCard : public QWidget {
+ public:
+  KivoTableDefaultCard(KivoTable* table, int row) : table_(table), row_(row) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return int(std::ceil(tableCardLayout(table_, width, QMarginsF()).height));
+  }
+  QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintTableCardContent(&p, table_, row_, QPointF(0, 0), tableCardLayout(table_, width(), QMarginsF()));
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPointF at = e->position();
+    if (!rect().contains(at.toPoint())) return;
+    const KivoTableCardLayout layout = tableCardLayout(table_, width(), QMarginsF());
+    for (const auto& [c, line] : layout.actions) {
+      if (!line.contains(at)) continue;
+      const KivoCell cell = table_->model()->cell(row_, c);
+      const auto rects = tableActionRects(cell, line, Qt::AlignLeft | Qt::AlignVCenter);
+      const auto& params = table_->params();
+      for (int i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(at) && params.onAction)
+          params.onAction(params.rows[row_], params.columns[c].id, cell.actions[i].id);
+      return;
+    }
+    table_->activateRow(row_);
+  }
+
+ private:
+  KivoTable* table_;
+  int row_;
 };
 
 }  // namespace
@@ -392,7 +489,13 @@ KivoTable::KivoTable(Params params, QWidget* parent) : KitWidget(parent) {
   cards_->viewport()->setAutoFillBackground(false);
   cards_->viewport()->installEventFilter(this);
   rowsColumn->addWidget(cards_, 1);
+  lazyCards_ = new KivoLazyColumn(rowsPage_);
+  lazyCards_->setBuilder([this](int line, int width) { return buildCardLine(line, width); });
+  rowsColumn->addWidget(lazyCards_, 1);
   stack_->addWidget(rowsPage_);
+  // Row details follow the rows in view.
+  connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncDetails(); });
+  connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncDetails(); });
 
   setParams(params);
   refreshEnvironment(true);
@@ -455,7 +558,8 @@ void KivoTable::setParams(const Params& params) {
                   model_->columns()[i].flex == params_.columns[i].flex;
   if (!sameColumns) model_->setColumns(params_.columns);
   else model_->updateColumns(params_.columns);  // new builders and labels, no reset
-  model_->setRows(params_.rows, params_.rowKey);
+  dropDetails();
+  const bool sameRows = model_->setRows(params_.rows, params_.rowKey);
   if (!params_.empty && !defaultEmpty_) {
     defaultEmpty_ = new EmptyState({i18n::text(QStringLiteral("itHosting.empty")), QString(), QStringLiteral("inbox"), false, nullptr});
     emptyPage_->layout()->addWidget(defaultEmpty_);
@@ -464,6 +568,8 @@ void KivoTable::setParams(const Params& params) {
   footerRow_->setVisible(params_.footer.has_value());
   applyState(!before.isEmpty());
   layoutColumns();
+  resetLazyCards(sameRows);
+  syncDetails();
   updateGeometry();
 }
 
@@ -484,9 +590,15 @@ void KivoTable::applyState(bool animate) {
   } else {
     page = rowsPage_;
     const bool cards = showsCards();
+    const bool lazy = showsLazyCards();
     table_->setVisible(!cards);
     footerRow_->setVisible(!cards && params_.footer.has_value());
-    cards_->setVisible(cards);
+    cards_->setVisible(cards && !lazy);
+    lazyCards_->setVisible(lazy);
+    if (!lazy && lazyCards_->count() > 0) {
+      lazyPerLine_ = 0;
+      lazyCards_->setCount(0);
+    }
   }
   if (next != QLatin1String("loading") && loading_) {
     loadingPage_->takeWidget();
@@ -540,8 +652,12 @@ void KivoTable::layoutColumns() {
   const int perLine = cardsPerLine(params_.view, width());
   const qreal gaps = cardDelegate->insideCard ? 0 : 8.0 * perLine;
   cardDelegate->cardWidth = std::max(120.0, std::floor((cards_->viewport()->width() - gaps - 1) / perLine));
-  cards_->doItemsLayout();
+  // The painted cards view lays out only when it is the one shown.
+  if (showsCards() && !showsLazyCards()) cards_->doItemsLayout();
+  // Lazily built cards: the lines follow the cards per line.
+  if (showsLazyCards() && (perLine != lazyPerLine_ || KivoCard::contains(this) != lazyInside_)) resetLazyCards(false);
   footerRow_->update();
+  syncDetails();
 }
 
 QSize KivoTable::sizeHint() const {
@@ -551,7 +667,13 @@ QSize KivoTable::sizeHint() const {
   if (s == QLatin1String("empty")) return {400, 240};
   qreal w = 0;
   for (const KivoColumn& c : params_.columns) w += c.width;
-  const qreal body = std::min(params_.rows.size() * rowH, params_.maxHeight);
+  // With row details the body shrinks to the rows' own heights (measured
+  // rows, the others one row high), up to the limit.
+  const qreal rowsHeight =
+      params_.rowDetails && table_->verticalHeader()->count() == params_.rows.size()
+          ? qreal(table_->verticalHeader()->length())
+          : params_.rows.size() * rowH;
+  const qreal body = std::min(rowsHeight, params_.maxHeight);
   const qreal footer = params_.footer ? rowH : 0;
   return {int(w), int(std::ceil(effectiveHeaderHeight() + body + footer))};
 }
@@ -577,7 +699,8 @@ void KivoTable::tapRow(int row, int column, const QPoint& inCell) {
   if (column >= 0 && column < params_.columns.size() && params_.columns[column].interactive) {
     // Controls of an interactive cell: the tap never opens the row.
     const KivoCell cell = model_->cell(row, column);
-    const QRect cellRect = table_->visualRect(model_->index(row, column));
+    QRect cellRect = table_->visualRect(model_->index(row, column));
+    cellRect.setHeight(std::min(cellRect.height(), table_->verticalHeader()->defaultSectionSize()));
     const QRectF content = QRectF(QPointF(0, 0), QSizeF(cellRect.size())).marginsRemoved(QMarginsF(params_.cellPadding));
     const auto rects = tableActionRects(cell, content, params_.columns[column].alignment);
     for (int i = 0; i < rects.size(); ++i)
@@ -608,9 +731,18 @@ bool KivoTable::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonRelease: {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         const QModelIndex index = table_->indexAt(at);
-        if (index.isValid()) tapRow(index.row(), index.column(), at - table_->visualRect(index).topLeft());
+        // Below a row's cells lie its details, which do not open the row.
+        const bool inCells =
+            index.isValid() && at.y() - table_->rowViewportPosition(index.row()) < table_->verticalHeader()->defaultSectionSize();
+        if (inCells) tapRow(index.row(), index.column(), at - table_->visualRect(index).topLeft());
         return true;
       }
+      case QEvent::Resize:  // columns share the body's width
+        layoutColumns();
+        break;
+      case QEvent::LayoutRequest:  // a details widget changed its size
+        syncDetails();
+        break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: return true;
       default: break;
@@ -648,6 +780,145 @@ bool KivoTable::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return KitWidget::eventFilter(watched, event);
+}
+
+// ---- Row details and lazily built cards ----
+
+bool KivoTable::showsLazyCards() const {
+  return showsCards() && (params_.cardBuilder || params_.rowDetails);
+}
+
+QWidget* KivoTable::detailsOf(int row) const { return details_.value(row); }
+
+void KivoTable::activateRow(int row) { tapRow(row, -1, {}); }
+
+void KivoTable::dropDetails() {
+  for (auto it = details_.begin(); it != details_.end(); ++it) {
+    if (!it.value()) continue;
+    it.value()->hide();
+    it.value()->deleteLater();
+  }
+  details_.clear();
+}
+
+void KivoTable::syncDetails() {
+  if (syncingDetails_) return;
+  const bool active = params_.rowDetails && stateName() == QLatin1String("rows") && !showsCards();
+  if (!active) {
+    dropDetails();
+    return;
+  }
+  syncingDetails_ = true;
+  QHeaderView* vh = table_->verticalHeader();
+  const int rowHeight = vh->defaultSectionSize();
+  int tableWidth = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) tableWidth += table_->columnWidth(c);
+  QWidget* viewport = table_->viewport();
+  // Only rows in view have details widgets; building one may make its row
+  // taller and push others out of view, so settle in a few passes.
+  for (int pass = 0; pass < 4; ++pass) {
+    const int first = table_->rowAt(0);
+    if (first < 0) break;
+    int last = table_->rowAt(viewport->height() - 1);
+    if (last < 0) last = model_->rowCount() - 1;
+    bool resized = false;
+    for (int r = first; r <= last; ++r) {
+      if (!details_.contains(r)) {
+        QWidget* w = params_.rowDetails(params_.rows[r]);
+        if (w) {
+          w->setParent(viewport);
+          w->setAutoFillBackground(false);
+        }
+        details_.insert(r, w);
+      }
+      QWidget* w = details_.value(r);
+      const int h = w ? lazyItemHeight(w, tableWidth) : 0;
+      if (vh->sectionSize(r) != rowHeight + h) {
+        vh->resizeSection(r, rowHeight + h);
+        resized = true;
+      }
+    }
+    for (auto it = details_.begin(); it != details_.end();) {
+      if (it.key() < first || it.key() > last) {
+        if (it.value()) {
+          it.value()->hide();
+          it.value()->deleteLater();
+        }
+        it = details_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!resized) break;
+  }
+  const int x = table_->columnViewportPosition(0);
+  for (auto it = details_.cbegin(); it != details_.cend(); ++it) {
+    if (!it.value()) continue;
+    const int top = table_->rowViewportPosition(it.key()) + rowHeight;
+    it.value()->setGeometry(x, top, tableWidth, vh->sectionSize(it.key()) - rowHeight);
+    it.value()->show();
+  }
+  syncingDetails_ = false;
+  updateGeometry();
+}
+
+void KivoTable::resetLazyCards(bool sameRows) {
+  if (!showsLazyCards()) {
+    lazyPerLine_ = 0;
+    lazyCards_->setCount(0);
+    return;
+  }
+  const bool inside = KivoCard::contains(this);
+  lazyInside_ = inside;
+  if (lazyCards_->spacing() != (inside ? 0 : 8)) lazyCards_->setSpacing(inside ? 0 : 8);
+  const int perLine = cardsPerLine(params_.view, width());
+  const int lines = int((params_.rows.size() + perLine - 1) / perLine);
+  if (sameRows && perLine == lazyPerLine_ && lines == lazyCards_->count()) {
+    lazyCards_->refresh();  // the same rows: the top line stays in place
+  } else {
+    lazyPerLine_ = perLine;
+    lazyCards_->setCount(lines);
+  }
+}
+
+QWidget* KivoTable::buildCard(int row) {
+  const QJsonObject& item = params_.rows[row];
+  const bool inside = KivoCard::contains(this);
+  QWidget* card = params_.cardBuilder ? params_.cardBuilder(item) : nullptr;
+  if (!card) card = new KivoTableDefaultCard(this, row);
+  auto* frame = new KivoTableRowFrame(this, row, card, inside ? QMargins(16, 12, 16, 12) : QMargins(12, 12, 12, 12));
+  if (params_.rowKey) frame->setObjectName(params_.rowKey(item));
+  QWidget* detailsView = params_.rowDetails ? params_.rowDetails(item) : nullptr;
+  QWidget* result = frame;
+  if (detailsView) {
+    result = new QWidget;
+    auto* column = new QVBoxLayout(result);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(frame);
+    column->addWidget(detailsView);
+  }
+  // Outside a card each row is a card of its own; inside, rows stay flat.
+  if (!inside) return new KivoCard({result, QMargins()});
+  return result;
+}
+
+QWidget* KivoTable::buildCardLine(int line, int width) {
+  const int perLine = std::max(1, lazyPerLine_);
+  const int first = line * perLine;
+  const int gap = 8;
+  const int cardWidth = std::max(1, (width - gap * (perLine - 1)) / perLine);
+  auto* w = new QWidget;
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(gap);
+  for (int i = first; i < first + perLine && i < params_.rows.size(); ++i) {
+    QWidget* card = buildCard(i);
+    if (perLine > 1) card->setFixedWidth(cardWidth);
+    row->addWidget(card, 0, Qt::AlignTop);
+  }
+  if (perLine > 1) row->addStretch(1);
+  return w;
 }
 
 }  // namespace kivo::ui

@@ -8,7 +8,9 @@
 #include "ui/kit/tag.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QJsonObject>
+#include <QPointer>
 #include <QMargins>
 #include <functional>
 #include <optional>
@@ -21,6 +23,7 @@ class QScrollArea;
 namespace kivo::ui {
 
 class KivoBusyBar;
+class KivoLazyColumn;
 class KivoLoading;
 
 // A control inside an interactive cell, drawn as an icon button.
@@ -62,8 +65,9 @@ class KIVO_APP_EXPORT KivoTableModel : public QAbstractTableModel {
   void setColumns(const QList<KivoColumn>& columns);
   // Same columns with new builders or labels: no reset.
   void updateColumns(const QList<KivoColumn>& columns);
-  // New rows; with the same keys in the same order only the data changes.
-  void setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey);
+  // New rows; with the same keys in the same order only the data changes
+  // (then true).
+  bool setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey);
   const QList<KivoColumn>& columns() const { return columns_; }
   const QList<QJsonObject>& rows() const { return rows_; }
   KivoCell cell(int row, int column) const;
@@ -98,6 +102,12 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
     qreal headerHeight = 34;
     QMargins cellPadding{12, 8, 12, 8};
     KivoSortDirection sort = KivoSortDirection::ascending;  // not read: rows show in the order given
+    // The card of one row in the cards view (the table owns what it
+    // returns); the default card when absent.
+    std::function<QWidget*(const QJsonObject&)> cardBuilder;
+    // Extra content under a row (the details of an expanded row), or null
+    // for none; the table owns what it returns.
+    std::function<QWidget*(const QJsonObject&)> rowDetails;
   };
   explicit KivoTable(Params params, QWidget* parent = nullptr);
   ~KivoTable() override;
@@ -126,6 +136,14 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
   KivoLoading* loadingView() const { return loading_; }
   KivoBusyBar* busyBar() const { return busyBar_; }
   QWidget* currentContent() const;
+  // Cards built by `cardBuilder` or carrying row details: a list that builds
+  // the cards of the lines in view only.
+  KivoLazyColumn* lazyCardsView() const { return lazyCards_; }
+  bool showsLazyCards() const;
+  // The details widget of a row of the table view while the row is in view.
+  QWidget* detailsOf(int row) const;
+  // Taps a row as the pointer would (focus leaves the fields, then onTap).
+  void activateRow(int row);
 
   QSize sizeHint() const override;
 
@@ -138,6 +156,11 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
   void applyState(bool animate);
   void layoutColumns();
   void tapRow(int row, int column, const QPoint& inCell);
+  void syncDetails();
+  void dropDetails();
+  void resetLazyCards(bool sameRows);
+  QWidget* buildCardLine(int line, int width);
+  QWidget* buildCard(int row);
   Params params_;
   KivoTableModel* model_;
   QStackedLayout* stack_;
@@ -152,6 +175,11 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
   KivoBusyBar* busyBar_ = nullptr;
   QString state_;
   QList<qreal> widths_;
+  KivoLazyColumn* lazyCards_;
+  int lazyPerLine_ = 0;
+  bool lazyInside_ = false;
+  QHash<int, QPointer<QWidget>> details_;  // rows in view; null = none
+  bool syncingDetails_ = false;
 };
 
 }  // namespace kivo::ui

@@ -1,3 +1,4 @@
+#include "core/i18n/text.h"
 #include "kit_test_support.h"
 #include "ui/icons.h"
 #include "ui/kit/controls.h"
@@ -38,7 +39,7 @@ TEST_F(NoticesTest, LinesAreResolvedOneByOneAndToneSetsTheColours) {
   // second line stays as written.
   const QString keyed = QStringLiteral("errors.load") + QChar(0x1F) + QStringLiteral("{\"n\":1}");
   Notice notice({keyed + QStringLiteral("\nserver said <b>no</b>"), NoticeTone::warning, {}, nullptr, std::nullopt});
-  EXPECT_EQ(notice.shownText(), QStringLiteral("errors.load\nserver said <b>no</b>"));
+  EXPECT_EQ(notice.shownText(), i18n::text(keyed) + QStringLiteral("\nserver said <b>no</b>"));
   EXPECT_EQ(notice.accessibleName(), notice.shownText());
   EXPECT_EQ(notice.colour(), KivoTokens::light().amber);
   EXPECT_EQ(notice.toneIcon()->glyph(), QStringLiteral("error_outline"));
@@ -63,7 +64,7 @@ TEST_F(NoticesTest, ActionComesBeforeRetryAndRetryCallsBack) {
   Notice notice({QStringLiteral("Failed"), NoticeTone::error, [&] { ++retries; }, action, std::nullopt});
   layoutAt(&notice, QSize(500, 60));
   EXPECT_LT(action->x(), notice.retryButton()->x());
-  EXPECT_EQ(notice.retryButton()->toolTip(), QStringLiteral("common.retry"));
+  EXPECT_EQ(notice.retryButton()->toolTip(), i18n::text(QStringLiteral("common.retry")));
   notice.retryButton()->click();
   EXPECT_EQ(retries, 1);
   // The notice's box is the tone at 13 %.

@@ -1,3 +1,4 @@
+#include "core/i18n/text.h"
 #include "../kit_test_support.h"
 #include "support/test_support.h"
 #include "ui/icons.h"
@@ -242,8 +243,8 @@ TEST_F(KitBaseTest, ControlsCarryKeysStatesAndAccessibleNames) {
   EXPECT_EQ(add.textKey(), QStringLiteral("projects.create-task"));
   EXPECT_EQ(add.accessibleName(), QStringLiteral("projects.create-task"));
   KitIconButton close({QStringLiteral("close"), QStringLiteral("common.close"), {}});
-  EXPECT_EQ(close.toolTip(), QStringLiteral("common.close"));
-  EXPECT_EQ(close.accessibleName(), QStringLiteral("common.close"));
+  EXPECT_EQ(close.toolTip(), i18n::text(QStringLiteral("common.close")));
+  EXPECT_EQ(close.accessibleName(), i18n::text(QStringLiteral("common.close")));
   // Desktop sizes.
   EXPECT_EQ(close.sizeHint(), QSize(30, 30));
   EXPECT_EQ(add.sizeHint().height(), 32);

@@ -1,3 +1,4 @@
+#include "core/i18n/text.h"
 #include "../kit_test_support.h"
 #include "ui/kit/loading.h"
 
@@ -14,7 +15,7 @@ TEST_F(LoadingTest, SkeletonAppearsAfter150msAndIsAnnouncedBefore) {
   FakeClock clock;
   KivoLoading loading({6, 1, false}, nullptr, &clock);
   layoutAt(&loading, QSize(400, 400));
-  EXPECT_EQ(loading.accessibleName(), QStringLiteral("common.state.loading"));
+  EXPECT_EQ(loading.accessibleName(), i18n::text(QStringLiteral("common.state.loading")));
   EXPECT_FALSE(loading.isShown());
   EXPECT_FALSE(loading.skeleton()->isVisible());
   clock.advance(milliseconds(149));

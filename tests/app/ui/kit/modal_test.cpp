@@ -1,3 +1,4 @@
+#include "core/i18n/text.h"
 #include "../kit_test_support.h"
 #include "support/test_support.h"
 #include "ui/kit/controls.h"
@@ -48,7 +49,7 @@ TEST_F(ModalTest, FrameWithoutActionsHasNoFooter) {
   EXPECT_TRUE(modal.footer()->isHidden());
   modal.setParams({QStringLiteral("Desk"), new QWidget, {new KitButton(QStringLiteral("common.save"), KitButton::Variant::Filled)}, 560, false});
   EXPECT_FALSE(modal.footer()->isHidden());
-  EXPECT_EQ(modal.closeButton()->toolTip(), QStringLiteral("common.close"));
+  EXPECT_EQ(modal.closeButton()->toolTip(), i18n::text(QStringLiteral("common.close")));
   EXPECT_EQ(modal.sizeHint().width(), 560 + 32);
 }
 

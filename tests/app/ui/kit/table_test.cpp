@@ -1,3 +1,4 @@
+#include "core/i18n/text.h"
 #include "../kit_test_support.h"
 #include "ui/kit/card.h"
 #include "ui/kit/label.h"
@@ -86,7 +87,7 @@ TEST_F(TableTest, StatesLoadingEmptyRowsAndBusyBar) {
   EXPECT_EQ(table.stateName(), QStringLiteral("empty"));
   auto* empty = qobject_cast<EmptyState*>(table.emptyView());
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->params().title, QStringLiteral("itHosting.empty"));
+  EXPECT_EQ(empty->params().title, i18n::text(QStringLiteral("itHosting.empty")));
   EXPECT_TRUE(empty->params().message.isEmpty());
   EXPECT_FALSE(empty->params().search);
   EXPECT_EQ(table.currentContent()->isAncestorOf(empty), true);

@@ -1,0 +1,18 @@
+#pragma once
+// The app-wide currency directory: the "settings"."currencies" object of the
+// visible session's me record, read by money formatting. The account
+// registry installs it on every change notification.
+#include "app_export.h"
+
+#include <QCborMap>
+#include <optional>
+
+namespace kivo::money {
+
+// Installs `directory` as the currency directory, replacing the earlier one
+// whole; nothing (or an empty object) installs an empty directory.
+KIVO_APP_EXPORT void setCurrencyDirectory(const std::optional<QCborMap>& directory);
+// The installed directory (empty when none).
+KIVO_APP_EXPORT QCborMap currencyDirectory();
+
+}  // namespace kivo::money

@@ -1,0 +1,65 @@
+#pragma once
+// The home shell of one signed-in account. For now a placeholder: who is
+// signed in to which workspace, switching to another signed-in account,
+// adding an account and signing out.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+#include "ui/theme.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace kivo {
+class AuthController;
+class Session;
+}  // namespace kivo
+namespace kivo::ui {
+class DesktopHost;
+class KitButton;
+class Label;
+}  // namespace kivo::ui
+
+namespace kivo::features {
+
+class KIVO_APP_EXPORT HomeScreen : public ui::KitWidget {
+  Q_OBJECT
+ public:
+  HomeScreen(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
+             std::function<void(ui::ThemeMode)> onThemeChange, QString suggestedWorkspace = {},
+             QWidget* parent = nullptr);
+
+  Session* session() const { return session_; }
+  ui::Label* nameLabel() const { return name_; }
+  ui::Label* detailLabel() const { return detail_; }
+  ui::KitButton* signOutButton() const { return signOut_; }
+  ui::KitButton* addAccountButton() const { return addAccount_; }
+  // One button per other signed-in account.
+  QList<ui::KitButton*> switchButtons() const { return switches_; }
+
+  void signOut();
+  void switchTo(const QString& accountId);
+  void addAccount();
+
+ protected:
+  void environmentChanged() override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void sync();
+  QPointer<Session> session_;
+  QPointer<AuthController> controller_;
+  QPointer<ui::DesktopHost> desktop_;
+  ui::ThemeMode theme_;
+  std::function<void(ui::ThemeMode)> onThemeChange_;
+  QString suggestedWorkspace_;
+  ui::Label* welcome_;
+  ui::Label* name_;
+  ui::Label* detail_;
+  ui::Label* switchTitle_;
+  QWidget* switchBox_;
+  QList<ui::KitButton*> switches_;
+  ui::KitButton* addAccount_;
+  ui::KitButton* signOut_;
+};
+
+}  // namespace kivo::features

@@ -1,0 +1,352 @@
+#include "ui/root/desktop_host.h"
+
+#include "core/api/json.h"
+#include "core/api/json_values.h"
+#include "core/i18n/translations.h"
+#include "core/storage/store.h"
+
+#include <kivo/channel.h>
+#include <kivo/clock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCborMap>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
+#include <QtDebug>
+#include <cmath>
+
+namespace kivo::desktop {
+
+bool isDesktop() {
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN) || defined(Q_OS_LINUX)
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace kivo::desktop
+
+namespace kivo::ui {
+
+namespace desktop_host_detail {
+
+const QString kProduct = QStringLiteral("Kivo");
+
+// The product mark for the tray: a terracotta tile with a white "K".
+QIcon productMark() {
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xC1, 0x5B, 0x47));
+  p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+  QFont font = p.font();
+  font.setPixelSize(40);
+  font.setWeight(QFont::DemiBold);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("K"));
+  return QIcon(pixmap);
+}
+
+QCborMap productArgument() {
+  QCborMap args;
+  args.insert(QStringLiteral("app"), kProduct);
+  return args;
+}
+
+double boundsNumber(const QCborMap& bounds, const char* key) {
+  const QCborValue v = bounds.value(QString::fromLatin1(key));
+  return v.isInteger() ? double(v.toInteger()) : v.isDouble() ? v.toDouble() : NAN;
+}
+
+}  // namespace desktop_host_detail
+
+DesktopHost::DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, channel::Messenger* messenger,
+                         Options options, QObject* parent)
+    : QObject(parent),
+      store_(std::move(store)),
+      window_(window),
+      messenger_(messenger),
+      options_(options),
+      clock_(options.clock ? options.clock : Clock::instance()) {}
+
+DesktopHost::~DesktopHost() {
+  if (window_) window_->removeEventFilter(this);
+  delete tray_;
+  delete menu_;
+}
+
+QCoro::Task<> DesktopHost::initialize() {
+  if (!desktop::isDesktop()) co_return;
+  QPointer<DesktopHost> self(this);
+  if (window_) {
+    window_->setWindowIcon(desktop_host_detail::productMark());
+    co_await restoreBounds();
+    if (!self) co_return;
+    showWindow();
+    window_->installEventFilter(this);
+  }
+  try {
+    const auto flag = co_await store_->read(QString::fromLatin1(kNotificationsKey));
+    if (!self) co_return;
+    notifications_ = flag && *flag == QLatin1String("true");
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Notifications setting unavailable:" << e.what();
+  }
+  if (!self) co_return;
+  if (options_.tray) setUpTray();
+  // The start-at-login state arrives later; the tray menu is rebuilt then.
+  [](QPointer<DesktopHost> host) -> QCoro::Task<> {
+    if (host) co_await host->refreshStartAtLogin();
+  }(self);
+}
+
+void DesktopHost::showWindow() {
+  if (!window_) return;
+  if (!window_->isVisible()) window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void DesktopHost::setUpTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    qWarning().noquote() << "Tray unavailable: the platform has no system tray";
+    return;
+  }
+  tray_ = new QSystemTrayIcon(desktop_host_detail::productMark());
+  tray_->setToolTip(desktop_host_detail::kProduct);
+  menu_ = new QMenu;
+  tray_->setContextMenu(menu_);
+  QPointer<DesktopHost> self(this);
+  connect(tray_, &QSystemTrayIcon::activated, this, [self](QSystemTrayIcon::ActivationReason reason) {
+    if (self && reason == QSystemTrayIcon::Trigger) self->showWindow();
+  });
+  // A hidden window must not end the run; quitting goes through quit().
+  QApplication::setQuitOnLastWindowClosed(false);
+  refreshTrayMenu();
+  tray_->show();
+}
+
+void DesktopHost::refreshTrayMenu() {
+  if (!menu_) return;
+  const Translations& t = Translations::current();
+  menu_->clear();
+  QPointer<DesktopHost> self(this);
+  QAction* open = menu_->addAction(t(QStringLiteral("desktop.tray.open"), desktop_host_detail::productArgument()));
+  open->setObjectName(QStringLiteral("tray-open"));
+  connect(open, &QAction::triggered, this, [self] {
+    if (self) self->showWindow();
+  });
+  menu_->addSeparator();
+  if (startAtLogin_ != StartAtLogin::Unsupported && startAtLogin_ != StartAtLogin::Unknown) {
+    QAction* login = menu_->addAction(t(QStringLiteral("desktop.login.title")));
+    login->setObjectName(QStringLiteral("tray-start-at-login"));
+    login->setCheckable(true);
+    login->setChecked(startAtLogin_ == StartAtLogin::Enabled);
+    connect(login, &QAction::triggered, this, [self](bool checked) {
+      if (!self) return;
+      [](QPointer<DesktopHost> host, bool on) -> QCoro::Task<> {
+        if (host) co_await host->setStartAtLogin(on);
+      }(self, checked);
+    });
+    if (!startAtLoginError_.isEmpty()) {
+      QAction* error = menu_->addAction(t.orRaw(startAtLoginError_));
+      error->setEnabled(false);
+    }
+  }
+  QAction* quitAction =
+      menu_->addAction(t(QStringLiteral("desktop.tray.quit"), desktop_host_detail::productArgument()));
+  quitAction->setObjectName(QStringLiteral("tray-quit"));
+  connect(quitAction, &QAction::triggered, this, [self] {
+    if (!self) return;
+    [](QPointer<DesktopHost> host) -> QCoro::Task<> {
+      if (host) co_await host->quit();
+    }(self);
+  });
+  Q_EMIT trayMenuRebuilt();
+}
+
+QCoro::Task<> DesktopHost::refreshStartAtLogin() {
+  if (!messenger_) {
+    startAtLogin_ = StartAtLogin::Unsupported;
+    refreshTrayMenu();
+    co_return;
+  }
+  QPointer<DesktopHost> self(this);
+  StartAtLogin state = StartAtLogin::Unsupported;
+  try {
+    const channel::MethodChannel native(messenger_, channel::channelName(QStringLiteral("/native")),
+                                        channel::Side::App);
+    const QVariant answer = co_await native.invokeMethod(QStringLiteral("getStartAtLogin"));
+    const QString text = answer.toString();
+    if (text == QLatin1String("enabled")) state = StartAtLogin::Enabled;
+    else if (text == QLatin1String("disabled")) state = StartAtLogin::Disabled;
+  } catch (const std::exception&) {
+    state = StartAtLogin::Unsupported;
+  }
+  if (!self) co_return;
+  startAtLogin_ = state;
+  refreshTrayMenu();
+}
+
+QCoro::Task<> DesktopHost::setStartAtLogin(bool enabled) {
+  if (!messenger_) co_return;
+  QPointer<DesktopHost> self(this);
+  QString error;
+  StartAtLogin state = startAtLogin_;
+  try {
+    const channel::MethodChannel native(messenger_, channel::channelName(QStringLiteral("/native")),
+                                        channel::Side::App);
+    QVariantMap args;
+    args.insert(QStringLiteral("enabled"), enabled);
+    const QVariant answer = co_await native.invokeMethod(QStringLiteral("setStartAtLogin"), args);
+    state = answer.toString() == QLatin1String("enabled") ? StartAtLogin::Enabled : StartAtLogin::Disabled;
+  } catch (const std::exception&) {
+    error = QStringLiteral("desktop.login.failed");
+  }
+  if (!self) co_return;
+  startAtLogin_ = state;
+  startAtLoginError_ = error;
+  refreshTrayMenu();
+}
+
+QRect DesktopHost::fittedBounds(const QRect& saved, const QList<QRect>& screens) {
+  if (saved.width() < kMinWidth || saved.height() < kMinHeight) return {};
+  const QRect band(saved.topLeft(), QSize(100, 40));
+  for (const QRect& area : screens) {
+    if (!area.intersects(band)) continue;
+    const int width = std::max(kMinWidth, std::min(saved.width(), area.width()));
+    const int height = std::max(kMinHeight, std::min(saved.height(), area.height()));
+    const int x = std::max(area.left(), std::min(saved.x(), area.right() + 1 - width));
+    const int y = std::max(area.top(), std::min(saved.y(), area.bottom() + 1 - height));
+    return {x, y, width, height};
+  }
+  return {};
+}
+
+QCoro::Task<> DesktopHost::restoreBounds() {
+  if (!window_) co_return;
+  QPointer<DesktopHost> self(this);
+  std::optional<QString> stored;
+  try {
+    stored = co_await store_->read(QString::fromLatin1(kBoundsKey));
+  } catch (const std::exception&) {
+    co_return;
+  }
+  if (!self || !window_ || !stored) co_return;
+  const auto decoded = json::decode(stored->toUtf8());
+  if (!decoded || !decoded->isMap()) co_return;
+  const QCborMap bounds = decoded->toMap();
+  using desktop_host_detail::boundsNumber;
+  const double x = boundsNumber(bounds, "x"), y = boundsNumber(bounds, "y"), w = boundsNumber(bounds, "width"),
+               h = boundsNumber(bounds, "height");
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) co_return;
+  if (std::abs(x) > 1e6 || std::abs(y) > 1e6 || w > 1e6 || h > 1e6) co_return;
+  QList<QRect> areas;
+  for (QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
+  const QRect fitted = fittedBounds(QRect(int(x), int(y), int(w), int(h)), areas);
+  if (fitted.isEmpty()) co_return;
+  restoring_ = true;
+  window_->setGeometry(fitted);
+  if (JsonValues::flag(bounds, QStringLiteral("maximized"))) window_->setWindowState(Qt::WindowMaximized);
+  restoring_ = false;
+}
+
+QCoro::Task<> DesktopHost::saveBounds() {
+  if (!window_) co_return;
+  if (saveTimer_) saveTimer_->stop();
+  const Qt::WindowStates state = window_->windowState();
+  if (state & (Qt::WindowMinimized | Qt::WindowFullScreen)) co_return;
+  const bool maximized = state & Qt::WindowMaximized;
+  const QRect r = maximized ? window_->normalGeometry() : window_->geometry();
+  QCborMap bounds;
+  bounds.insert(QStringLiteral("x"), r.x());
+  bounds.insert(QStringLiteral("y"), r.y());
+  bounds.insert(QStringLiteral("width"), r.width());
+  bounds.insert(QStringLiteral("height"), r.height());
+  bounds.insert(QStringLiteral("maximized"), maximized);
+  try {
+    co_await store_->write(QString::fromLatin1(kBoundsKey), QString::fromUtf8(json::encode(bounds)));
+  } catch (const std::exception&) {
+  }
+}
+
+void DesktopHost::scheduleSave() {
+  if (restoring_ || quitting_) return;
+  if (!saveTimer_) {
+    saveTimer_ = clock_->createTimer(this);
+    saveTimer_->setSingleShot(true);
+    QPointer<DesktopHost> self(this);
+    connect(saveTimer_, &Timer::timeout, this, [self] {
+      if (!self) return;
+      [](QPointer<DesktopHost> host) -> QCoro::Task<> {
+        if (host) co_await host->saveBounds();
+      }(self);
+    });
+  }
+  saveTimer_->start(kSaveDelay);
+}
+
+QCoro::Task<> DesktopHost::quit() {
+  if (quitting_) co_return;
+  quitting_ = true;
+  QPointer<DesktopHost> self(this);
+  if (saveTimer_) saveTimer_->stop();
+  co_await saveBounds();
+  if (self && onQuit) {
+    try {
+      co_await onQuit();
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "Quit hook failed:" << e.what();
+    }
+  }
+  if (!self) co_return;
+  allowClose_ = true;
+  if (tray_) tray_->hide();
+  delete tray_;
+  tray_ = nullptr;
+  if (window_) window_->close();
+  if (quitApplication) QCoreApplication::quit();
+}
+
+bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowStateChange:
+        scheduleSave();
+        break;
+      case QEvent::Close:
+        if (!allowClose_) {
+          event->ignore();
+          if (tray_) {
+            window_->hide();
+          } else {
+            QPointer<DesktopHost> self(this);
+            [](QPointer<DesktopHost> host) -> QCoro::Task<> {
+              if (host) co_await host->quit();
+            }(self);
+          }
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kivo::ui

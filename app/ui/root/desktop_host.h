@@ -1,0 +1,135 @@
+#pragma once
+// The desktop window host: restores and keeps the main window's bounds
+// ("kivo.window"), shows the window, puts the tray icon and its menu (open,
+// start at login, quit) where the platform has a tray, reads the
+// notifications flag ("kivo.notifications") and runs the quit path: save the
+// bounds, await the app's quit hook, then close the window and leave the
+// event loop.
+//
+// Closing the window hides it while a tray icon can bring it back; without a
+// tray, closing the window quits through the same quit path.
+#include "app_export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QScreen;
+
+namespace kivo {
+class Clock;
+class Store;
+class Timer;
+namespace channel {
+class Messenger;
+}
+}  // namespace kivo
+
+namespace kivo::desktop {
+// True on the desktop platforms (macOS, Windows, Linux).
+KIVO_APP_EXPORT bool isDesktop();
+}  // namespace kivo::desktop
+
+namespace kivo::ui {
+
+class KIVO_APP_EXPORT DesktopHost : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr char kBoundsKey[] = "kivo.window";
+  static constexpr char kNotificationsKey[] = "kivo.notifications";
+  static constexpr int kMinWidth = 720;
+  static constexpr int kMinHeight = 600;
+  // Moves and resizes are saved once the window has been still this long.
+  static constexpr std::chrono::milliseconds kSaveDelay{500};
+
+  enum class StartAtLogin { Unknown, Unsupported, Disabled, Enabled };
+
+  struct Options {
+    // Put a tray icon when the platform has one (tests switch it off).
+    bool tray = true;
+    Clock* clock = nullptr;
+  };
+
+  // `window` and `messenger` may be null (no window to manage; no native
+  // side for start at login).
+  DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, channel::Messenger* messenger, Options options,
+              QObject* parent = nullptr);
+  DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, channel::Messenger* messenger,
+              QObject* parent = nullptr)
+      : DesktopHost(std::move(store), window, messenger, Options{}, parent) {}
+  ~DesktopHost() override;
+
+  // Restores the bounds, shows and focuses the window, reads the
+  // notifications flag, puts the tray, and makes closing the window hide it
+  // (or quit without a tray). Store failures leave the defaults.
+  QCoro::Task<> initialize();
+
+  // Rebuilds the tray menu in the current language.
+  void refreshTrayMenu();
+  // Applies the bounds stored under "kivo.window" when they fit a connected
+  // display; otherwise leaves the window as it is. Never fails.
+  QCoro::Task<> restoreBounds();
+  // Stores the window's bounds unless it is minimised or full screen.
+  // Never fails.
+  QCoro::Task<> saveBounds();
+
+  // Awaited by the quit path after the bounds are saved and before the
+  // window closes.
+  std::function<QCoro::Task<>()> onQuit;
+  // The quit path (tray "quit", or closing the window without a tray). A
+  // second call while one runs joins nothing and returns at once.
+  QCoro::Task<> quit();
+  // Ends the event loop once the window has closed (tests switch it off).
+  bool quitApplication = true;
+
+  bool notificationsEnabled() const { return notifications_; }
+  bool hasTray() const { return tray_ != nullptr; }
+  QMenu* trayMenu() const { return menu_; }
+  StartAtLogin startAtLogin() const { return startAtLogin_; }
+  bool quitting() const { return quitting_; }
+
+  // Reads the start-at-login state from the host; rebuilds the tray menu.
+  QCoro::Task<> refreshStartAtLogin();
+
+  // The bounds that fit: `saved` clamped onto the first of `screens` whose
+  // visible area overlaps the 100 × 40 band at its top-left corner; an
+  // empty rect when none does or `saved` is below the minimum size.
+  static QRect fittedBounds(const QRect& saved, const QList<QRect>& screens);
+
+ Q_SIGNALS:
+  void trayMenuRebuilt();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setUpTray();
+  void showWindow();
+  void scheduleSave();
+  QCoro::Task<> setStartAtLogin(bool enabled);
+
+  std::shared_ptr<Store> store_;
+  QPointer<QMainWindow> window_;
+  channel::Messenger* messenger_;
+  Options options_;
+  Clock* clock_;
+  QPointer<Timer> saveTimer_;
+  QSystemTrayIcon* tray_ = nullptr;
+  QMenu* menu_ = nullptr;
+  bool notifications_ = false;
+  bool quitting_ = false;
+  bool allowClose_ = false;
+  bool restoring_ = false;
+  StartAtLogin startAtLogin_ = StartAtLogin::Unknown;
+  QString startAtLoginError_;
+};
+
+}  // namespace kivo::ui

@@ -1,0 +1,199 @@
+#include "ui/root/kivo_app.h"
+
+#include "core/api/json_values.h"
+#include "core/auth/auth_controller.h"
+#include "core/i18n/translations.h"
+#include "core/i18n/translations_scope.h"
+#include "core/refresh/resource.h"
+#include "core/session/session.h"
+#include "core/storage/store.h"
+#include "features/auth/change_password_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/restore_accounts_screen.h"
+#include "features/home/home_screen.h"
+#include "ui/kit/message_bar.h"
+#include "ui/kit/navigator.h"
+#include "ui/root/desktop_host.h"
+#include "ui/root/root_layers.h"
+#include "ui/root/startup_splash.h"
+
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace kivo::ui {
+
+KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* translations, ThemeMode theme,
+                 std::shared_ptr<Store> store, QString suggestedWorkspace, QWidget* parent)
+    : QWidget(parent),
+      auth_(auth),
+      desktop_(desktop),
+      translations_(translations),
+      store_(std::move(store)),
+      suggestedWorkspace_(std::move(suggestedWorkspace)),
+      theme_(theme) {
+  setObjectName(QStringLiteral("kivo-app"));
+  setWindowTitle(QStringLiteral("Kivo"));
+  if (translations_) new TranslationsScope(this, translations_);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  // Message bars float over the whole app.
+  auto* host = new MessageBarHost(this);
+  auto* hostColumn = new QVBoxLayout(host);
+  hostColumn->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(host);
+  updates_ = new DesktopUpdateBanner(host);
+  docked_ = new DockedBackground;
+  impersonation_ = new ImpersonationBanner(auth_);
+  updates_->setChild(docked_);
+  docked_->setChild(impersonation_);
+  hostColumn->addWidget(updates_);
+  applyTheme();
+  if (auth_) connect(auth_, &AuthController::changed, this, &KivoApp::authChanged);
+  authChanged();
+}
+
+KivoApp::~KivoApp() = default;
+
+std::optional<ThemeMode> KivoApp::themeModeNamed(const QString& name) {
+  if (name == QLatin1String("system")) return ThemeMode::System;
+  if (name == QLatin1String("light")) return ThemeMode::Light;
+  if (name == QLatin1String("dark")) return ThemeMode::Dark;
+  return std::nullopt;
+}
+
+QString KivoApp::themeModeName(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::Light:
+      return QStringLiteral("light");
+    case ThemeMode::Dark:
+      return QStringLiteral("dark");
+    case ThemeMode::System:
+      break;
+  }
+  return QStringLiteral("system");
+}
+
+Navigator* KivoApp::navigator() const { return navigator_; }
+
+QWidget* KivoApp::screenWidget() const {
+  if (!navigator_ || navigator_->routes().isEmpty()) return nullptr;
+  return navigator_->routes().first()->content();
+}
+
+void KivoApp::applyTheme() {
+  auto* controller = ThemeController::instance();
+  controller->setThemeMode(theme_);
+  controller->applyToApplication();
+}
+
+void KivoApp::changeTheme(ThemeMode mode) {
+  theme_ = mode;
+  applyTheme();
+  if (!store_) return;
+  [](std::shared_ptr<Store> store, QString name) -> QCoro::Task<> {
+    try {
+      co_await store->write(QString::fromLatin1(kThemeKey), name);
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "Appearance preference could not be saved:" << e.what();
+    }
+  }(store_, themeModeName(mode));
+}
+
+QCoro::Task<> KivoApp::restoreTheme() {
+  if (!store_) co_return;
+  QPointer<KivoApp> self(this);
+  std::optional<QString> stored;
+  try {
+    stored = co_await store_->read(QString::fromLatin1(kThemeKey));
+  } catch (const std::exception&) {
+    co_return;
+  }
+  if (!self || !stored) co_return;
+  if (const auto mode = themeModeNamed(*stored)) {
+    self->theme_ = *mode;
+    self->applyTheme();
+  }
+}
+
+void KivoApp::authChanged() {
+  if (!auth_) return;
+  if (!auth_->restoring() && !auth_->blocked() && !themeRestored_) {
+    themeRestored_ = true;
+    // The upgrade may have brought the previous app's theme.
+    [](QPointer<KivoApp> self) -> QCoro::Task<> {
+      if (self) co_await self->restoreTheme();
+    }(this);
+  }
+  Session* visible = auth_->session();
+  if (visible != session_.data()) {
+    session_ = visible;
+    if (visible && translations_) {
+      if (ApiClient* account = visible->client()) {
+        // The refresh runs on a client of its own, so it may outlive the
+        // session; it only updates the shared translations.
+        auto client = std::make_shared<ApiClient>(account->workspace(), account->token());
+        [](QPointer<Translations> translations, std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
+          if (translations && client) co_await translations->refresh(*client);
+        }(translations_, std::move(client));
+      }
+    }
+  }
+  rebuild();
+}
+
+KivoApp::Screen KivoApp::chooseScreen() const {
+  if (!auth_ || auth_->restoring()) return Screen::Splash;
+  if (auth_->blocked()) return Screen::RestoreAccounts;
+  if (!session_) return Screen::SignIn;
+  if (!auth_->impersonation() && JsonValues::flag(session_->user(), QStringLiteral("must_change_password")))
+    return Screen::ChangePassword;
+  return Screen::Home;
+}
+
+QWidget* KivoApp::buildScreen(Screen screen) {
+  switch (screen) {
+    case Screen::Splash:
+      return new KivoStartupSplash;
+    case Screen::RestoreAccounts:
+      return new features::RestoreAccountsScreen(auth_);
+    case Screen::SignIn:
+      return new features::LoginScreen(auth_, suggestedWorkspace_);
+    case Screen::ChangePassword:
+      return new features::ChangePasswordScreen(auth_, session_);
+    case Screen::Home: {
+      QPointer<KivoApp> self(this);
+      return new features::HomeScreen(
+          session_, auth_, desktop_, theme_,
+          [self](ThemeMode mode) {
+            if (self) self->changeTheme(mode);
+          },
+          suggestedWorkspace_);
+    }
+  }
+  return nullptr;
+}
+
+void KivoApp::rebuild() {
+  const Screen wanted = chooseScreen();
+  if (built_ && wanted == screen_ && screenSession_ == session_) return;
+  built_ = true;
+  screen_ = wanted;
+  screenSession_ = session_;
+  // A fresh navigator for every screen or session: routes of one account
+  // never survive into another.
+  auto* navigator = new Navigator;
+  navigator->setObjectName(QStringLiteral("app-navigator"));
+  navigator->push(new Route(Route::Kind::Page, buildScreen(wanted), QStringLiteral("home")));
+  navigator_ = navigator;
+  if (wanted == Screen::Splash) {
+    statusBar_ = nullptr;
+    impersonation_->setChild(navigator);
+  } else {
+    auto* bar = new KivoStatusBar(navigator);
+    statusBar_ = bar;
+    impersonation_->setChild(bar);
+  }
+  Q_EMIT screenChanged();
+}
+
+}  // namespace kivo::ui

@@ -1,0 +1,99 @@
+#pragma once
+// The root of the view tree. It shows the screen that fits the state of the
+// accounts (the start-up splash while they are restored, the restore screen
+// while the restore is blocked, the sign-in screen without a session, the
+// forced password change, else the home shell of the active session),
+// applies the theme mode, and stacks the same layers around every screen:
+// the translations scope, the update banner, the docked background, the
+// impersonation banner and the status bar around the navigator.
+//
+// A change of the visible session builds a fresh navigator, so no route of
+// one account survives into another.
+#include "app_export.h"
+#include "ui/theme.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <QCoro/QCoroTask>
+#include <memory>
+
+namespace kivo {
+class AuthController;
+class Session;
+class Store;
+class Translations;
+}  // namespace kivo
+
+namespace kivo::ui {
+
+class DesktopHost;
+class DesktopUpdateBanner;
+class DockedBackground;
+class ImpersonationBanner;
+class KivoStatusBar;
+class Navigator;
+class RootLayer;
+
+class KIVO_APP_EXPORT KivoApp : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Screen { Splash, RestoreAccounts, SignIn, ChangePassword, Home };
+
+  // `store` keeps the theme choice ("kivo.theme"); `suggestedWorkspace`
+  // fills the sign-in form's address.
+  KivoApp(AuthController* auth, DesktopHost* desktop, Translations* translations, ThemeMode theme,
+          std::shared_ptr<Store> store, QString suggestedWorkspace = {}, QWidget* parent = nullptr);
+  ~KivoApp() override;
+
+  static constexpr char kThemeKey[] = "kivo.theme";
+  // "system", "light" or "dark"; none for any other text (case counts).
+  static std::optional<ThemeMode> themeModeNamed(const QString& name);
+  static QString themeModeName(ThemeMode mode);
+
+  Screen screen() const { return screen_; }
+  // The home route's widget (the screen shown under any pushed routes).
+  QWidget* screenWidget() const;
+  Navigator* navigator() const;
+  Session* session() const { return session_; }
+  ThemeMode themeMode() const { return theme_; }
+  bool themeRestored() const { return themeRestored_; }
+  ImpersonationBanner* impersonationBanner() const { return impersonation_; }
+  // The status bar around the navigator; null while restoring.
+  KivoStatusBar* statusBar() const { return statusBar_; }
+
+  // Shows the app in `mode` and stores its name under "kivo.theme".
+  void changeTheme(ThemeMode mode);
+  // Reads "kivo.theme" again and applies a known value.
+  QCoro::Task<> restoreTheme();
+
+ Q_SIGNALS:
+  // The shown screen or its navigator changed.
+  void screenChanged();
+
+ private:
+  void authChanged();
+  void rebuild();
+  void applyTheme();
+  Screen chooseScreen() const;
+  QWidget* buildScreen(Screen screen);
+
+  QPointer<AuthController> auth_;
+  QPointer<DesktopHost> desktop_;
+  QPointer<Translations> translations_;
+  std::shared_ptr<Store> store_;
+  QString suggestedWorkspace_;
+  ThemeMode theme_;
+  QPointer<Session> session_;
+  bool themeRestored_ = false;
+  bool built_ = false;
+  Screen screen_ = Screen::Splash;
+  QPointer<Session> screenSession_;
+
+  DesktopUpdateBanner* updates_;
+  DockedBackground* docked_;
+  ImpersonationBanner* impersonation_;
+  QPointer<Navigator> navigator_;
+  QPointer<KivoStatusBar> statusBar_;
+};
+
+}  // namespace kivo::ui

@@ -1,0 +1,75 @@
+#pragma once
+// The layers the root view stacks around every screen: the impersonation
+// banner (a band over the content while an impersonation runs, or the
+// notice after the workspace ended one), the update banner and the docked
+// background. The update banner and the docked background only hold their
+// child until desktop updates and docked windows exist.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+
+#include <QPointer>
+
+namespace kivo {
+class AuthController;
+}
+
+namespace kivo::ui {
+
+class KitButton;
+class Label;
+
+// A widget that shows one child filling it (a layer around the content).
+class KIVO_APP_EXPORT RootLayer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RootLayer(QWidget* parent = nullptr);
+  // Replaces the child (the earlier one is deleted unless it is `child`).
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+
+ protected:
+  QWidget* child_ = nullptr;
+  class QVBoxLayout* column_;
+};
+
+// Shows a banner over its child while an update is available, ready or
+// restarting. There is no updater yet, so it shows only the child.
+class KIVO_APP_EXPORT DesktopUpdateBanner : public RootLayer {
+  Q_OBJECT
+ public:
+  using RootLayer::RootLayer;
+};
+
+// Takes its content out of focus while a docked window of the active
+// account is maximised. No docked windows exist yet: the content is always
+// in the foreground.
+class KIVO_APP_EXPORT DockedBackground : public RootLayer {
+  Q_OBJECT
+ public:
+  using RootLayer::RootLayer;
+};
+
+class KIVO_APP_EXPORT ImpersonationBanner : public RootLayer {
+  Q_OBJECT
+ public:
+  explicit ImpersonationBanner(AuthController* controller, QWidget* parent = nullptr);
+
+  // The band, when one shows ("impersonation-banner" or "impersonation-notice").
+  QWidget* band() const { return band_->isVisible() ? band_ : nullptr; }
+  Label* text() const { return text_; }
+  KitButton* action() const { return action_; }
+  // Ends the impersonation; a failure shows as a message bar.
+  void returnToOwn();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void sync();
+  QPointer<AuthController> controller_;
+  QWidget* band_;
+  Label* text_;
+  KitButton* action_;
+};
+
+}  // namespace kivo::ui

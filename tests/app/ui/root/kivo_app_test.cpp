@@ -1,0 +1,154 @@
+// The root view against a real account controller: which screen shows for
+// each state of the accounts, the layers around it, and the theme it reads.
+#include "ui/root/kivo_app.h"
+
+#include "core/i18n/translations.h"
+#include "features/auth/change_password_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/restore_accounts_screen.h"
+#include "features/home/home_screen.h"
+#include "ui/kit/label.h"
+#include "ui/kit/navigator.h"
+#include "ui/root/root_layers.h"
+#include "ui/root/startup_splash.h"
+#include "../kit_test_support.h"
+#include "root_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace kivo::ui {
+namespace {
+
+using root_test::AuthRig;
+using root_test::meRecord;
+using kivo::test::await;
+
+// Nothing listens there: the sessions' requests fail at once as
+// unreachable, which leaves the accounts alone.
+const QString kWorkspace = QStringLiteral("http://127.0.0.1:1");
+
+class KivoAppTest : public test::KitTest {
+ protected:
+  std::unique_ptr<KivoApp> makeApp(AuthRig& rig, ThemeMode mode = ThemeMode::Light) {
+    auto app = std::make_unique<KivoApp>(rig.auth.get(), nullptr, &Translations::english(), mode, rig.store,
+                                         QStringLiteral("https://acme.kivo.app"));
+    layoutAt(app.get(), QSize(1200, 800));
+    return app;
+  }
+};
+
+TEST_F(KivoAppTest, ShowsTheScreenThatFitsTheAccounts) {
+  struct Case {
+    const char* name;
+    std::function<void(AuthRig&)> setUp;
+    KivoApp::Screen screen;
+    std::function<bool(QWidget*)> isScreen;
+  };
+  const QList<Case> cases = {
+      {"restoring", [](AuthRig&) {}, KivoApp::Screen::Splash,
+       [](QWidget* w) { return qobject_cast<KivoStartupSplash*>(w) != nullptr; }},
+      {"restore blocked (token missing)",
+       [](AuthRig& r) {
+         r.saveAccount(kWorkspace, meRecord(5, QStringLiteral("Ada Admin")), {});
+         r.restore();
+       },
+       KivoApp::Screen::RestoreAccounts,
+       [](QWidget* w) { return qobject_cast<features::RestoreAccountsScreen*>(w) != nullptr; }},
+      {"restore deferred", 
+       [](AuthRig& r) {
+         r.saveAccount(kWorkspace, meRecord(5, QStringLiteral("Ada Admin")), {});
+         r.restore();
+         await(r.auth->skipRestore());
+       },
+       KivoApp::Screen::SignIn,
+       [](QWidget* w) {
+         auto* login = qobject_cast<features::LoginScreen*>(w);
+         return login && login->deferredNotice()->isVisibleTo(login);
+       }},
+      {"no session",
+       [](AuthRig& r) { r.restore(); },
+       KivoApp::Screen::SignIn,
+       [](QWidget* w) {
+         auto* login = qobject_cast<features::LoginScreen*>(w);
+         return login && !login->deferredNotice()->isVisibleTo(login) && !login->errorNotice()->isVisibleTo(login);
+       }},
+      {"password must change",
+       [](AuthRig& r) {
+         r.saveAccount(kWorkspace, meRecord(7, QStringLiteral("Pat Pending"), true), QStringLiteral("t-7"));
+         r.restore();
+       },
+       KivoApp::Screen::ChangePassword,
+       [](QWidget* w) { return qobject_cast<features::ChangePasswordScreen*>(w) != nullptr; }},
+      {"signed in",
+       [](AuthRig& r) {
+         r.saveAccount(kWorkspace, meRecord(7, QStringLiteral("Sam Signed")), QStringLiteral("t-7"));
+         r.restore();
+       },
+       KivoApp::Screen::Home,
+       [](QWidget* w) {
+         auto* home = qobject_cast<features::HomeScreen*>(w);
+         return home && home->nameLabel()->fullText() == QLatin1String("Sam Signed");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AuthRig rig;
+    auto app = makeApp(rig);
+    c.setUp(rig);
+    QApplication::processEvents();
+    EXPECT_EQ(app->screen(), c.screen);
+    ASSERT_NE(app->screenWidget(), nullptr);
+    EXPECT_TRUE(c.isScreen(app->screenWidget()));
+    // The banners are in place on every screen; the status bar only once
+    // the accounts are restored.
+    EXPECT_NE(app->impersonationBanner(), nullptr);
+    EXPECT_EQ(app->statusBar() == nullptr, c.screen == KivoApp::Screen::Splash);
+  }
+}
+
+TEST_F(KivoAppTest, SigningOutTheLastAccountShowsTheSignInScreenOnAFreshNavigator) {
+  AuthRig rig;
+  rig.saveAccount(kWorkspace, meRecord(7, QStringLiteral("Sam Signed")), QStringLiteral("t-7"));
+  auto app = makeApp(rig);
+  rig.restore();
+  ASSERT_EQ(app->screen(), KivoApp::Screen::Home);
+  Navigator* homeNavigator = app->navigator();
+  homeNavigator->push(new Route(Route::Kind::Page, new QWidget, QStringLiteral("pushed")));
+  QPointer<Navigator> old(homeNavigator);
+  // The sign-out request fails (nothing listens there); the account is
+  // removed all the same.
+  (void)kivo::test::awaitFailure(rig.auth->signOut());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(app->screen(), KivoApp::Screen::SignIn);
+  EXPECT_NE(app->navigator(), homeNavigator);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(app->navigator()->routes().size(), 1);
+}
+
+TEST_F(KivoAppTest, StoredThemeIsAppliedAgainAfterTheRestoreOnlyWhenItsNameMatchesExactly) {
+  for (const auto& [stored, expected] : {std::pair{QStringLiteral("dark"), ThemeMode::Dark},
+                                         std::pair{QStringLiteral("Dark"), ThemeMode::Light}}) {
+    SCOPED_TRACE(stored.toStdString());
+    AuthRig rig;
+    auto app = makeApp(rig, ThemeMode::Light);
+    await(rig.store->write(QString::fromLatin1(KivoApp::kThemeKey), stored));
+    EXPECT_FALSE(app->themeRestored());
+    rig.restore();
+    kivo::test::spinUntil([&] { return app->themeMode() == expected && app->themeRestored(); }, 2000);
+    EXPECT_EQ(app->themeMode(), expected);
+    EXPECT_EQ(ThemeController::instance()->themeMode(), expected);
+  }
+}
+
+TEST_F(KivoAppTest, ChangingTheThemeStoresItsName) {
+  AuthRig rig;
+  auto app = makeApp(rig, ThemeMode::Light);
+  app->changeTheme(ThemeMode::Dark);
+  EXPECT_EQ(ThemeController::instance()->themeMode(), ThemeMode::Dark);
+  kivo::test::spinUntil([&] { return await(rig.store->read(QString::fromLatin1(KivoApp::kThemeKey))).has_value(); });
+  EXPECT_EQ(await(rig.store->read(QString::fromLatin1(KivoApp::kThemeKey))), QStringLiteral("dark"));
+}
+
+}  // namespace
+}  // namespace kivo::ui

@@ -1,0 +1,140 @@
+// The start-up sequence on temporary folders, a memory keychain and a
+// stand-in upgrade migration: the order of its steps, what it reads from
+// the stores, and the quit path.
+#include "main.h"
+
+#include "core/api/json.h"
+#include "core/auth/auth_controller.h"
+#include "core/i18n/translations.h"
+#include "core/storage/preferences_store.h"
+#include "ui/root/kivo_app.h"
+#include "root_test_support.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kivo::app {
+namespace {
+
+using kivo::test::await;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    options.preferencesFile = dir.filePath(QStringLiteral("preferences.json"));
+    options.supportFolder = dir.path();
+    options.secureStore = std::make_shared<root_test::MemorySecureStore>();
+    options.desktop.tray = false;
+    options.upgradeMigration = [this]() -> QCoro::Task<> {
+      steps.append(QStringLiteral("upgrade"));
+      co_return;
+    };
+    options.trace = [this](const QString& step) { steps.append(step); };
+    host.window = &window;
+  }
+  void TearDown() override { ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light); }
+
+  void preset(const QString& key, const QString& value) {
+    PreferencesStore prefs(options.preferencesFile);
+    await(prefs.write(key, value));
+  }
+
+  QTemporaryDir dir;
+  StartupOptions options;
+  QMainWindow window;
+  AppHost host;
+  QStringList steps;
+};
+
+TEST_F(StartupTest, StepsRunInOrderAndTheRestoreFollowsTheShownRootView) {
+  std::shared_ptr<StartedApp> started = await(startApp(host, options));
+  // The root view is in the window before the restore has ended.
+  ASSERT_TRUE(started->root);
+  EXPECT_EQ(window.centralWidget(), started->root.data());
+  EXPECT_TRUE(window.isVisible());
+  const QStringList expectedStart = {QStringLiteral("stores"), QStringLiteral("translations"), QStringLiteral("desktop"),
+                                     QStringLiteral("credentials"), QStringLiteral("migration"), QStringLiteral("auth"),
+                                     QStringLiteral("theme"), QStringLiteral("root"), QStringLiteral("restore")};
+  EXPECT_EQ(steps.mid(0, expectedStart.size()), expectedStart);
+
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  // Inside the restore: the migration, then the window bounds again.
+  EXPECT_EQ(steps.mid(expectedStart.size()),
+            (QStringList{QStringLiteral("before-restore:migration"), QStringLiteral("upgrade"),
+                         QStringLiteral("before-restore:bounds")}));
+  EXPECT_EQ(started->root->screen(), ui::KivoApp::Screen::SignIn);
+  EXPECT_EQ(&Translations::current(), started->translations.get());
+  // No stored language: English, and nothing is written.
+  EXPECT_EQ(started->translations->code(), QStringLiteral("en"));
+  EXPECT_FALSE(await(started->store->read(QStringLiteral("kivo.locale"))).has_value());
+}
+
+TEST_F(StartupTest, TheStoredThemeAndWindowBoundsAreApplied) {
+  struct Case {
+    QString stored;
+    ui::ThemeMode expected;
+  };
+  preset(QStringLiteral("kivo.window"),
+         QStringLiteral(R"({"x": 40, "y": 30, "width": 900, "height": 700, "maximized": false})"));
+  for (const Case& c : {Case{QStringLiteral("dark"), ui::ThemeMode::Dark}, Case{QStringLiteral("DARK"), ui::ThemeMode::System},
+                        Case{QStringLiteral("sepia"), ui::ThemeMode::System}}) {
+    SCOPED_TRACE(c.stored.toStdString());
+    preset(QStringLiteral("kivo.theme"), c.stored);
+    std::shared_ptr<StartedApp> started = await(startApp(host, options));
+    EXPECT_EQ(started->theme, c.expected);
+    EXPECT_EQ(ui::ThemeController::instance()->themeMode(), c.expected);
+    // Fitted onto the (offscreen) display.
+    const QRect fitted = ui::DesktopHost::fittedBounds(QRect(40, 30, 900, 700),
+                                                       {QGuiApplication::primaryScreen()->availableGeometry()});
+    ASSERT_FALSE(fitted.isEmpty());
+    EXPECT_EQ(window.geometry().size(), fitted.size());
+    // The platform may nudge the position by its frame.
+    EXPECT_LE((window.geometry().topLeft() - fitted.topLeft()).manhattanLength(), 4);
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  }
+}
+
+TEST_F(StartupTest, QuittingSavesTheBoundsAndFlushesBeforeTheWindowCloses) {
+  std::shared_ptr<StartedApp> started = await(startApp(host, options));
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  started->desktop->quitApplication = false;
+  window.setGeometry(60, 50, 1000, 720);
+  await(started->desktop->quit());
+  EXPECT_FALSE(window.isVisible());
+  // The bounds reached the preferences file itself.
+  PreferencesStore reread(options.preferencesFile);
+  const auto saved = await(reread.read(QStringLiteral("kivo.window")));
+  ASSERT_TRUE(saved.has_value());
+  const QCborMap bounds = json::decode(saved->toUtf8())->toMap();
+  EXPECT_EQ(bounds.value(QStringLiteral("width")).toInteger(), 1000);
+  EXPECT_EQ(bounds.value(QStringLiteral("height")).toInteger(), 720);
+  EXPECT_FALSE(bounds.value(QStringLiteral("maximized")).toBool());
+}
+
+TEST(DesktopHostBounds, SavedBoundsAreFittedOntoTheDisplayTheyStartOn) {
+  using ui::DesktopHost;
+  const QList<QRect> screens = {QRect(0, 0, 1440, 900), QRect(1440, 0, 1920, 1080)};
+  struct Case {
+    const char* name;
+    QRect saved;
+    QRect expected;
+  } cases[] = {
+      {"inside the first display", QRect(100, 80, 900, 700), QRect(100, 80, 900, 700)},
+      {"larger than the display", QRect(0, 0, 3000, 2000), QRect(0, 0, 1440, 900)},
+      {"hanging off the right edge", QRect(1200, 500, 800, 600), QRect(640, 300, 800, 600)},
+      {"on the second display", QRect(1600, 100, 1000, 800), QRect(1600, 100, 1000, 800)},
+      {"below the minimum size", QRect(100, 100, 600, 500), QRect()},
+      {"on no display", QRect(-5000, -5000, 900, 700), QRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DesktopHost::fittedBounds(c.saved, screens), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kivo::app

@@ -1,0 +1,418 @@
+// Demo chat: conversations, their messages and thread replies in one store
+// that the inbox, the message lists, the changes feed and the posts share.
+#include "workspace/demo_chat.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QPointer>
+#include <algorithm>
+
+#include "workspace/demo_routes.h"
+
+namespace kivo::workspace {
+
+namespace demo_chat_detail {
+
+const char kChatObjectName[] = "kivo-demo-chat";
+constexpr int kDefaultPage = 50;
+constexpr int kLargestPage = 100;
+constexpr int kLargestChanges = 100;
+
+QDateTime demoChatEpoch() { return QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC); }
+
+QJsonObject demoChatAuthor(const WorkspaceServer& server, qint64 userId) {
+  const DemoUser* user = server.demo().user(userId);
+  return {{QStringLiteral("id"), userId}, {QStringLiteral("name"), user ? user->name : QString()}};
+}
+
+Reply demoChatForbidden() { return Reply::error(403, QStringLiteral("This action is unauthorized.")); }
+Reply demoChatNotFound() { return Reply::error(404, QStringLiteral("Not found.")); }
+
+qint64 demoChatId(const QJsonObject& message) { return message.value(QStringLiteral("id")).toInteger(); }
+
+bool demoChatOnTimeline(const QJsonObject& message) {
+  return message.value(QStringLiteral("parent_message_id")).isNull() ||
+         message.value(QStringLiteral("broadcast")).toBool();
+}
+
+// Inbox order: self notes first, then the latest message, then the highest id.
+bool demoChatInboxBefore(const DemoConversation& a, const DemoConversation& b) {
+  if (a.selfNote != b.selfNote) return a.selfNote;
+  if (a.lastMessageAt != b.lastMessageAt) return a.lastMessageAt > b.lastMessageAt;
+  return a.id > b.id;
+}
+
+}  // namespace demo_chat_detail
+
+using namespace demo_chat_detail;
+
+DemoChat::DemoChat(WorkspaceServer* server) : QObject(server), m_server(server) {
+  setObjectName(QString::fromLatin1(kChatObjectName));
+  m_conversations = {
+      {5, QStringLiteral("Notes to self"), {1}, true, QStringLiteral("2026-01-01 08:00:00"), 0, 0},
+      {12, QStringLiteral("General"), {1, 2}, false, QString(), 2, 0},
+      {14, QStringLiteral("Finance"), {2}, false, QStringLiteral("2026-01-03 10:00:00"), 0, 0},
+      {16, QStringLiteral("Product"), {1, 2}, false, QString(), 0, 0},
+  };
+  auto seed = [&](qint64 id, qint64 conversationId, qint64 author, const QString& body) {
+    m_nextId = id;
+    store({{QStringLiteral("id"), id},
+           {QStringLiteral("conversation_id"), conversationId},
+           {QStringLiteral("parent_message_id"), QJsonValue::Null},
+           {QStringLiteral("author"), demoChatAuthor(*server, author)},
+           {QStringLiteral("type"), QStringLiteral("text")},
+           {QStringLiteral("body"), body},
+           {QStringLiteral("client_ref"), QJsonValue::Null},
+           {QStringLiteral("urgent"), false},
+           {QStringLiteral("broadcast"), false},
+           {QStringLiteral("attachments"), QJsonArray{}},
+           {QStringLiteral("reply_count"), 0}});
+  };
+  seed(7, 12, 2, QStringLiteral("Welcome to the demo workspace."));
+  seed(8, 12, 1, QStringLiteral("Thanks, glad to be here."));
+  m_nextId = 101;
+  addMessages(16, 60);
+}
+
+DemoChat* DemoChat::of(WorkspaceServer& server) {
+  return server.findChild<DemoChat*>(QString::fromLatin1(kChatObjectName), Qt::FindDirectChildrenOnly);
+}
+
+QString DemoChat::timeOf(qint64 counter) const {
+  return demoChatEpoch().addSecs(counter).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// ---- The data model ----------------------------------------------------------
+
+void DemoChat::putConversation(const DemoConversation& conversation) {
+  DemoConversation c = conversation;
+  c.changedAt = ++m_counter;
+  for (DemoConversation& existing : m_conversations) {
+    if (existing.id == c.id) {
+      existing = c;
+      return;
+    }
+  }
+  m_conversations.append(c);
+}
+
+void DemoChat::removeConversation(qint64 id) {
+  m_conversations.removeIf([id](const DemoConversation& c) { return c.id == id; });
+  m_messages.removeIf([id](const StoredMessage& m) {
+    return m.message.value(QStringLiteral("conversation_id")).toInteger() == id;
+  });
+  ++m_counter;
+}
+
+const QJsonObject& DemoChat::store(QJsonObject message) {
+  const qint64 at = ++m_counter;
+  message.insert(QStringLiteral("created_at"), demoChatEpoch().addSecs(at).toString(Qt::ISODateWithMs));
+  const qint64 id = demoChatId(message);
+  m_nextId = std::max(m_nextId, id + 1);
+  const qint64 parentId = message.value(QStringLiteral("parent_message_id")).toInteger();
+  if (parentId > 0) {
+    if (StoredMessage* parent = stored(parentId)) {
+      parent->message.insert(QStringLiteral("reply_count"),
+                             parent->message.value(QStringLiteral("reply_count")).toInteger() + 1);
+      parent->changedAt = at;
+    }
+  }
+  if (DemoConversation* c = conversation(message.value(QStringLiteral("conversation_id")).toInteger())) {
+    if (demoChatOnTimeline(message)) c->lastMessageAt = timeOf(at);
+    c->changedAt = at;
+  }
+  m_messages.append({std::move(message), 0});
+  return m_messages.last().message;
+}
+
+qint64 DemoChat::addMessages(qint64 conversationId, int count, qint64 author) {
+  qint64 id = 0;
+  for (int i = 0; i < count; ++i) {
+    id = m_nextId;
+    store({{QStringLiteral("id"), id},
+           {QStringLiteral("conversation_id"), conversationId},
+           {QStringLiteral("parent_message_id"), QJsonValue::Null},
+           {QStringLiteral("author"), demoChatAuthor(*m_server, author)},
+           {QStringLiteral("type"), QStringLiteral("text")},
+           {QStringLiteral("body"), QStringLiteral("Message %1").arg(id)},
+           {QStringLiteral("client_ref"), QJsonValue::Null},
+           {QStringLiteral("urgent"), false},
+           {QStringLiteral("broadcast"), false},
+           {QStringLiteral("attachments"), QJsonArray{}},
+           {QStringLiteral("reply_count"), 0}});
+  }
+  return id;
+}
+
+void DemoChat::editMessage(qint64 messageId, const QString& body) {
+  if (StoredMessage* m = stored(messageId)) {
+    m->message.insert(QStringLiteral("body"), body);
+    m->changedAt = ++m_counter;
+  }
+}
+
+QList<QJsonObject> DemoChat::messages(qint64 conversationId) const {
+  QList<QJsonObject> out;
+  for (const StoredMessage& m : m_messages)
+    if (m.message.value(QStringLiteral("conversation_id")).toInteger() == conversationId &&
+        m.message.value(QStringLiteral("parent_message_id")).isNull())
+      out.append(m.message);
+  return out;
+}
+
+QList<QJsonObject> DemoChat::replies(qint64 parentId) const {
+  QList<QJsonObject> out;
+  for (const StoredMessage& m : m_messages)
+    if (m.message.value(QStringLiteral("parent_message_id")).toInteger() == parentId) out.append(m.message);
+  return out;
+}
+
+QList<QJsonObject> DemoChat::allMessages() const {
+  QList<QJsonObject> out;
+  for (const StoredMessage& m : m_messages) out.append(m.message);
+  return out;
+}
+
+QList<QJsonObject> DemoChat::withClientRef(const QString& clientRef) const {
+  QList<QJsonObject> out;
+  for (const StoredMessage& m : m_messages)
+    if (m.message.value(QStringLiteral("client_ref")).toString() == clientRef) out.append(m.message);
+  return out;
+}
+
+void DemoChat::afterStore(std::function<Reply(const Reply&)> answer, int times) {
+  for (int i = 0; i < times; ++i) m_afterStore.append(answer);
+}
+
+const DemoConversation* DemoChat::conversation(qint64 id) const {
+  for (const DemoConversation& c : m_conversations)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+DemoConversation* DemoChat::conversation(qint64 id) {
+  for (DemoConversation& c : m_conversations)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+DemoChat::StoredMessage* DemoChat::stored(qint64 id) {
+  for (StoredMessage& m : m_messages)
+    if (demoChatId(m.message) == id) return &m;
+  return nullptr;
+}
+
+const DemoChat::StoredMessage* DemoChat::stored(qint64 id) const {
+  for (const StoredMessage& m : m_messages)
+    if (demoChatId(m.message) == id) return &m;
+  return nullptr;
+}
+
+QList<const DemoChat::StoredMessage*> DemoChat::timeline(qint64 conversationId) const {
+  QList<const StoredMessage*> out;
+  for (const StoredMessage& m : m_messages)
+    if (m.message.value(QStringLiteral("conversation_id")).toInteger() == conversationId &&
+        demoChatOnTimeline(m.message))
+      out.append(&m);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const StoredMessage* a, const StoredMessage* b) { return demoChatId(a->message) < demoChatId(b->message); });
+  return out;
+}
+
+const DemoConversation* DemoChat::readable(const Request& request, qint64 id, Reply* refusal) const {
+  const DemoConversation* c = conversation(id);
+  if (!c) {
+    *refusal = demoChatNotFound();
+    return nullptr;
+  }
+  if (!c->members.contains(request.userId)) {
+    *refusal = demoChatForbidden();
+    return nullptr;
+  }
+  return c;
+}
+
+// ---- Routes ------------------------------------------------------------------
+
+QJsonObject DemoChat::conversationJson(const DemoConversation& c) const {
+  return {{QStringLiteral("id"), c.id},
+          {QStringLiteral("title"), c.title},
+          {QStringLiteral("is_self_note"), c.selfNote},
+          {QStringLiteral("last_message_at"), c.lastMessageAt.isEmpty() ? QJsonValue() : QJsonValue(c.lastMessageAt)},
+          {QStringLiteral("unread"), c.unread}};
+}
+
+Reply DemoChat::inbox(const Request& request) const {
+  QList<DemoConversation> mine;
+  for (const DemoConversation& c : m_conversations)
+    if (c.members.contains(request.userId)) mine.append(c);
+  std::stable_sort(mine.begin(), mine.end(), demoChatInboxBefore);
+  const QString cursor = QStringLiteral("c%1").arg(m_counter);
+  if (request.hasQuery(QStringLiteral("changed_since"))) {
+    const QString since = request.query(QStringLiteral("changed_since"));
+    bool ok = false;
+    const qint64 sinceCounter = since.mid(1).toLongLong(&ok);
+    if (!since.startsWith(QLatin1Char('c')) || !ok)
+      return Reply::error(422, QStringLiteral("The cursor is not valid."), QStringLiteral("invalid_cursor"));
+    QJsonArray changed;
+    QJsonArray ids;
+    for (const DemoConversation& c : mine) {
+      ids.append(c.id);
+      if (c.changedAt > sinceCounter) changed.append(conversationJson(c));
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("conversations"), changed},
+                                   {QStringLiteral("ids"), ids},
+                                   {QStringLiteral("delta"), true},
+                                   {QStringLiteral("cursor"), cursor}});
+  }
+  QJsonArray all;
+  for (const DemoConversation& c : mine) all.append(conversationJson(c));
+  return Reply::json(QJsonObject{{QStringLiteral("conversations"), all}, {QStringLiteral("cursor"), cursor}});
+}
+
+Reply DemoChat::listMessages(const Request& request) const {
+  Reply refusal;
+  const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
+  if (!c) return refusal;
+  const QList<const StoredMessage*> list = timeline(c->id);
+  int limit = request.hasQuery(QStringLiteral("limit")) ? request.query(QStringLiteral("limit")).toInt() : kDefaultPage;
+  limit = std::clamp(limit, 1, kLargestPage);
+  QJsonArray out;
+  bool hasMore = false;
+  if (request.hasQuery(QStringLiteral("after"))) {
+    const qint64 after = request.query(QStringLiteral("after")).toLongLong();
+    for (const StoredMessage* m : list) {
+      if (demoChatId(m->message) <= after) continue;
+      if (out.size() >= limit) break;
+      out.append(m->message);
+    }
+    hasMore = !list.isEmpty() && demoChatId(list.first()->message) <= after;
+  } else {
+    const qsizetype from = std::max<qsizetype>(0, list.size() - limit);
+    for (qsizetype i = from; i < list.size(); ++i) out.append(list[i]->message);
+    hasMore = from > 0;
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("messages"), out}, {QStringLiteral("has_more"), hasMore}});
+}
+
+Reply DemoChat::changes(const Request& request) const {
+  Reply refusal;
+  const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
+  if (!c) return refusal;
+  const qint64 after = request.query(QStringLiteral("after")).toLongLong();
+  const QString since = request.query(QStringLiteral("since"));
+  QJsonArray fresh;
+  QJsonArray updated;
+  bool hasMore = false;
+  for (const StoredMessage* m : timeline(c->id)) {
+    if (demoChatId(m->message) > after) {
+      if (fresh.size() < kLargestChanges)
+        fresh.append(m->message);
+      else
+        hasMore = true;
+    } else if (m->changedAt > 0 && timeOf(m->changedAt) >= since) {
+      updated.append(m->message);
+    }
+  }
+  return Reply::json(QJsonObject{{QStringLiteral("messages"), fresh},
+                                 {QStringLiteral("updated"), updated},
+                                 {QStringLiteral("touched_at"), serverTime()},
+                                 {QStringLiteral("has_more"), hasMore}});
+}
+
+Reply DemoChat::answered(const Reply& reply) {
+  if (m_afterStore.isEmpty()) return reply;
+  const auto answer = m_afterStore.takeFirst();
+  return answer(reply);
+}
+
+Reply DemoChat::post(const Request& request, qint64 conversationId, qint64 parentId) {
+  const QByteArray key = request.header("Idempotency-Key");
+  const QString idempotency = QString::number(request.userId) + QLatin1Char('\n') + QString::fromUtf8(key);
+  if (!key.isEmpty()) {
+    const auto it = m_idempotency.constFind(idempotency);
+    if (it != m_idempotency.cend()) {
+      if (const StoredMessage* earlier = stored(*it))
+        return answered(Reply::json(201, QJsonObject{{QStringLiteral("message"), earlier->message}})
+                            .withHeader("Idempotent-Replayed", "true"));
+    }
+  }
+
+  Reply refusal;
+  if (!readable(request, conversationId, &refusal)) return refusal;
+
+  const QJsonObject body = request.json();
+  const QString text = body.value(QStringLiteral("body")).toString().trimmed();
+  const QJsonArray attachments = body.value(QStringLiteral("attachments")).toArray();
+  if (text.isEmpty() && attachments.isEmpty()) {
+    const QString message = QStringLiteral("The body field is required.");
+    return Reply::error(422, message, {}, {{QStringLiteral("body"), QJsonArray{message}}});
+  }
+
+  const bool reply = parentId > 0;
+  QJsonObject message{
+      {QStringLiteral("id"), m_nextId},
+      {QStringLiteral("conversation_id"), conversationId},
+      {QStringLiteral("parent_message_id"), reply ? QJsonValue(parentId) : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("author"), demoChatAuthor(*m_server, request.userId)},
+      {QStringLiteral("type"), QStringLiteral("text")},
+      {QStringLiteral("body"), text},
+      {QStringLiteral("client_ref"), body.contains(QStringLiteral("client_ref"))
+                                         ? body.value(QStringLiteral("client_ref"))
+                                         : QJsonValue(QJsonValue::Null)},
+      {QStringLiteral("urgent"), !reply && body.value(QStringLiteral("urgent")).toBool()},
+      {QStringLiteral("broadcast"), reply && body.value(QStringLiteral("broadcast")).toBool()},
+      {QStringLiteral("picked"), body.value(QStringLiteral("picked")).toArray()},
+      {QStringLiteral("attachments"), attachments},
+      {QStringLiteral("reply_count"), 0},
+  };
+  if (body.contains(QStringLiteral("quoted_id")))
+    message.insert(QStringLiteral("quoted_id"), body.value(QStringLiteral("quoted_id")));
+  const QJsonObject& kept = store(std::move(message));
+  if (!key.isEmpty()) m_idempotency.insert(idempotency, demoChatId(kept));
+  return answered(Reply::json(201, QJsonObject{{QStringLiteral("message"), kept}}));
+}
+
+Reply DemoChat::thread(const Request& request) const {
+  const StoredMessage* parent = stored(request.paramInt(QStringLiteral("id")));
+  if (!parent || !parent->message.value(QStringLiteral("parent_message_id")).isNull()) return demoChatNotFound();
+  Reply refusal;
+  if (!readable(request, parent->message.value(QStringLiteral("conversation_id")).toInteger(), &refusal))
+    return refusal;
+  QJsonArray replies;
+  for (const QJsonObject& m : this->replies(demoChatId(parent->message))) replies.append(m);
+  return Reply::json(200, QJsonObject{{QStringLiteral("parent"), parent->message},
+                                      {QStringLiteral("replies"), replies},
+                                      {QStringLiteral("readers"), QJsonArray{}}});
+}
+
+void installDemoChat(WorkspaceServer& server) {
+  DemoChat* existing = DemoChat::of(server);
+  const QPointer<DemoChat> chat(existing ? existing : new DemoChat(&server));
+  auto gone = [] { return Reply::error(503, QStringLiteral("Chat is not available.")); };
+  server.route("GET", QStringLiteral("/api/v1/chat/conversations"),
+               [chat, gone](const Request& r) { return chat ? chat->inbox(r) : gone(); });
+  server.route("GET", QStringLiteral("/api/v1/chat/conversations/{id}/messages"),
+               [chat, gone](const Request& r) { return chat ? chat->listMessages(r) : gone(); });
+  server.route("GET", QStringLiteral("/api/v1/chat/conversations/{id}/changes"),
+               [chat, gone](const Request& r) { return chat ? chat->changes(r) : gone(); });
+  server.route("POST", QStringLiteral("/api/v1/chat/conversations/{id}/messages"), [chat, gone](const Request& r) {
+    return chat ? chat->post(r, r.paramInt(QStringLiteral("id")), 0) : gone();
+  });
+  server.route("POST", QStringLiteral("/api/v1/chat/messages/{id}/replies"), [chat, gone](const Request& r) {
+    if (!chat) return gone();
+    // A reply goes to the conversation of its top-level parent; an unknown
+    // parent (or a reply as parent) leaves none, which answers 404 unless the
+    // key was seen before.
+    const auto* parent = chat->stored(r.paramInt(QStringLiteral("id")));
+    const qint64 conversationId =
+        parent && parent->message.value(QStringLiteral("parent_message_id")).isNull()
+            ? parent->message.value(QStringLiteral("conversation_id")).toInteger()
+            : 0;
+    return chat->post(r, conversationId, r.paramInt(QStringLiteral("id")));
+  });
+  server.route("GET", QStringLiteral("/api/v1/chat/messages/{id}/thread"),
+               [chat, gone](const Request& r) { return chat ? chat->thread(r) : gone(); });
+}
+
+}  // namespace kivo::workspace

@@ -1,0 +1,135 @@
+#pragma once
+// The demo organisation's chat, kept per server (a child object of the
+// WorkspaceServer): conversations with their members, and one store of
+// messages and thread replies that every chat route reads. A posted message
+// is at once in its conversation's messages list, in the changes feed and in
+// the inbox delta.
+//
+// Routes (installDemoChat); every one needs a member of the conversation
+// (403 otherwise, 404 for an unknown one):
+//   GET  /api/v1/chat/conversations                 the inbox: the user's
+//        conversations ("conversations", "cursor"); with "changed_since" (a
+//        cursor of an earlier reply) only those changed since, "ids" (every
+//        id the user still has), "delta": true and a new "cursor"
+//   GET  /api/v1/chat/conversations/{id}/messages   the main timeline
+//        (top-level messages and replies also sent to it), oldest first:
+//        the newest "limit" (default 50), or with "after" the first "limit"
+//        after that id; "has_more": older messages exist before the page
+//   GET  /api/v1/chat/conversations/{id}/changes    "after", "since": timeline
+//        messages after that id ("messages", at most 100, "has_more" when
+//        more), earlier ones changed at or after "since" ("updated"), and
+//        "touched_at" (the server time now)
+//   POST /api/v1/chat/conversations/{id}/messages   a new top-level message
+//   POST /api/v1/chat/messages/{id}/replies         a reply in a message's thread
+//   GET  /api/v1/chat/messages/{id}/thread          {"parent", "replies", "readers"}
+//
+// Posts honour "Idempotency-Key": the same key (per user) answers with the
+// message stored for it the first time and never stores a second one.
+//
+// Server time is virtual: it starts at 2026-01-05 09:00:00 UTC and moves one
+// second with every change, so changes are ordered without a real clock.
+// "last_message_at", "since" and "touched_at" are written "yyyy-MM-dd
+// HH:mm:ss"; a message's "created_at" is ISO 8601 UTC.
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "workspace/workspace_server.h"
+
+namespace kivo::workspace {
+
+struct DemoConversation {
+  qint64 id = 0;
+  QString title;
+  QList<qint64> members;  // user ids allowed to read and post
+  bool selfNote = false;
+  QString lastMessageAt;  // server time of the latest timeline message
+  int unread = 0;
+  qint64 changedAt = 0;  // change counter of the last change (set by the chat)
+};
+
+class DemoChat : public QObject {
+  Q_OBJECT
+ public:
+  // The standard demo chat:
+  //  conversation 5 "Notes to self" (user 1; a self note, no messages);
+  //  conversation 12 "General" (users 1 and 2) with message 7 by user 2 and
+  //  message 8 by user 1;
+  //  conversation 14 "Finance" (user 2 only);
+  //  conversation 16 "Product" (users 1 and 2) with messages 101..160.
+  // New messages take the next id after the highest one stored (161 first).
+  explicit DemoChat(WorkspaceServer* server);
+
+  // The chat installed on `server`; null when it has none (Seed::Empty).
+  static DemoChat* of(WorkspaceServer& server);
+
+  QList<DemoConversation> conversations() const { return m_conversations; }
+  // Adds or replaces a conversation (a change the inbox delta reports).
+  void putConversation(const DemoConversation& conversation);
+  void removeConversation(qint64 id);
+
+  // Top-level messages of a conversation, oldest first.
+  QList<QJsonObject> messages(qint64 conversationId) const;
+  // Replies to a message, oldest first.
+  QList<QJsonObject> replies(qint64 parentId) const;
+  // Every stored message and reply, in the order stored.
+  QList<QJsonObject> allMessages() const;
+  // Messages and replies carrying that client reference.
+  QList<QJsonObject> withClientRef(const QString& clientRef) const;
+  // Appends `count` top-level messages by `author` ("Message <id>"); returns
+  // the last id added.
+  qint64 addMessages(qint64 conversationId, int count, qint64 author = 2);
+  // Changes a message's body (the changes feed reports it as "updated").
+  void editMessage(qint64 messageId, const QString& body);
+
+  QString serverTime() const { return timeOf(m_counter); }
+  qint64 changeCounter() const { return m_counter; }
+
+  // The next `times` posts (messages or replies) are handled as usual (the
+  // message is stored, a repeated key still finds its message), then their
+  // reply is passed through `answer`, e.g. to stall it, drop the connection
+  // or delay it: a delivery the client cannot be sure of. Scripted replies
+  // (WorkspaceServer::script) come before the route and store nothing.
+  void afterStore(std::function<Reply(const Reply&)> answer, int times = 1);
+  int pendingAfterStore() const { return int(m_afterStore.size()); }
+  void clearAfterStore() { m_afterStore.clear(); }
+
+ private:
+  friend void installDemoChat(WorkspaceServer& server);
+  struct StoredMessage {
+    QJsonObject message;
+    qint64 changedAt = 0;  // change counter of the last change after it was stored; 0: never
+  };
+
+  Reply inbox(const Request& request) const;
+  Reply listMessages(const Request& request) const;
+  Reply changes(const Request& request) const;
+  Reply post(const Request& request, qint64 conversationId, qint64 parentId);
+  Reply thread(const Request& request) const;
+  // The conversation when `request`'s user may use it, else the refusal.
+  const DemoConversation* readable(const Request& request, qint64 id, Reply* refusal) const;
+  const DemoConversation* conversation(qint64 id) const;
+  DemoConversation* conversation(qint64 id);
+  StoredMessage* stored(qint64 id);
+  const StoredMessage* stored(qint64 id) const;
+  // The conversation's main timeline, ids ascending.
+  QList<const StoredMessage*> timeline(qint64 conversationId) const;
+  // Stores a message at a new server time and touches its conversation.
+  const QJsonObject& store(QJsonObject message);
+  QString timeOf(qint64 counter) const;
+  QJsonObject conversationJson(const DemoConversation& c) const;
+  Reply answered(const Reply& reply);
+
+  WorkspaceServer* m_server;
+  QList<DemoConversation> m_conversations;
+  QList<StoredMessage> m_messages;  // in the order stored (ids ascending)
+  QHash<QString, qint64> m_idempotency;  // user id + "\n" + key -> message id
+  qint64 m_counter = 0;
+  qint64 m_nextId = 1;
+  QList<std::function<Reply(const Reply&)>> m_afterStore;
+};
+
+}  // namespace kivo::workspace
