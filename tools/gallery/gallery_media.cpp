@@ -241,6 +241,7 @@ QWidget* peopleColumn(const QString& base, const QString& token) {
 
 QWidget* toolsColumn() {
   auto* col = new QWidget;
+  col->setMinimumWidth(300);
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
