@@ -10,19 +10,28 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TE
 cmake --build "$build" -j "$(nproc)" --target Kivo kivo-workspace
 
 log="$(mktemp -t kivo-workspace.XXXXXX)"
-"$build/bin/kivo-workspace" --port "${KIVO_WORKSPACE_PORT:-0}" >"$log" 2>&1 &
-server=$!
-pids=("$server")
+pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -f "$log"; }
 trap cleanup EXIT
 
+# Starts the test workspace on a port and prints its address once it listens.
+start_workspace() {
+  "$build/bin/kivo-workspace" --port "$1" >"$log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 100); do
+    url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 || true)"
+    if [ -n "$url" ]; then pids+=("$pid"); return 0; fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  return 1
+}
+
+# A fixed port keeps the workspace address the same from run to run, so a
+# saved sign-in finds its workspace again; a busy port falls back to any.
 url=""
-for _ in $(seq 1 100); do
-  url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 || true)"
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-if [ -z "$url" ]; then
+if ! start_workspace "${KIVO_WORKSPACE_PORT:-48080}" && ! start_workspace 0; then
   echo "run: the test workspace did not start" >&2
   cat "$log" >&2
   exit 1

@@ -165,7 +165,7 @@ int KivoSelect::collapsedWidth(const QList<KivoMenuItem>& items) {
   // Theme::font applies the user's text scale.
   const QFontMetricsF fm(Theme::font(13));
   qreal width = 64;
-  for (const KivoMenuItem& item : items) width = std::max(width, fm.horizontalAdvance(input::choiceText(item.child)) + 32);
+  for (const KivoMenuItem& item : items) width = std::max(width, fm.horizontalAdvance(input::choiceText(item.child)) + kCollapsedChrome);
   return int(std::ceil(std::clamp<qreal>(width, 64, 240)));
 }
 

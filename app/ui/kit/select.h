@@ -91,8 +91,12 @@ class KIVO_APP_EXPORT KivoSelect : public KitWidget {
   const Params& params() const { return params_; }
 
   // Width of a select that is not expanded: the widest option text at 13 px
-  // plus 32, within 64..240.
+  // plus the field's own padding and chevron, within 64..240. (A flat 32 for
+  // them cut the text short: "Urgent" showed as "Urge".)
   static int collapsedWidth(const QList<KivoMenuItem>& items);
+  // Horizontal room the collapsed field needs beside its text: the box's
+  // padding on both sides, the chevron and the text field's own margin.
+  static constexpr int kCollapsedChrome = 2 * (2 + 8) + 28 + 4;
   // The options the items become.
   static QList<KivoOption> optionsOf(const QList<KivoMenuItem>& items);
 

@@ -340,8 +340,24 @@ TEST_F(SelectTest, CollapsedWidthFollowsTheLongestOption) {
   const QFontMetricsF fm(Theme::font(13));
   QList<KivoMenuItem> shortItems{{1, new Label(QStringLiteral("Open")), true}, {2, new Label(QStringLiteral("Closed")), true}};
   EXPECT_EQ(KivoSelect::collapsedWidth(shortItems),
-            int(std::ceil(std::max(64.0, fm.horizontalAdvance(QStringLiteral("Closed")) + 32))));
+            int(std::ceil(std::max(64.0, fm.horizontalAdvance(QStringLiteral("Closed")) + KivoSelect::kCollapsedChrome))));
   for (const KivoMenuItem& item : shortItems) delete item.child;
+}
+
+TEST_F(SelectTest, CollapsedSelectShowsItsLongestLabelWhole) {
+  KivoSelect::Params p;
+  p.items = {{1, new Label(QStringLiteral("Low")), true}, {2, new Label(QStringLiteral("Urgent")), true}};
+  p.value = 2;
+  p.isExpanded = false;
+  KivoSelect select(p);
+  select.show();
+  QCoreApplication::processEvents();
+  const QList<QLineEdit*> edits = select.findChildren<QLineEdit*>();
+  ASSERT_FALSE(edits.isEmpty());
+  QLineEdit* edit = edits.first();
+  EXPECT_EQ(edit->text(), QStringLiteral("Urgent"));
+  const QMargins m = edit->textMargins();
+  EXPECT_GE(edit->width() - m.left() - m.right(), QFontMetrics(edit->font()).horizontalAdvance(edit->text()));
 }
 
 TEST_F(SelectTest, ItemsBecomeOptions) {
