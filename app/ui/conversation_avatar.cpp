@@ -24,16 +24,16 @@ Form formOf(const QCborMap& conversation) {
   return Form::avatar;
 }
 
-AvatarSpec avatarSpec(const ConversationAvatarSpec& spec) {
-  const QCborMap& c = spec.conversation;
+AvatarSpec avatarSpec(const ConversationAvatarSpec& avatarSpec) {
+  const QCborMap& c = avatarSpec.conversation;
   const QString url = JsonValues::text(c, QStringLiteral("avatar_url"));
   const QString type = JsonValues::text(c, QStringLiteral("type"));
   AvatarSpec a;
   a.name = JsonValues::text(c, QStringLiteral("title"), QStringLiteral("?"));
   a.avatarUrl = url;
   a.group = type == QLatin1String("channel") && url.isEmpty();
-  a.size = spec.size;
-  if (type == QLatin1String("direct")) a.presence = spec.presence;
+  a.size = avatarSpec.size;
+  if (type == QLatin1String("direct")) a.presence = avatarSpec.presence;
   return a;
 }
 
@@ -45,12 +45,12 @@ int mosaicTextSize(qreal size) { return std::max(7, int(std::lround(0.2 * size))
 
 }  // namespace conversation_avatar
 
-void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& spec,
+void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& avatarSpec,
                              const Theme& theme, SizedImageLoader* pictures) {
   using namespace avatar_paint;
   using conversation_avatar::Form;
   const qreal s = box.width();
-  switch (conversation_avatar::formOf(spec.conversation)) {
+  switch (conversation_avatar::formOf(avatarSpec.conversation)) {
     case Form::selfNote: {
       QColor fill = QColor::fromRgba(avatar::kSelfNoteAccent);
       fill.setAlphaF(0.16f);
@@ -65,7 +65,7 @@ void paintConversationAvatar(QPainter* painter, const QRectF& box, const Convers
       return;
     }
     case Form::mosaic: {
-      const QList<QCborMap> members = conversation_avatar::mosaicMembers(spec.conversation);
+      const QList<QCborMap> members = conversation_avatar::mosaicMembers(avatarSpec.conversation);
       QPainterPath circle;
       circle.addEllipse(box);
       paintClipped(painter, box, circle, [&](QPainter* p, const QRectF& local, qreal dpr) {
@@ -85,7 +85,7 @@ void paintConversationAvatar(QPainter* painter, const QRectF& box, const Convers
       return;
     }
     case Form::avatar:
-      paintAvatar(painter, box, conversation_avatar::avatarSpec(spec), theme, pictures);
+      paintAvatar(painter, box, conversation_avatar::avatarSpec(avatarSpec), theme, pictures);
       return;
   }
 }

@@ -20,7 +20,7 @@ namespace conversation_avatar {
 enum class Form { selfNote, mosaic, avatar };
 KIVO_APP_EXPORT Form formOf(const QCborMap& conversation);
 // The person or group avatar a conversation shows in the `avatar` form.
-KIVO_APP_EXPORT AvatarSpec avatarSpec(const ConversationAvatarSpec& spec);
+KIVO_APP_EXPORT AvatarSpec avatarSpec(const ConversationAvatarSpec& avatarSpec);
 // The mosaic's member records (the first four).
 KIVO_APP_EXPORT QList<QCborMap> mosaicMembers(const QCborMap& conversation);
 // Font size of the mosaic's initials: max(7, round(0.2 × size)).
@@ -28,7 +28,7 @@ KIVO_APP_EXPORT int mosaicTextSize(qreal size);
 
 }  // namespace conversation_avatar
 
-KIVO_APP_EXPORT void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& spec,
+KIVO_APP_EXPORT void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& avatarSpec,
                                              const Theme& theme, SizedImageLoader* pictures = nullptr);
 
 class KIVO_APP_EXPORT ConversationAvatar : public KitWidget {

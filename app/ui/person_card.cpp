@@ -491,17 +491,17 @@ void PersonCardView::rebuild() {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    AvatarSpec spec;
-    spec.name = JsonValues::text(person, QStringLiteral("name"));
-    spec.avatarUrl = JsonValues::text(JsonValues::obj(person, QStringLiteral("avatar")), QStringLiteral("avatar_url"));
-    spec.presence = presence;
-    spec.birthday = JsonValues::flag(person, QStringLiteral("is_birthday"));
-    spec.size = 44;
-    auto* avatar = new KivoAvatar(spec);
+    AvatarSpec avatarSpec;
+    avatarSpec.name = JsonValues::text(person, QStringLiteral("name"));
+    avatarSpec.avatarUrl = JsonValues::text(JsonValues::obj(person, QStringLiteral("avatar")), QStringLiteral("avatar_url"));
+    avatarSpec.presence = presence;
+    avatarSpec.birthday = JsonValues::flag(person, QStringLiteral("is_birthday"));
+    avatarSpec.size = 44;
+    auto* avatar = new KivoAvatar(avatarSpec);
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(2);
-    facts->addWidget(text(spec.name, 15, 600, scheme.onSurface));
+    facts->addWidget(text(avatarSpec.name, 15, 600, scheme.onSurface));
     if (!headline.isEmpty())
       facts->addWidget(text(headline, 12, 400, secondary));
     else if (!title.isEmpty())

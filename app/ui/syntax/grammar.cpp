@@ -35,20 +35,20 @@ Callback callbackByName(const QString& name, bool* ok) {
 }
 
 ScopeSpec scopeSpec(const QJsonValue& value) {
-  ScopeSpec spec;
+  ScopeSpec scopeSpec;
   const QJsonObject o = value.toObject();
   if (o.contains(QLatin1String("w"))) {
-    spec.kind = ScopeSpec::Kind::Wrap;
-    spec.wrap = o.value(QLatin1String("w")).toString();
+    scopeSpec.kind = ScopeSpec::Kind::Wrap;
+    scopeSpec.wrap = o.value(QLatin1String("w")).toString();
   } else if (o.contains(QLatin1String("m"))) {
-    spec.kind = ScopeSpec::Kind::Multi;
+    scopeSpec.kind = ScopeSpec::Kind::Multi;
     const QJsonObject groups = o.value(QLatin1String("m")).toObject();
     for (auto it = groups.begin(); it != groups.end(); ++it)
-      spec.groups.append({it.key().toInt(), it.value().toString()});
-    std::sort(spec.groups.begin(), spec.groups.end(),
+      scopeSpec.groups.append({it.key().toInt(), it.value().toString()});
+    std::sort(scopeSpec.groups.begin(), scopeSpec.groups.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  return spec;
+  return scopeSpec;
 }
 
 }  // namespace detail_grammar

@@ -62,8 +62,8 @@ TEST(AvatarText, AccentsAndPresence) {
 
 class AvatarTest : public MediaServerTest {
  protected:
-  KivoAvatar* avatarIn(QWidget* page, AvatarSpec spec) {
-    auto* a = new KivoAvatar(spec, nullptr, &cache);
+  KivoAvatar* avatarIn(QWidget* page, AvatarSpec avatarSpec) {
+    auto* a = new KivoAvatar(avatarSpec, nullptr, &cache);
     page->layout()->addWidget(a);
     return a;
   }
@@ -74,12 +74,12 @@ class AvatarTest : public MediaServerTest {
 TEST_F(AvatarTest, SizesDotsAndHatsFollowTheLayoutAndKind) {
   QWidget page;
   new QHBoxLayout(&page);
-  AvatarSpec spec;
-  spec.name = QStringLiteral("Ada Lovelace");
-  spec.size = 46;
-  auto* a46 = avatarIn(&page, spec);
-  spec.size = 44;
-  auto* a44 = avatarIn(&page, spec);
+  AvatarSpec avatarSpec;
+  avatarSpec.name = QStringLiteral("Ada Lovelace");
+  avatarSpec.size = 46;
+  auto* a46 = avatarIn(&page, avatarSpec);
+  avatarSpec.size = 44;
+  auto* a44 = avatarIn(&page, avatarSpec);
   layoutAt(&page, QSize(400, 100));
   EXPECT_EQ(a46->size(), QSize(32, 32));  // the desktop layout draws 46 at 32
   EXPECT_EQ(a44->size(), QSize(44, 44));
