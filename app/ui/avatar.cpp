@@ -277,15 +277,18 @@ void KivoAvatar::paintEvent(QPaintEvent*) {
 
 bool KivoAvatar::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(e);
-    const AvatarGeometry g = geometry();
-    if (g.dot && g.dot->contains(help->pos()))
-      QToolTip::showText(help->globalPos(), avatar::presenceTooltip(params_.presence), this, g.dot->toRect());
-    else
-      QToolTip::hideText();
+    avatar::showPresenceTooltip(this, static_cast<QHelpEvent*>(e), geometry(), params_.presence);
     return true;
   }
   return KitWidget::event(e);
+}
+
+void avatar::showPresenceTooltip(QWidget* widget, QHelpEvent* event, const AvatarGeometry& at,
+                                 const QString& presence) {
+  if (at.dot && at.dot->contains(event->pos()))
+    QToolTip::showText(event->globalPos(), presenceTooltip(presence), widget, at.dot->toRect());
+  else
+    QToolTip::hideText();
 }
 
 QRectF AvatarGeometry::bounds() const {

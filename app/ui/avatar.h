@@ -14,6 +14,7 @@
 #include <QString>
 #include <optional>
 
+class QHelpEvent;
 class QPainter;
 
 namespace kivo::ui {
@@ -63,6 +64,10 @@ KIVO_APP_EXPORT QColor backgroundColor(const AvatarSpec& avatarSpec, bool deskto
 KIVO_APP_EXPORT QColor presenceColor(const QString& presence);
 // The presence text with its first letter in upper case ("Online").
 KIVO_APP_EXPORT QString presenceTooltip(const QString& presence);
+// Shows the presence tooltip when a tooltip event points at the dot, hides
+// any tooltip otherwise. For avatar widgets' event().
+KIVO_APP_EXPORT void showPresenceTooltip(QWidget* widget, QHelpEvent* event, const AvatarGeometry& at,
+                                         const QString& presence);
 // The parts of an avatar whose box of the effective size has its top left at `topLeft`.
 KIVO_APP_EXPORT AvatarGeometry geometry(const AvatarSpec& avatarSpec, qreal effectiveSize, QPointF topLeft = {});
 // The cells of a mosaic of `count` (1..4) cells in `box`, 1-pixel gaps.

@@ -141,12 +141,7 @@ void ConversationAvatar::paintEvent(QPaintEvent*) {
 
 bool ConversationAvatar::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(e);
-    const AvatarGeometry g = geometry();
-    if (g.dot && g.dot->contains(help->pos()))
-      QToolTip::showText(help->globalPos(), avatar::presenceTooltip(params_.presence), this, g.dot->toRect());
-    else
-      QToolTip::hideText();
+    avatar::showPresenceTooltip(this, static_cast<QHelpEvent*>(e), geometry(), params_.presence);
     return true;
   }
   return KitWidget::event(e);
