@@ -129,63 +129,50 @@ KivoTable::Params detailParams(const QList<QJsonObject>& rows) {
   return p;
 }
 
-void BM_KitTableBuiltCardsFirstPaint(benchmark::State& state) {
+// First paint of a table made from `params`, at the benchmark's row count.
+void measureFirstPaint(benchmark::State& state, KivoTable::Params (*params)(const QList<QJsonObject>&)) {
   const QList<QJsonObject> rows = benchRows(int(state.range(0)));
   QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
-    KivoTable table(cardParams(rows));
+    KivoTable table(params(rows));
     table.resize(1200, 800);
     table.show();
     QApplication::processEvents();
     renderTable(table, target);
   }
 }
+
+// Scrolling a 100,000-row table page by page through the bar `barOf` gives.
+void measureScrollPage(benchmark::State& state, KivoTable::Params (*params)(const QList<QJsonObject>&),
+                       QScrollBar* (*barOf)(KivoTable&)) {
+  KivoTable table(params(benchRows(100000)));
+  table.resize(1200, 800);
+  table.show();
+  QApplication::processEvents();
+  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
+  QScrollBar* bar = barOf(table);
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+    bar->setValue(value);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    renderTable(table, target);
+  }
+}
+
+void BM_KitTableBuiltCardsFirstPaint(benchmark::State& state) { measureFirstPaint(state, cardParams); }
 BENCHMARK(BM_KitTableBuiltCardsFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
 
 void BM_KitTableBuiltCards100kScrollPage(benchmark::State& state) {
-  KivoTable table(cardParams(benchRows(100000)));
-  table.resize(1200, 800);
-  table.show();
-  QApplication::processEvents();
-  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
-  QScrollBar* bar = table.lazyCardsView()->verticalScrollBar();
-  int value = 0;
-  for (auto _ : state) {
-    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
-    bar->setValue(value);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    renderTable(table, target);
-  }
+  measureScrollPage(state, cardParams, [](KivoTable& t) { return t.lazyCardsView()->verticalScrollBar(); });
 }
 BENCHMARK(BM_KitTableBuiltCards100kScrollPage)->Unit(benchmark::kMillisecond);
 
-void BM_KitTableRowDetailsFirstPaint(benchmark::State& state) {
-  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
-  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    KivoTable table(detailParams(rows));
-    table.resize(1200, 800);
-    table.show();
-    QApplication::processEvents();
-    renderTable(table, target);
-  }
-}
+void BM_KitTableRowDetailsFirstPaint(benchmark::State& state) { measureFirstPaint(state, detailParams); }
 BENCHMARK(BM_KitTableRowDetailsFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(100000)->Iterations(5);
 
 void BM_KitTableRowDetails100kScrollPage(benchmark::State& state) {
-  KivoTable table(detailParams(benchRows(100000)));
-  table.resize(1200, 800);
-  table.show();
-  QApplication::processEvents();
-  QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
-  QScrollBar* bar = table.tableView()->verticalScrollBar();
-  int value = 0;
-  for (auto _ : state) {
-    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
-    bar->setValue(value);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    renderTable(table, target);
-  }
+  measureScrollPage(state, detailParams, [](KivoTable& t) { return t.tableView()->verticalScrollBar(); });
 }
 BENCHMARK(BM_KitTableRowDetails100kScrollPage)->Unit(benchmark::kMillisecond);
 
