@@ -2,15 +2,19 @@
 
 #include "core/api/error_text.h"
 #include "core/auth/auth_controller.h"
+#include "core/connections/external_editor_temp.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/storage/cache_storage_io.h"
 #include "core/storage/preferences_store.h"
+#include "core/storage/store.h"
 #include "core/upgrade/upgrade_migration.h"
 #include "ui/kit/label.h"
 #include "ui/root/kivo_app.h"
 
+#include <kivo/clock.h>
 #include <QApplication>
+#include <QCborMap>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPixmapCache>
@@ -43,6 +47,20 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   auto app = std::make_shared<StartedApp>();
   const bool desktopPlatform = desktop::isDesktop();
 
+  // Copies left in the external editors' temporary folder by an earlier run
+  // go first; the sweep never fails.
+  if (desktopPlatform) {
+    step(options, "sweep");
+    if (options.sweepExternalEditorTemp) {
+      try {
+        co_await options.sweepExternalEditorTemp();
+      } catch (...) {
+      }
+    } else {
+      co_await external_editor::sweepExternalEditorTemp();
+    }
+  }
+
   // Decoded images: at most 64 MiB on the desktop, 32 MiB elsewhere.
   QPixmapCache::setCacheLimit(desktopPlatform ? 64 * 1024 : 32 * 1024);
 
@@ -50,6 +68,16 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   // when the cache cannot be opened). Files are read on a pool thread.
   step(options, "stores");
   app->preferences = std::make_shared<PreferencesStore>(options.preferencesFile);
+  // A damaged preferences file can never be read: it is kept aside for the
+  // user and Kivo starts with fresh preferences, so there is a way forward.
+  // A file the system refuses to read is left for the restore to report.
+  std::optional<QString> keptPreferences;
+  try {
+    keptPreferences = co_await app->preferences->loadKeepingDamaged(
+        (options.clock ? options.clock : Clock::instance())->now());
+  } catch (const StoreException& e) {
+    qWarning().noquote() << "The preferences cannot be read:" << e.what();
+  }
   app->store = co_await cache_storage_io::createCacheStore(app->preferences, options.supportFolder, options.clock);
 
   step(options, "translations");
@@ -125,6 +153,12 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   auto* root = new ui::KivoApp(app->auth.get(), app->desktop.get(), app->translations.get(), app->theme, app->store,
                                host.suggestedWorkspace.toString());
   app->root = root;
+  if (keptPreferences) {
+    QCborMap arguments;
+    arguments.insert(QStringLiteral("path"), *keptPreferences);
+    root->showStartupNotice(
+        Translations::keyed(QStringLiteral("system.storage.preferencesKeptAside"), arguments));
+  }
   if (host.window) host.window->setCentralWidget(root);
 
   step(options, "restore");

@@ -51,6 +51,9 @@ struct StartupOptions {
   std::shared_ptr<SecureStore> secureStore;  // null: the system keychain
   // The upgrade migration run before every restore; none runs the real one.
   std::function<QCoro::Task<>()> upgradeMigration;
+  // The sweep of the external editors' temporary folder; none runs the real
+  // one (tests must not empty the user's folder).
+  std::function<QCoro::Task<>()> sweepExternalEditorTemp;
   ui::DesktopHost::Options desktop;
   Clock* clock = nullptr;
   // Called with the name of each step as it starts.

@@ -16,7 +16,9 @@ trap cleanup EXIT
 
 # Starts the test workspace on a port and prints its address once it listens.
 start_workspace() {
-  "$build/bin/kivo-workspace" --port "$1" >"$log" 2>&1 &
+  # The state file keeps the workspace's sign-in tokens across runs, so a
+  # saved account is restored on the next run instead of being refused.
+  "$build/bin/kivo-workspace" --port "$1" --state "$build/workspace-state.json" >"$log" 2>&1 &
   local pid=$!
   for _ in $(seq 1 100); do
     url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$log" | head -n 1 || true)"

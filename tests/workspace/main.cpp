@@ -1,5 +1,7 @@
 // kivo-workspace: runs the test workspace server until SIGTERM or SIGINT.
-//   kivo-workspace [--port N]
+//   kivo-workspace [--port N] [--state FILE] [--log]
+// --state keeps the issued sign-in tokens (hashed) in FILE across restarts;
+// --log prints one line per request (method and path, never a header).
 // Prints "Kivo test workspace listening on http://127.0.0.1:PORT" first, then
 // the demo accounts (test credentials). Never prints a token.
 #include <QCommandLineParser>
@@ -33,6 +35,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0 = a free port)."),
                                       QStringLiteral("N"), QStringLiteral("0"));
   parser.addOption(portOption);
+  const QCommandLineOption stateOption(
+      QStringLiteral("state"), QStringLiteral("Keep the issued sign-in tokens in FILE across restarts."),
+      QStringLiteral("FILE"));
+  parser.addOption(stateOption);
+  const QCommandLineOption logOption(QStringLiteral("log"),
+                                     QStringLiteral("Print each request's method and path."));
+  parser.addOption(logOption);
   parser.process(app);
 
   bool ok = false;
@@ -60,6 +69,17 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
 
   kivo::workspace::WorkspaceServer server;
+  if (parser.isSet(stateOption) && !server.setStateFile(parser.value(stateOption))) {
+    std::fprintf(stderr, "kivo-workspace: cannot use the state file %s\n", qPrintable(server.errorString()));
+    return 1;
+  }
+  if (parser.isSet(logOption)) {
+    QObject::connect(&server, &kivo::workspace::WorkspaceServer::requestReceived, &app,
+                     [](const kivo::workspace::Request& request) {
+                       std::printf("%s %s\n", request.method.constData(), qPrintable(request.path));
+                       std::fflush(stdout);
+                     });
+  }
   if (!server.listen(quint16(port))) {
     std::fprintf(stderr, "kivo-workspace: cannot listen on 127.0.0.1:%u: %s\n", port,
                  qPrintable(server.errorString()));

@@ -1,9 +1,13 @@
 #include "workspace/workspace_server.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -341,6 +345,10 @@ Reply WorkspaceServer::respond(Request& request) {
 
 // ---- Tokens --------------------------------------------------------------
 
+QByteArray WorkspaceServer::tokenKey(const QString& token) {
+  return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
 QString WorkspaceServer::issueToken(qint64 userId, const QString& deviceName) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   QString secret;
@@ -348,11 +356,16 @@ QString WorkspaceServer::issueToken(qint64 userId, const QString& deviceName) {
   for (int i = 0; i < 40; ++i)
     secret.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]));
   const QString token = QString::number(++m_tokenCounter) + QLatin1Char('|') + secret;
-  m_tokens.insert(token, {userId, deviceName});
+  m_tokens.insert(tokenKey(token), {userId, deviceName});
+  saveState();
   return token;
 }
 
-bool WorkspaceServer::revokeToken(const QString& token) { return m_tokens.remove(token) > 0; }
+bool WorkspaceServer::revokeToken(const QString& token) {
+  const bool removed = m_tokens.remove(tokenKey(token)) > 0;
+  if (removed) saveState();
+  return removed;
+}
 
 int WorkspaceServer::revokeTokensOf(qint64 userId) {
   int n = 0;
@@ -364,14 +377,60 @@ int WorkspaceServer::revokeTokensOf(qint64 userId) {
       ++it;
     }
   }
+  if (n > 0) saveState();
   return n;
 }
 
-bool WorkspaceServer::isTokenValid(const QString& token) const { return m_tokens.contains(token); }
+bool WorkspaceServer::isTokenValid(const QString& token) const {
+  return m_tokens.contains(tokenKey(token));
+}
 
 qint64 WorkspaceServer::tokenUser(const QString& token) const {
-  const auto it = m_tokens.constFind(token);
+  const auto it = m_tokens.constFind(tokenKey(token));
   return it == m_tokens.cend() ? 0 : it->userId;
+}
+
+bool WorkspaceServer::setStateFile(const QString& path) {
+  QFile file(path);
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly)) {
+      m_error = QStringLiteral("%1: %2").arg(path, file.errorString());
+      return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+      m_error = QStringLiteral("%1 is not a state file of this server").arg(path);
+      return false;
+    }
+    const QJsonObject state = doc.object();
+    m_tokenCounter = std::max(m_tokenCounter, qint64(state.value(QStringLiteral("counter")).toDouble()));
+    for (const QJsonValue& entry : state.value(QStringLiteral("tokens")).toArray()) {
+      const QJsonObject token = entry.toObject();
+      const QByteArray hash = token.value(QStringLiteral("hash")).toString().toLatin1();
+      const qint64 user = qint64(token.value(QStringLiteral("user")).toDouble());
+      if (hash.isEmpty() || user < 1) continue;
+      m_tokens.insert(hash, {user, token.value(QStringLiteral("device")).toString()});
+    }
+  }
+  m_stateFile = path;
+  return true;
+}
+
+void WorkspaceServer::saveState() {
+  if (m_stateFile.isEmpty()) return;
+  QJsonArray tokens;
+  for (auto it = m_tokens.cbegin(); it != m_tokens.cend(); ++it) {
+    tokens.append(QJsonObject{{QStringLiteral("hash"), QString::fromLatin1(it.key())},
+                              {QStringLiteral("user"), it->userId},
+                              {QStringLiteral("device"), it->deviceName}});
+  }
+  const QJsonObject state{{QStringLiteral("counter"), m_tokenCounter}, {QStringLiteral("tokens"), tokens}};
+  QSaveFile out(m_stateFile);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  out.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
+  out.commit();
 }
 
 // ---- Demo organisation ---------------------------------------------------

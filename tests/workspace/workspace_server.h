@@ -174,6 +174,11 @@ class WorkspaceServer : public QObject {
   bool isTokenValid(const QString& token) const;
   qint64 tokenUser(const QString& token) const;  // 0 when not valid
   int tokenCount() const { return int(m_tokens.size()); }
+  // Keeps the issued tokens in `path` (loaded now, saved after every change)
+  // so that a restarted server still knows the devices signed in to it. Only
+  // a hash of each token is written. False, with errorString(), when the
+  // file exists but cannot be read.
+  bool setStateFile(const QString& path);
 
   // ---- Demo organisation -------------------------------------------------
   DemoData& demo() { return m_demo; }
@@ -288,8 +293,12 @@ class WorkspaceServer : public QObject {
     qint64 userId = 0;
     QString deviceName;
   };
-  QHash<QString, TokenInfo> m_tokens;
+  // Keyed by the token's hash (tokenKey): the server only ever checks tokens.
+  QHash<QByteArray, TokenInfo> m_tokens;
   qint64 m_tokenCounter = 0;
+  QString m_stateFile;
+  static QByteArray tokenKey(const QString& token);
+  void saveState();
   DemoData m_demo;
 
   QString m_appKey = QStringLiteral("kivo-demo-key");

@@ -2,9 +2,10 @@
 // saved accounts at start-up.
 #include "core/auth/auth_controller.h"
 
-#include <QCborArray>
 #include <kivo/channel.h>
 #include <kivo/clock.h>
+#include <QCborArray>
+#include <QtDebug>
 
 #include "core/api/api_helpers.h"
 #include "core/api/error_text.h"
@@ -27,12 +28,28 @@ namespace auth_registry_detail {
 const QString kStageSavedAccounts = QStringLiteral("identity.restoreStage.savedAccounts");
 const QString kStageSecureStorage = QStringLiteral("identity.restoreStage.secureStorage");
 const QString kStagePreviousApp = QStringLiteral("identity.restoreStage.previousApp");
+const QString kStageLocalData = QStringLiteral("identity.restoreStage.localData");
+
+// A failure of the device's own storage (the preferences file, its folder,
+// the cache database) is reported as such, wherever in the restore it
+// happened: the cause is the data folder, not the keyring or the import.
+bool isLocalStorageFailure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StoreException&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 // The detail of the restore diagnostic: a keychain status code, an HTTP
-// status, or nothing.
+// status, the file or folder with the system's reason, or nothing.
 QString diagnosticDetail(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
+  } catch (const StoreException& e) {
+    if (!e.detail().isEmpty()) return QStringLiteral(" · ") + e.detail();
   } catch (const channel::ChannelError& e) {
     bool ok = false;
     const qlonglong code = e.details().toLongLong(&ok);
@@ -92,16 +109,23 @@ struct RestoredAccount {
 
 }  // namespace auth_registry_detail
 
+using auth_controller_detail::ignoreFailure;
 using auth_registry_detail::decodeRegistry;
 using auth_registry_detail::diagnosticDetail;
 using auth_registry_detail::EntryIdentity;
 using auth_registry_detail::identityOf;
+using auth_registry_detail::isLocalStorageFailure;
+using auth_registry_detail::kStageLocalData;
 using auth_registry_detail::kStagePreviousApp;
 using auth_registry_detail::kStageSavedAccounts;
 using auth_registry_detail::kStageSecureStorage;
 using auth_registry_detail::registryElements;
 using auth_registry_detail::RestoredAccount;
-using auth_controller_detail::ignoreFailure;
+
+void auth_controller_detail::logDeferralNotKept(const StoreException& failure) {
+  qWarning().noquote() << "Skipping the restore holds for this run only; it could not be saved:"
+                       << failure.what();
+}
 
 const QStringList AuthController::kKeptOnRejection = {
     QStringLiteral("outbox"),        QStringLiteral("notification-reply:"), QStringLiteral("draft:"),
@@ -292,10 +316,14 @@ QCoro::Task<> AuthController::refreshOne(QPointer<WorkspaceAccount> account) {
   QPointer<AuthController> self(this);
   try {
     if (!account) co_return;
+    // A me record the server sent moments ago (a sign-in's) is current.
+    const std::optional<qint64> checked = account->profileCheckedMs();
+    if (checked && m_clock->monotonicMs() - *checked < kProfileFresh.count()) co_return;
     const QString id = account->id();
     QPointer<Session> session = account->session();
     const QCborMap reply = co_await account->client()->request(QStringLiteral("/api/v1/me"));
     if (!self || m_disposed || !account || live(id) != account.data() || !session || session->isClosed()) co_return;
+    account->markProfileChecked(m_clock->monotonicMs());
     if (auth::userIdOf(reply) != auth::userIdOf(session->me())) co_return;
     if (refresh::sameJson(reply, session->me())) co_return;
     session->updateMe(reply);
@@ -433,10 +461,13 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
   if (failure) {
     m_restoreFailed = true;
     QCborMap arguments;
-    arguments.insert(QStringLiteral("stage"), stage);
+    arguments.insert(QStringLiteral("stage"), isLocalStorageFailure(failure) ? kStageLocalData : stage);
     arguments.insert(QStringLiteral("code"), diagnosticDetail(failure));
     m_restoreDiagnostic = Translations::keyed(QStringLiteral("identity.restoreDiagnostic"), arguments);
-    m_error = m_restoreDeferred ? QString() : QStringLiteral("identity.restoreBlocked");
+    // Only a user with saved accounts is told that they are still here.
+    m_error = m_restoreDeferred    ? QString()
+              : hasSavedAccounts() ? QStringLiteral("identity.restoreBlocked")
+                                   : QStringLiteral("identity.restoreFailedNoAccounts");
   }
   m_restoring = false;
   notify();
@@ -446,7 +477,13 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
 QCoro::Task<> AuthController::skipRestore() {
   return mutate<void>([this]() -> QCoro::Task<> {
     if (m_restoring || m_busy || !m_restoreFailed) co_return;
-    co_await m_store->write(kDeferredKey, QStringLiteral("true"));
+    // The user chose to go on: a store that cannot keep the choice (the
+    // very failure being skipped, often) defers for this run only.
+    try {
+      co_await m_store->write(kDeferredKey, QStringLiteral("true"));
+    } catch (const StoreException& e) {
+      auth_controller_detail::logDeferralNotKept(e);
+    }
     m_restoreDeferred = true;
     m_error.clear();
     notify();

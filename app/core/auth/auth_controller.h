@@ -54,6 +54,9 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   Q_OBJECT
  public:
   static constexpr std::chrono::seconds kProfileInterval{60};
+  // A me record the server sent less than this long ago is not asked for
+  // again by a profile refresh (a sign-in's is, until the next tick).
+  static constexpr std::chrono::milliseconds kProfileFresh{30000};
   static constexpr std::chrono::seconds kImpersonationMargin{60};
   static constexpr std::chrono::seconds kImpersonationRetry{15};
   static constexpr std::chrono::seconds kLeaveLimit{10};
@@ -62,8 +65,6 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   static inline const QString kEarlySessionKey = QStringLiteral("kivo.session");
   static inline const QString kRecoveryKey = QStringLiteral("kivo.upgrade.recovery.v1");
   static inline const QString kSessionEndedNotice = QStringLiteral("qzDesktop.pxAuth.sessionEnded");
-  // The "device_name" sent at sign-in.
-  static inline const QString kDeviceName = QStringLiteral("Kivo Desktop (Qt, macOS)");
   // Keys of an account's scope kept when the server has rejected its token,
   // so that signing in again brings the unsent work back.
   static const QStringList kKeptOnRejection;
@@ -109,6 +110,9 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   WorkspaceAccount* account(const QString& id) const;
   // Registry entries without a live session this run, in order.
   QList<QCborMap> savedEntries() const;
+  // Whether this device is known to hold accounts: saved entries read from
+  // the registry or live accounts.
+  bool hasSavedAccounts() const { return !m_savedEntries.empty() || !m_liveAccounts.empty(); }
 
   // ---- Restore -----------------------------------------------------------------
   QCoro::Task<> restore(bool retry = false);

@@ -2,14 +2,15 @@
 // the removal of an account with its local data.
 #include <QCborArray>
 
+#include "core/api/api_client.h"
 #include "core/api/api_helpers.h"
 #include "core/api/error_text.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
-#include "core/api/api_client.h"
 #include "core/auth/account_id.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_controller_p.h"
+#include "core/auth/device_label.h"
 #include "core/auth/remote_agent.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
@@ -29,7 +30,7 @@ QCoro::Task<bool> AuthController::signIn(QString workspace, QString username, QS
     QCborMap body;
     body.insert(QStringLiteral("username"), user);
     body.insert(QStringLiteral("password"), password);
-    body.insert(QStringLiteral("device_name"), kDeviceName);
+    body.insert(QStringLiteral("device_name"), auth::deviceLabel());
     const QCborMap reply = co_await probe.request(QStringLiteral("/api/v1/auth/login"), QStringLiteral("POST"), body);
     if (reply.value(QLatin1String("two_factor_required")) == QCborValue(true)) {
       if (self)
@@ -151,6 +152,9 @@ QCoro::Task<bool> AuthController::signInSteps(QString workspace, ObtainToken obt
     replaced = activate(id, address, token, me);
     m_activeId = id;
     m_session = live(id)->session();
+    // The me record came from the server just now: the profile refresh
+    // that follows need not ask again.
+    live(id)->markProfileChecked(m_clock->monotonicMs());
     notify();
   } catch (...) {
     failure = std::current_exception();
@@ -325,6 +329,15 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
       if (!cleanupFailure) cleanupFailure = std::current_exception();
     }
   }
+  // Pending uploads would otherwise resume, staged files and all, for an
+  // account that is gone.
+  for (AccountServiceKind queue : {AccountServiceKind::Uploads, AccountServiceKind::LibraryUploads}) {
+    try {
+      co_await session->service(queue)->purge();
+    } catch (...) {
+      if (!cleanupFailure) cleanupFailure = std::current_exception();
+    }
+  }
   // 7.
   try {
     co_await session->close();
@@ -337,7 +350,15 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
   } catch (...) {
     if (!cleanupFailure) cleanupFailure = std::current_exception();
   }
-  // 9.-10.
+  // Moments and discussion drafts go with a signed-out account; a rejected
+  // token keeps them, like the other drafts, for the next sign-in.
+  if (kind == Removal::SignOut) {
+    try {
+      co_await session->service(AccountServiceKind::SocialDrafts)->purge();
+    } catch (...) {
+      if (!cleanupFailure) cleanupFailure = std::current_exception();
+    }
+  }
   try {
     co_await clearAccountData(scope, kind);
   } catch (...) {

@@ -38,10 +38,16 @@ class KIVO_APP_EXPORT WorkspaceAccount : public QObject {
   // address, "me": the session's me record}.
   QCborMap saved() const;
 
+  // When the server last sent the me record (monotonic ms); none while it
+  // is the saved copy.
+  std::optional<qint64> profileCheckedMs() const { return m_profileCheckedMs; }
+  void markProfileChecked(qint64 monotonicMs) { m_profileCheckedMs = monotonicMs; }
+
  private:
   QString m_id;
   std::unique_ptr<Session> m_session;
   std::unique_ptr<RemoteAgent> m_agent;
+  std::optional<qint64> m_profileCheckedMs;
 };
 
 // A running impersonation: the own account it was started from, the

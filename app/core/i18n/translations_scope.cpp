@@ -1,6 +1,7 @@
 #include "core/i18n/translations_scope.h"
 
 #include "core/i18n/translations.h"
+#include "core/scope/object_scope.h"
 
 namespace kivo {
 
@@ -8,11 +9,9 @@ TranslationsScope::TranslationsScope(QObject* root, Translations* translations)
     : QObject(root), translations_(translations) {}
 
 Translations* TranslationsScope::maybeOf(const QObject* context) {
-  for (const QObject* node = context; node; node = node->parent()) {
-    const auto* scope = node->findChild<TranslationsScope*>(QString(), Qt::FindDirectChildrenOnly);
-    if (scope && scope->translations_) return scope->translations_;
-  }
-  return nullptr;
+  const TranslationsScope* scope = nearestObjectScope<TranslationsScope>(
+      context, [](const TranslationsScope* s) { return !s->translations_.isNull(); });
+  return scope ? scope->translations_.data() : nullptr;
 }
 
 Translations& TranslationsScope::of(const QObject* context) {

@@ -29,6 +29,9 @@ QCoro::Task<> AccountService::flush() { co_return; }
 QCoro::Task<> AccountService::idle() { co_return; }
 QCoro::Task<> AccountService::restored() { co_return; }
 QCoro::Task<> AccountService::persist() { co_return; }
+QCoro::Task<> AccountService::purge() {
+  co_return;
+}
 void AccountService::startRestore() {}
 bool AccountService::hasRunningUpload() const { return false; }
 int AccountService::unreadCount() const { return 0; }

@@ -51,6 +51,10 @@ class KIVO_APP_EXPORT AccountService : public QObject {
   // Upload queues: the restore of persisted jobs done, and persisting them.
   virtual QCoro::Task<> restored();
   virtual QCoro::Task<> persist();
+  // Upload queues and social drafts, when their account is removed: drops
+  // everything the account left pending (jobs and their staged files,
+  // drafts), in memory and in the store.
+  virtual QCoro::Task<> purge();
   // Local edits: starts restoring earlier local edits.
   virtual void startRestore();
   // Upload queues: whether a job is running at this moment.

@@ -43,7 +43,7 @@ QCoro::Task<std::shared_ptr<CacheStore>> CacheStore::open(QString path, std::sha
   auto d = std::make_shared<Private>();
   d->preferences = std::move(preferences);
   d->clock = clock ? clock : Clock::instance();
-  d->worker = std::make_unique<CacheWorkerThread>(path);
+  d->worker = std::make_unique<CacheWorkerThread>(path, d->clock->now());
 
   auto handshake = ReplyPort::create();
   d->worker->start(handshake);

@@ -4,6 +4,7 @@
 // it only by queued messages; every request carries its own reply port.
 #include "core/storage/store_ports.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -28,7 +29,8 @@ struct CacheRequest {
 class CacheWorker final : public QObject {
   Q_OBJECT
  public:
-  CacheWorker(QString path, QString connectionName);
+  // `openedAt` stamps the name a damaged database is kept under.
+  CacheWorker(QString path, QString connectionName, QDateTime openedAt);
   ~CacheWorker() override;
 
   // Opens and configures the database, then answers `opener` with
@@ -44,12 +46,19 @@ class CacheWorker final : public QObject {
   void closeDatabase();
 
  private:
+  struct OpenFailure {
+    QString text;
+    bool damaged = false;  // the file is not a usable SQLite database
+  };
   QString openDatabase();
+  std::optional<OpenFailure> openAndConfigure();
+  QString keepDamagedAside();
   QVariant run(const CacheRequest& request);
   QSqlQuery& prepared(std::optional<QSqlQuery>& slot, const char* sql);
 
   const QString path_;
   const QString connectionName_;
+  const QDateTime openedAt_;
   QSqlDatabase db_;
   bool registered_ = false;  // the connection name is registered with QSqlDatabase
   bool portClosed_ = false;
@@ -64,7 +73,7 @@ class CacheWorker final : public QObject {
 // after the requests already sent, and waits for the thread to end.
 class CacheWorkerThread {
  public:
-  explicit CacheWorkerThread(QString path);
+  CacheWorkerThread(QString path, QDateTime openedAt);
   ~CacheWorkerThread();
   CacheWorkerThread(const CacheWorkerThread&) = delete;
   CacheWorkerThread& operator=(const CacheWorkerThread&) = delete;
@@ -85,6 +94,7 @@ class CacheWorkerThread {
  private:
   const QString path_;
   const QString connectionName_;
+  const QDateTime openedAt_;
   QThread* thread_ = nullptr;
   CacheWorker* worker_ = nullptr;
 };

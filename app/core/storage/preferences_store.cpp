@@ -1,5 +1,6 @@
 #include "core/storage/preferences_store.h"
 
+#include "core/storage/private_files.h"
 #include "core/storage/store_ports.h"
 
 #include <QDir>
@@ -27,45 +28,73 @@ namespace preferences_disk {
 using Changes = std::map<QString, std::optional<QString>>;
 
 struct FileContents {
-  bool ok = true;
-  QString error;
+  // Unreadable: the file system refused it (rights, I/O), which may pass.
+  // Damaged: the bytes are there but are not a JSON object, which never will.
+  enum class Problem { None, Unreadable, Damaged };
+  Problem problem = Problem::None;
+  QString detail;  // the file and why, for diagnostics
   QJsonObject object;
+  bool ok() const { return problem == Problem::None; }
 };
 
 // Runs on a pool thread. A missing or empty file holds no preferences.
 FileContents readFile(const QString& path) {
+  using Problem = FileContents::Problem;
   QFile file(path);
   if (!file.exists()) return {};
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {false, QStringLiteral("The preferences file %1 cannot be opened: %2").arg(path, file.errorString()), {}};
-  }
+  if (!file.open(QIODevice::ReadOnly))
+    return {Problem::Unreadable, path + QStringLiteral(": ") + file.errorString(), {}};
   const QByteArray data = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    return {false, QStringLiteral("The preferences file %1 cannot be read: %2").arg(path, file.errorString()), {}};
+    return {Problem::Unreadable, path + QStringLiteral(": ") + file.errorString(), {}};
   }
   if (data.trimmed().isEmpty()) return {};
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
-    return {false,
-            QStringLiteral("The preferences file %1 is not valid JSON (%2 at offset %3).")
+    return {Problem::Damaged,
+            QStringLiteral("%1: not valid JSON (%2 at offset %3)")
                 .arg(path, parseError.errorString())
                 .arg(parseError.offset),
             {}};
   }
-  if (!doc.isObject()) {
-    return {false, QStringLiteral("The preferences file %1 does not hold a JSON object.").arg(path), {}};
+  if (!doc.isObject()) return {Problem::Damaged, path + QStringLiteral(": not a JSON object"), {}};
+  return {Problem::None, {}, doc.object()};
+}
+
+struct Loaded {
+  FileContents contents;
+  QString keptAside;  // where a damaged file was moved; empty when none was
+};
+
+// Runs on a pool thread: the first read of the file. The folder and the file
+// are narrowed to the owner on the way. With `keepDamaged`, a damaged file is
+// moved aside under a new name (never replacing a file, never deleting one)
+// and the preferences start empty; otherwise it fails every operation.
+Loaded loadFile(const QString& path, bool keepDamaged, const QDateTime& now) {
+  private_files::narrowFolder(QFileInfo(path).absolutePath());
+  FileContents contents = readFile(path);
+  if (contents.ok()) {
+    private_files::narrowFile(path);
+    return {std::move(contents), {}};
   }
-  return {true, {}, doc.object()};
+  if (contents.problem != FileContents::Problem::Damaged || !keepDamaged) return {std::move(contents), {}};
+  private_files::Failure failure;
+  const QString kept = private_files::keepAside(path, now, &failure);
+  if (kept.isEmpty()) {
+    contents.detail += QStringLiteral("; it could not be moved aside: ") + failure;
+    return {std::move(contents), {}};
+  }
+  return {{}, kept};
 }
 
 // Runs on a pool thread: applies `changes` to what the file holds now (so
 // keys another process saved meanwhile survive) and replaces the file in
-// one step. A file that cannot be read is never replaced. Returns the
-// failure's text, empty on success.
+// one step, owner-only. A file that cannot be read is never replaced.
+// Returns the failure (the path and the system's reason), empty on success.
 QString writeChanges(const QString& path, const Changes& changes) {
   FileContents current = readFile(path);
-  if (!current.ok) return current.error;
+  if (!current.ok()) return current.detail;
   QJsonObject object = std::move(current.object);
   for (const auto& [key, value] : changes) {
     if (value) {
@@ -74,16 +103,16 @@ QString writeChanges(const QString& path, const Changes& changes) {
       object.remove(key);
     }
   }
-  const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) return QStringLiteral("The folder %1 cannot be created.").arg(folder);
+  if (const private_files::Failure failure = private_files::makePrivateFolder(QFileInfo(path).absolutePath());
+      !failure.isEmpty()) {
+    return failure;
+  }
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) {
-    return QStringLiteral("The preferences file %1 cannot be written: %2").arg(path, out.errorString());
-  }
+  if (!out.open(QIODevice::WriteOnly)) return path + QStringLiteral(": ") + out.errorString();
+  // The new file would otherwise get the umask's rights (or the old file's).
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-  if (!out.commit()) {
-    return QStringLiteral("The preferences file %1 cannot be written: %2").arg(path, out.errorString());
-  }
+  if (!out.commit()) return path + QStringLiteral(": ") + out.errorString();
   return {};
 }
 
@@ -91,6 +120,11 @@ QString writeChanges(const QString& path, const Changes& changes) {
 // coroutine frame.
 void logSaveFailure(const QString& error) {
   qCWarning(lcKivoPreferences).noquote() << "Saving the preferences failed:" << error;
+}
+
+void logKeptAside(const QString& path, const QString& kept) {
+  qCWarning(lcKivoPreferences).noquote() << "The preferences file" << path << "is damaged; it was kept as"
+                                         << kept << "and Kivo starts with fresh preferences.";
 }
 
 QMap<QString, QString> textsOf(const QJsonObject& object) {
@@ -129,17 +163,23 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
 
   // Loads the file unless it is loaded. When the file cannot be read every
   // waiting operation fails with its error, and the next one tries again.
-  QCoro::Task<> ensureLoaded() {
+  // `keepDamaged` (start-up only) moves a damaged file aside instead; the
+  // kept file's path is then in keptAside().
+  QCoro::Task<> ensureLoaded(bool keepDamaged = false, QDateTime now = {}) {
     if (loaded_) co_return;
     if (!loading_) {
       loading_ = true;
       // Runs on its own; every caller, the first included, waits below, so
       // all resume in the order they called.
-      (void)load(shared_from_this());
+      (void)load(shared_from_this(), keepDamaged, now);
     }
     while (loading_) co_await qCoro(&loadWakeup_, &Wakeup::fired);
-    if (!loaded_) throw StoreException(StoreException::Kind::Format, loadError_);
+    if (!loaded_)
+      throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.readFailed"),
+                           loadError_);
   }
+
+  const QString& keptAside() const { return keptAside_; }
 
   // Replaces the loaded copy by the file's contents, keeping the changes
   // that have not reached the file yet.
@@ -150,7 +190,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
     }
     co_await acquireIo();
     const preferences_disk::FileContents contents = co_await QtConcurrent::run(&preferences_disk::readFile, path_);
-    if (contents.ok) {
+    if (contents.ok()) {
       // No save runs while this job holds the disk, so `unsaved_` is exactly
       // what the file cannot know about yet.
       values_ = preferences_disk::textsOf(contents.object);
@@ -163,7 +203,10 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
       }
     }
     releaseIo();
-    if (!contents.ok) throw StoreException(StoreException::Kind::Format, contents.error);
+    if (!contents.ok()) {
+      throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.readFailed"),
+                           contents.detail);
+    }
   }
 
   const QMap<QString, QString>& values() const { return values_; }
@@ -197,15 +240,16 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
         preferences_disk::logSaveFailure(error);
         // Keep the changes for the next save unless a newer one replaced them.
         for (auto& [key, value] : batch) unsaved_.try_emplace(key, std::move(value));
-        failedSaves_.push_back({first, last});
+        failedSaves_.push_back({first, last, error});
         if (failedSaves_.size() > 64) failedSaves_.erase(failedSaves_.begin());
       }
       finishedThrough_ = last;
       releaseIo();
     }
-    for (const auto& [first, last] : failedSaves_) {
-      if (number >= first && number <= last) {
-        throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.saveFailed"));
+    for (const FailedSave& failed : failedSaves_) {
+      if (number >= failed.first && number <= failed.last) {
+        throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.saveFailed"),
+                             failed.detail);
       }
     }
   }
@@ -227,15 +271,19 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
   }
 
  private:
-  static QCoro::Task<> load(std::shared_ptr<PreferencesFile> self) {
+  static QCoro::Task<> load(std::shared_ptr<PreferencesFile> self, bool keepDamaged, QDateTime now) {
     co_await self->acquireIo();
-    const preferences_disk::FileContents contents =
-        co_await QtConcurrent::run(&preferences_disk::readFile, self->path_);
-    if (contents.ok) {
-      self->values_ = preferences_disk::textsOf(contents.object);
+    const preferences_disk::Loaded loaded =
+        co_await QtConcurrent::run(&preferences_disk::loadFile, self->path_, keepDamaged, now);
+    if (loaded.contents.ok()) {
+      self->values_ = preferences_disk::textsOf(loaded.contents.object);
       self->loaded_ = true;
+      if (!loaded.keptAside.isEmpty()) {
+        self->keptAside_ = loaded.keptAside;
+        preferences_disk::logKeptAside(self->path_, loaded.keptAside);
+      }
     } else {
-      self->loadError_ = contents.error;
+      self->loadError_ = loaded.contents.detail;
     }
     self->loading_ = false;
     self->releaseIo();
@@ -257,12 +305,17 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
   bool loaded_ = false;
   bool loading_ = false;
   QString loadError_;
+  QString keptAside_;
   bool ioBusy_ = false;
   QMap<QString, QString> values_;
   preferences_disk::Changes unsaved_;
   quint64 changeCount_ = 0;
   quint64 finishedThrough_ = 0;  // every change up to this number had its save attempt
-  std::vector<std::pair<quint64, quint64>> failedSaves_;  // change ranges of recent failed saves
+  struct FailedSave {
+    quint64 first, last;  // the change numbers the save held
+    QString detail;
+  };
+  std::vector<FailedSave> failedSaves_;  // recent failed saves
 };
 
 }  // namespace kivo::storage_detail
@@ -343,6 +396,13 @@ QCoro::Task<> PreferencesStore::clearScope(QString prefix) {
 QCoro::Task<> PreferencesStore::flush() {
   auto file = file_;
   co_await file->flush();
+}
+
+QCoro::Task<std::optional<QString>> PreferencesStore::loadKeepingDamaged(QDateTime now) {
+  auto file = file_;
+  co_await file->ensureLoaded(true, now);
+  if (file->keptAside().isEmpty()) co_return std::nullopt;
+  co_return file->keptAside();
 }
 
 QCoro::Task<bool> PreferencesStore::contains(QString key) {

@@ -11,6 +11,7 @@
 #include "app_export.h"
 #include "core/storage/store.h"
 
+#include <QDateTime>
 #include <memory>
 
 namespace kivo {
@@ -37,7 +38,9 @@ class KIVO_APP_EXPORT PreferencesStore final : public Store {
   const QString& filePath() const;
 
   // Reads work on the loaded copy. A file that cannot be read fails every
-  // operation with a Format StoreException naming it, and is never replaced.
+  // operation with a Format StoreException "system.storage.readFailed"
+  // (detail: the file and why), and is never replaced. Folder and file are
+  // kept owner-only (0700, 0600).
   QCoro::Task<std::optional<QString>> read(QString key) override;
   // Completes when the change is saved; a save that fails raises a Format
   // StoreException "system.storage.saveFailed" (the change stays in the
@@ -52,6 +55,15 @@ class KIVO_APP_EXPORT PreferencesStore final : public Store {
   QCoro::Task<> clearScope(QString prefix) override;
   // Saves whatever is still unsaved, and waits for a save under way.
   QCoro::Task<> flush() override;
+
+  // Loads the file now, at start-up. A file that exists but does not hold a
+  // JSON object can never be read: it is kept, renamed beside itself as
+  // "preferences.json.damaged-<UTC time>" (never replacing or deleting a
+  // file), and the store starts empty. Returns the kept file's path when
+  // that happened. A file the system refuses to read (rights, I/O) is left
+  // alone and fails the call like any operation, with the reason in
+  // StoreException::detail().
+  QCoro::Task<std::optional<QString>> loadKeepingDamaged(QDateTime now);
 
   // Whether the loaded copy holds `key` (no reload).
   QCoro::Task<bool> contains(QString key);

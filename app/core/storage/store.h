@@ -16,7 +16,8 @@ namespace kivo {
 // A failed store operation.
 //  - Format: the data could not be saved or read in its stored form (a
 //    preferences write the platform refused carries the translation key
-//    "system.storage.saveFailed" as its message).
+//    "system.storage.saveFailed" as its message, a file that cannot be read
+//    "system.storage.readFailed").
 //  - State: the store cannot serve the request ("Cache store is closed.", a
 //    failure reported by the cache worker).
 //  - Timeout: the cache worker did not answer in time.
@@ -24,14 +25,19 @@ class KIVO_APP_EXPORT StoreException : public std::exception {
  public:
   enum class Kind { Format, State, Timeout };
 
-  StoreException(Kind kind, QString message);
+  // `detail` names the file or folder and the system's reason when the
+  // failure came from the file system ("/home/a/.local/share/Kivo: Permission
+  // denied"); it is for diagnostics, the message is what users read.
+  StoreException(Kind kind, QString message, QString detail = {});
   const char* what() const noexcept override { return what_.constData(); }
   Kind kind() const { return kind_; }
   const QString& message() const { return message_; }
+  const QString& detail() const { return detail_; }
 
  private:
   Kind kind_;
   QString message_;
+  QString detail_;
   QByteArray what_;
 };
 

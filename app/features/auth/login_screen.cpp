@@ -69,7 +69,7 @@ DeferredRestoreNotice::DeferredRestoreNotice(AuthController* controller, QWidget
 }
 
 void DeferredRestoreNotice::sync() {
-  const bool shown = controller_ && controller_->restoreDeferred();
+  const bool shown = controller_ && controller_->restoreDeferred() && controller_->hasSavedAccounts();
   setVisible(shown);
   restore_->setEnabled(controller_ && !controller_->busy() && !controller_->restoring());
 }

@@ -90,7 +90,10 @@ RestoreAccountsScreen::RestoreAccountsScreen(AuthController* controller, QWidget
 
 void RestoreAccountsScreen::sync() {
   const Translations& t = TranslationsScope::of(this);
-  title_->setText(t(QStringLiteral("identity.restoreTitle")));
+  // Someone who has no saved accounts is not asked to restore any.
+  const bool accounts = controller_ && controller_->hasSavedAccounts();
+  title_->setText(
+      t(accounts ? QStringLiteral("identity.restoreTitle") : QStringLiteral("identity.prepareDataTitle")));
   const QString error = controller_ ? controller_->error() : QString();
   message_->setText(error.isEmpty() ? QString() : t.orRaw(error));
   message_->setVisible(!error.isEmpty());

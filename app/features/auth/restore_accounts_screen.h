@@ -22,6 +22,7 @@ class KIVO_APP_EXPORT RestoreAccountsScreen : public ui::KitWidget {
  public:
   explicit RestoreAccountsScreen(AuthController* controller, QWidget* parent = nullptr);
 
+  ui::Label* title() const { return title_; }
   ui::Label* message() const { return message_; }
   ui::Label* detail() const { return detail_; }
   ui::KitButton* retryButton() const { return retry_; }

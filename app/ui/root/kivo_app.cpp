@@ -1,7 +1,11 @@
 #include "ui/root/kivo_app.h"
 
+#include "core/api/api_exception.h"
 #include "core/api/json_values.h"
 #include "core/auth/auth_controller.h"
+#include "core/auth/auth_scope.h"
+#include "core/auth/workspace_account.h"
+#include "core/communications/communications.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/refresh/resource.h"
@@ -17,6 +21,8 @@
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -34,6 +40,12 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   setObjectName(QStringLiteral("kivo-app"));
   setWindowTitle(QStringLiteral("Kivo"));
   if (translations_) new TranslationsScope(this, translations_);
+  new AuthScope(this, auth_);
+  communications_ = new Communications(auth_, nullptr, this);
+  new CommunicationsScope(this, communications_);
+  // Presses and scrolls anywhere in the app, dialogs included, are user
+  // activity for presence.
+  qApp->installEventFilter(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   // Message bars float over the whole app.
@@ -41,6 +53,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   auto* hostColumn = new QVBoxLayout(host);
   hostColumn->setContentsMargins(0, 0, 0, 0);
   column->addWidget(host);
+  notices_ = new StartupNotices(host);
+  hostColumn->addWidget(notices_);
   updates_ = new DesktopUpdateBanner(host);
   docked_ = new DockedBackground;
   impersonation_ = new ImpersonationBanner(auth_);
@@ -52,7 +66,51 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   authChanged();
 }
 
-KivoApp::~KivoApp() = default;
+KivoApp::~KivoApp() {
+  qApp->removeEventFilter(this);
+  communications_->close();
+}
+
+bool KivoApp::inThisApp(const QWidget* widget) const {
+  // A dialog window belongs to the app when its owner chain leads here.
+  for (const QWidget* w = widget ? widget->window() : nullptr; w;
+       w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+    if (w == window()) return true;
+  }
+  return false;
+}
+
+bool KivoApp::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      if (watched->isWidgetType() && inThisApp(static_cast<QWidget*>(watched))) communications_->activity();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void KivoApp::showStartupNotice(const QString& text) {
+  notices_->add(text);
+}
+
+QCoro::Task<> KivoApp::restartGuard() {
+  QPointer<AuthController> auth = auth_;
+  if (!auth) co_return;
+  if (auth->restoring()) throw KeyedStateError(QStringLiteral("desktopUpdates.restoringAccounts"));
+  if (communications_->hasBusyCall()) throw KeyedStateError(QStringLiteral("desktopUpdates.finishCall"));
+  for (WorkspaceAccount* account : auth->accounts())
+    if (account->session()->hasActiveUploads())
+      throw KeyedStateError(QStringLiteral("desktopUpdates.waitUploads"));
+  QPointer<DesktopHost> desktop = desktop_;
+  co_await auth->flush();
+  if (desktop) co_await desktop->saveBounds();
+}
 
 std::optional<ThemeMode> KivoApp::themeModeNamed(const QString& name) {
   if (name == QLatin1String("system")) return ThemeMode::System;

@@ -4,8 +4,10 @@
 // while the restore is blocked, the sign-in screen without a session, the
 // forced password change, else the home shell of the active session),
 // applies the theme mode, and stacks the same layers around every screen:
-// the translations scope, the update banner, the docked background, the
-// impersonation banner and the status bar around the navigator.
+// the translations, account and communications scopes, start-up notices,
+// the update banner, the docked background, the impersonation banner and the
+// status bar around the navigator. It owns the communications hub, and every
+// pointer press or scroll anywhere in the app counts as user activity there.
 //
 // A change of the visible session builds a fresh navigator, so no route of
 // one account survives into another.
@@ -19,6 +21,7 @@
 
 namespace kivo {
 class AuthController;
+class Communications;
 class Session;
 class Store;
 class Translations;
@@ -33,6 +36,7 @@ class ImpersonationBanner;
 class KivoStatusBar;
 class Navigator;
 class RootLayer;
+class StartupNotices;
 
 class KIVO_APP_EXPORT KivoApp : public QWidget {
   Q_OBJECT
@@ -61,6 +65,20 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // The status bar around the navigator; null while restoring.
   KivoStatusBar* statusBar() const { return statusBar_; }
 
+  Communications* communications() const { return communications_; }
+  StartupNotices* startupNotices() const { return notices_; }
+  // Shows a notice from start-up (a key or keyed text) above every screen
+  // until the user closes it.
+  void showStartupNotice(const QString& text);
+
+  // Asked by the desktop updater before it restarts the app: fails with a
+  // KeyedStateError while the accounts are being restored
+  // ("desktopUpdates.restoringAccounts"), while a call is in progress or
+  // ringing ("desktopUpdates.finishCall") or while uploads run
+  // ("desktopUpdates.waitUploads"), checked in that order; otherwise
+  // flushes the accounts' drafts and saves the window bounds.
+  QCoro::Task<> restartGuard();
+
   // Shows the app in `mode` and stores its name under "kivo.theme".
   void changeTheme(ThemeMode mode);
   // Reads "kivo.theme" again and applies a known value.
@@ -70,7 +88,11 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // The shown screen or its navigator changed.
   void screenChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  bool inThisApp(const QWidget* widget) const;
   void authChanged();
   void rebuild();
   void applyTheme();
@@ -89,6 +111,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   Screen screen_ = Screen::Splash;
   QPointer<Session> screenSession_;
 
+  Communications* communications_;
+  StartupNotices* notices_;
   DesktopUpdateBanner* updates_;
   DockedBackground* docked_;
   ImpersonationBanner* impersonation_;

@@ -8,6 +8,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
+#include "ui/notices.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -108,6 +109,36 @@ void ImpersonationBanner::sync() {
   } else {
     band_->hide();
   }
+}
+
+StartupNotices::StartupNotices(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("startup-notices"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(16, 12, 16, 0);
+  column_->setSpacing(8);
+  hide();
+}
+
+void StartupNotices::add(const QString& text) {
+  auto* close = new KitButton(QStringLiteral("common.close"), KitButton::Variant::Text);
+  close->setObjectName(QStringLiteral("startup-notice-close"));
+  auto* notice = new Notice({text, NoticeTone::warning, {}, close, QMargins()}, this);
+  notice->setObjectName(QStringLiteral("startup-notice"));
+  column_->addWidget(notice);
+  connect(close, &QAbstractButton::clicked, this, [this, notice] {
+    column_->removeWidget(notice);
+    notice->hide();
+    notice->deleteLater();
+    setVisible(column_->count() > 0);
+  });
+  show();
+}
+
+QList<Notice*> StartupNotices::notices() const {
+  QList<Notice*> out;
+  for (int i = 0; i < column_->count(); ++i)
+    if (auto* notice = qobject_cast<Notice*>(column_->itemAt(i)->widget())) out.append(notice);
+  return out;
 }
 
 }  // namespace kivo::ui

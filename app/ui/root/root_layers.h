@@ -72,4 +72,20 @@ class KIVO_APP_EXPORT ImpersonationBanner : public RootLayer {
   KitButton* action_;
 };
 
+// Notices start-up leaves for the user (a damaged settings file kept
+// aside), shown in a band above every screen until the user closes them.
+class KIVO_APP_EXPORT StartupNotices : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StartupNotices(QWidget* parent = nullptr);
+  // Adds a notice; `text` is a key or keyed text, shown in the current
+  // language.
+  void add(const QString& text);
+  // The notices shown, in order.
+  QList<class Notice*> notices() const;
+
+ private:
+  class QVBoxLayout* column_;
+};
+
 }  // namespace kivo::ui

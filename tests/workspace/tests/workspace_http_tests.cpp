@@ -1,7 +1,9 @@
 // The test workspace server's HTTP side, driven through QNetworkAccessManager.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "workspace/tests/workspace_test_helpers.h"
 
@@ -141,6 +143,37 @@ TEST_F(WorkspaceHttp, SignInReadMeSignOutThenTheTokenIsRefused) {
   EXPECT_EQ(call({"POST", "/api/v1/auth/logout", {}, {}, token}).status, 204);
   EXPECT_FALSE(server.isTokenValid(token));
   EXPECT_EQ(call({"GET", "/api/v1/me", {}, {}, token}).status, 401);
+}
+
+TEST_F(WorkspaceHttp, AStateFileKeepsSignInsAcrossRestartsWithoutTheTokens) {
+  QTemporaryDir dir;
+  const QString state = dir.filePath(QStringLiteral("state.json"));
+  ASSERT_TRUE(server.setStateFile(state));
+  const QString kept = signIn();
+  const QString revoked = server.issueToken(2, QStringLiteral("other"));
+  ASSERT_TRUE(server.revokeToken(revoked));
+
+  QFile file(state);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_FALSE(text.contains(kept.section(QLatin1Char('|'), 1).toUtf8())) << "no token in the clear";
+  EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+
+  WorkspaceServer restarted;
+  ASSERT_TRUE(restarted.setStateFile(state));
+  EXPECT_EQ(restarted.tokenUser(kept), 1);
+  EXPECT_FALSE(restarted.isTokenValid(revoked));
+  // New tokens never repeat an old token's number.
+  EXPECT_NE(restarted.issueToken(1).section(QLatin1Char('|'), 0, 0), kept.section(QLatin1Char('|'), 0, 0));
+
+  QFile damaged(dir.filePath(QStringLiteral("damaged.json")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("[1, 2");
+  damaged.close();
+  WorkspaceServer refusing;
+  EXPECT_FALSE(refusing.setStateFile(damaged.fileName()));
+  EXPECT_TRUE(refusing.errorString().contains(QStringLiteral("damaged.json")));
 }
 
 TEST_F(WorkspaceHttp, WrongPasswordIs422WithFieldErrors) {

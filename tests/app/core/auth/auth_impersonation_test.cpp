@@ -156,10 +156,6 @@ TEST_F(ImpersonationTest, WithoutExpiryOrImpersonatorNoRefreshAndTheOwnUserIsNam
 
 TEST_F(ImpersonationTest, FailedStartLeavesAndChangesNothing) {
   server.script("GET", "/api/v1/me", Reply::error(500, "Server error."));
-  // The profile refresh after sign-in may take the script first: wait for it.
-  ASSERT_TRUE(test::spinUntil([&] { return server.journal("GET", "/api/v1/me").size() >= 2; }));
-  server.clearScripts();
-  server.script("GET", "/api/v1/me", Reply::error(500, "Server error."));
   EXPECT_TRUE(test::awaitFailure(c->impersonate(2)));
   EXPECT_EQ(c->impersonation(), nullptr);
   EXPECT_EQ(c->session(), own);

@@ -10,6 +10,12 @@
 #include "core/i18n/text.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
+#include "core/storage/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 
 namespace kivo::auth_test {
 
@@ -173,6 +179,52 @@ TEST_F(RestoreTest, ProfilesRefreshEveryMinuteAndIgnoreAnotherUser) {
 
   clock.advance(AuthController::kProfileInterval);
   EXPECT_TRUE(test::spinUntil([&] { return s->user().value(QLatin1String("name")).toString() == "Dana Renamed"; }));
+}
+
+// A data folder the device cannot use: the diagnostic names the folder and
+// the system's reason instead of blaming the keyring, a user without saved
+// accounts is not told about any, and "skip for now" leads on even though
+// the choice cannot be kept.
+TEST_F(RestoreTest, UnusableDataFolderIsNamedAndDoesNotTrapANewUser) {
+  const struct {
+    const char* name;
+    const char* reason;
+    std::function<QString(const QTemporaryDir&)> prepare;  // the preferences file's path
+  } cases[] = {
+      {"folder cannot be made", "Not a directory",
+       [](const QTemporaryDir& dir) {
+         QFile blocker(dir.filePath(QStringLiteral("Kivo")));
+         blocker.open(QIODevice::WriteOnly);
+         return dir.filePath(QStringLiteral("Kivo/preferences.json"));
+       }},
+      {"file cannot be read", "is a directory",
+       [](const QTemporaryDir& dir) {
+         QDir().mkpath(dir.filePath(QStringLiteral("Kivo/preferences.json")));
+         return dir.filePath(QStringLiteral("Kivo/preferences.json"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = c.prepare(dir);
+    auto preferences = std::make_shared<PreferencesStore>(file);
+    AuthController controller(preferences, credentials, {}, &clock);
+    await(controller.restore());
+
+    EXPECT_TRUE(controller.blocked());
+    EXPECT_EQ(controller.error(), "identity.restoreFailedNoAccounts");
+    const QString diagnostic = i18n::text(controller.restoreDiagnostic());
+    EXPECT_TRUE(
+        diagnostic.startsWith(QStringLiteral("Local data folder · ") + dir.filePath(QStringLiteral("Kivo"))))
+        << diagnostic.toStdString();
+    EXPECT_TRUE(diagnostic.endsWith(QLatin1String(c.reason))) << diagnostic.toStdString();
+
+    await(controller.skipRestore());
+    EXPECT_FALSE(controller.blocked());
+    EXPECT_TRUE(controller.restoreDeferred());
+    EXPECT_TRUE(controller.error().isEmpty());
+    EXPECT_FALSE(controller.hasSavedAccounts());
+  }
 }
 
 }  // namespace kivo::auth_test

@@ -6,10 +6,23 @@
 #include "core/auth/account_id.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
+#include "core/storage/cache_storage_io.h"
+#include "core/storage/preferences_store.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace kivo::auth_test {
 
 using workspace::Reply;
+
+namespace storage_fixture {
+inline QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}  // namespace storage_fixture
 
 class SignInTest : public AuthFixture {
  protected:
@@ -39,7 +52,7 @@ TEST_F(SignInTest, PasswordSignInStoresTokenRegistryAndMakesTheAccountActive) {
   const auto login = server.journal("POST", "/api/v1/auth/login");
   ASSERT_EQ(login.size(), 1);
   EXPECT_EQ(login[0].json().value("username").toString(), "demo@kivo.test");
-  EXPECT_EQ(login[0].json().value("device_name").toString(), AuthController::kDeviceName);
+  EXPECT_EQ(login[0].json().value("device_name").toString(), QStringLiteral("Kivo Desktop (Linux)"));
 }
 
 TEST_F(SignInTest, RefusedPasswordAndEmptyFieldsLeaveNothingBehind) {
@@ -74,6 +87,14 @@ TEST_F(SignInTest, TwoFactorChallengeWrongCodeThenRightCode) {
   EXPECT_FALSE(c->twoFactor().has_value());
   EXPECT_EQ(c->activeId(), twoFactorId());
   EXPECT_EQ(server.tokenUser(*secure->token(twoFactorId())), 2);
+
+  // The sign-in read the me record once; the profile refresh it starts asks
+  // again only at its next tick, a minute later.
+  const auto meRequests = [&] { return server.journal("GET", "/api/v1/me").size(); };
+  EXPECT_EQ(meRequests(), 1);
+  clock.advance(AuthController::kProfileInterval);
+  ASSERT_TRUE(test::spinUntil([&] { return meRequests() >= 2; }));
+  EXPECT_EQ(meRequests(), 2);
 }
 
 TEST_F(SignInTest, RejectedChallengeDropsItAndCancelClearsTheError) {
@@ -104,8 +125,6 @@ TEST_F(SignInTest, TokenSignInCancelledOrFailingRevokesTheTokenAndRestoresThePre
   // Signed in; a later attempt whose me request fails keeps the earlier token.
   const QString good = server.issueToken(1);
   EXPECT_TRUE(await(c->signInWithToken(address, good)));
-  // The profile refresh that follows a sign-in reads the me record too.
-  ASSERT_TRUE(test::spinUntil([&] { return server.journal("GET", "/api/v1/me").size() == 3; }));
   const QString second = server.issueToken(1);
   server.script("GET", "/api/v1/me", Reply::error(500, "Server error."));
   EXPECT_FALSE(await(c->signInWithToken(address, second)));
@@ -273,6 +292,92 @@ TEST_F(SignInTest, OneRejectedRequestIsConfirmedBeforeTheAccountGoes) {
   ASSERT_TRUE(await(c->signIn(address, "demo@kivo.test", "demo-password")));
   EXPECT_EQ(c->session()->scope(), scope);
   EXPECT_TRUE(await(store->read(scope + "draft:5:0")).has_value());
+}
+
+// Removal drops what the account left pending: its upload queues before the
+// session closes, its moments and discussion drafts after; a rejected token
+// keeps the drafts like the other unsent work.
+TEST_F(SignInTest, RemovalPurgesUploadQueuesAndSocialDrafts) {
+  auto events = std::make_shared<QStringList>();
+  class Recording final : public AccountService {
+   public:
+    Recording(AccountServiceKind kind, std::shared_ptr<QStringList> events)
+        : AccountService(kind), events_(std::move(events)) {}
+    QCoro::Task<> purge() override {
+      events_->append(QStringLiteral("purge ") + accountServiceName(kind()));
+      co_return;
+    }
+    QCoro::Task<> close() override {
+      events_->append(QStringLiteral("close ") + accountServiceName(kind()));
+      co_return;
+    }
+
+   private:
+    std::shared_ptr<QStringList> events_;
+  };
+  auto c = ready();
+  c->sessionContext.services = [events](AccountServiceKind kind,
+                                        std::function<bool()>) -> std::unique_ptr<AccountService> {
+    if (kind != AccountServiceKind::Uploads && kind != AccountServiceKind::LibraryUploads &&
+        kind != AccountServiceKind::SocialDrafts)
+      return nullptr;
+    return std::make_unique<Recording>(kind, events);
+  };
+  const QString uploads = accountServiceName(AccountServiceKind::Uploads);
+  const QString library = accountServiceName(AccountServiceKind::LibraryUploads);
+  const QString social = accountServiceName(AccountServiceKind::SocialDrafts);
+
+  ASSERT_TRUE(await(c->signIn(address, "demo@kivo.test", "demo-password")));
+  await(c->signOut());
+  const qsizetype firstClose = events->indexOf(QRegularExpression(QStringLiteral("close .*")));
+  EXPECT_EQ(events->mid(0, 2), (QStringList{"purge " + uploads, "purge " + library}))
+      << events->join(", ").toStdString();
+  EXPECT_GT(firstClose, 1);
+  EXPECT_EQ(events->count("purge " + social), 1);
+  EXPECT_GT(events->indexOf("purge " + social),
+            events->lastIndexOf(QRegularExpression(QStringLiteral("close .*"))))
+      << "drafts go after the session has closed";
+
+  events->clear();
+  ASSERT_TRUE(await(c->signIn(address, "demo@kivo.test", "demo-password")));
+  server.revokeTokensOf(1);
+  EXPECT_TRUE(test::awaitFailure(c->account(demoId())->client()->request("/api/v1/approvals")));
+  ASSERT_TRUE(test::spinUntil([&] { return c->accounts().isEmpty(); }));
+  await(c->flush());
+  EXPECT_TRUE(events->contains("purge " + uploads));
+  EXPECT_TRUE(events->contains("purge " + library));
+  EXPECT_FALSE(events->contains("purge " + social));
+}
+
+// A signed-out account's cached texts are gone from the cache database and
+// its write-ahead log, not only from the table.
+TEST_F(SignInTest, SignedOutAccountLeavesNoTextInTheCacheDatabase) {
+  QTemporaryDir dir;
+  auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
+  std::shared_ptr<Store> cache = await(cache_storage_io::createCacheStore(preferences, dir.path(), &clock));
+  ASSERT_NE(cache, preferences);
+  AuthController c(cache, credentials, {}, &clock);
+  await(c.restore());
+  ASSERT_TRUE(await(c.signIn(address, "demo@kivo.test", "demo-password")));
+  const QString scope = c.session()->scope();
+  const QString other = QStringLiteral("kivo:b3RoZXI=:9:");
+  for (int i = 0; i < 60; ++i) {
+    await(cache->write(scope + QStringLiteral("cache:/api/v1/items/%1").arg(i),
+                       QStringLiteral("private-to-dana-%1 ").arg(i).repeated(20)));
+    await(cache->write(other + QStringLiteral("cache:/api/v1/items/%1").arg(i),
+                       QStringLiteral("kept-for-other-%1").arg(i)));
+  }
+  await(cache->write(scope + QStringLiteral("outbox"), QStringLiteral("private-to-dana-outbox")));
+  await(cache->flush());
+
+  await(c.signOut());
+  await(cache->flush());
+  const QString database = cache_storage_io::cacheDatabasePath(dir.path());
+  const QByteArray onDisk = storage_fixture::fileBytes(database) +
+                            storage_fixture::fileBytes(database + "-wal") +
+                            storage_fixture::fileBytes(dir.filePath(QStringLiteral("preferences.json")));
+  EXPECT_FALSE(onDisk.contains("private-to-dana")) << "a signed-out account's text is still on disk";
+  EXPECT_TRUE(onDisk.contains("kept-for-other-59")) << "other accounts keep theirs";
 }
 
 TEST_F(SignInTest, PasswordChangedClearsTheFlagAndPersists) {

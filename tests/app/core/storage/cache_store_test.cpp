@@ -8,11 +8,13 @@
 
 #include <kivo/clock.h>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace kivo {
 namespace {
@@ -289,20 +291,69 @@ TEST_F(CacheStoreTest, RequestTimesOutOnTheClockAndTheLateReplyIsDropped) {
   EXPECT_EQ(await(cache->read(key)), QStringLiteral("slow"));
 }
 
-TEST_F(CacheStoreTest, CorruptDatabaseFallsBackToThePreferencesAndIsLeftAlone) {
+// A file that is no database is kept aside, with its write-ahead log (which
+// must never be replayed into the new database), and a new database takes
+// its place; a second damaged file gets its own name.
+TEST_F(CacheStoreTest, DamagedDatabaseIsKeptAsideAndANewOneIsMade) {
+  FakeClock clock(QDateTime(QDate(2026, 12, 17), QTime(8, 30, 5), Qt::UTC));
+  const QString keptName = databasePath() + QStringLiteral(".damaged-20261217-083005Z");
   QDir().mkpath(dir.filePath(QStringLiteral("kivo-cache")));
   const QByteArray garbage = QByteArray("this is not an SQLite database ").repeated(200);
+  const QByteArray oldLog = QByteArray("an old write-ahead log ").repeated(50);
   writeFileBytes(databasePath(), garbage);
+  writeFileBytes(databasePath() + QStringLiteral("-wal"), oldLog);
   auto prefs = preferences();
   const QString bulk = scopeA() + QStringLiteral("cache:/api/v1/me");
   await(prefs->write(bulk, QStringLiteral("before")));
 
+  {
+    std::shared_ptr<Store> store = await(cache_storage_io::createCacheStore(prefs, dir.path(), &clock));
+    ASSERT_NE(store, prefs);
+    EXPECT_EQ(await(store->read(bulk)), QStringLiteral("before"));
+    EXPECT_FALSE(preferencesOnDisk(preferencesPath()).contains(bulk)) << "bulk keys left the preferences";
+    await(store->write(bulk, QStringLiteral("after")));
+  }
+  EXPECT_EQ(fileBytes(keptName), garbage);
+  EXPECT_EQ(fileBytes(keptName + QStringLiteral("-wal")), oldLog);
+  EXPECT_EQ(QFile::permissions(keptName) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+  EXPECT_EQ(DirectDatabase(databasePath()).value(bulk), QStringLiteral("after"));
+
+  writeFileBytes(databasePath(), QByteArray("SQLite format 3") + QByteArray(1, '\0') + garbage);
+  QFile::remove(databasePath() + QStringLiteral("-wal"));
+  QFile::remove(databasePath() + QStringLiteral("-shm"));
+  std::shared_ptr<Store> again = await(cache_storage_io::createCacheStore(preferences(), dir.path(), &clock));
+  EXPECT_NE(again, nullptr);
+  EXPECT_FALSE(std::dynamic_pointer_cast<CacheStore>(again) == nullptr) << "a new database again";
+  EXPECT_EQ(fileBytes(keptName), garbage) << "the first kept file is never replaced";
+  EXPECT_TRUE(fileBytes(keptName + QStringLiteral("-2")).startsWith("SQLite format 3"));
+}
+
+// The database, its log and index are the user's alone whatever the umask.
+TEST_F(CacheStoreTest, DatabaseFilesAreOwnerOnly) {
+  const mode_t previous = ::umask(0);
+  {
+    auto cache = openCache();
+    await(cache->write(scopeA() + QStringLiteral("cache:/api/v1/me"), QStringLiteral("{}")));
+    EXPECT_EQ(storage_test::modeOf(dir.filePath(QStringLiteral("kivo-cache"))), 0700);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+      SCOPED_TRACE(suffix.toStdString());
+      EXPECT_EQ(storage_test::modeOf(databasePath() + suffix), 0600);
+    }
+  }
+  ::umask(previous);
+}
+
+// Where no database can be made at all, the preferences serve alone.
+TEST_F(CacheStoreTest, APathThatCannotHoldADatabaseFallsBackToThePreferences) {
+  QDir().mkpath(databasePath());
+  auto prefs = preferences();
+  const QString bulk = scopeA() + QStringLiteral("cache:/api/v1/me");
   std::shared_ptr<Store> store = await(cache_storage_io::createCacheStore(prefs, dir.path()));
   EXPECT_EQ(store, prefs);
   await(store->write(bulk, QStringLiteral("after")));
-  await(store->write(scopeA() + QStringLiteral("offline-mail:v2"), QStringLiteral("{}")));
   EXPECT_EQ(preferencesOnDisk(preferencesPath()).value(bulk).toString(), QStringLiteral("after"));
-  EXPECT_EQ(fileBytes(databasePath()), garbage);
+  EXPECT_TRUE(QFileInfo(databasePath()).isDir()) << "left as it was";
 }
 
 TEST_F(CacheStoreTest, UnusableCacheFolderFallsBackToThePreferences) {

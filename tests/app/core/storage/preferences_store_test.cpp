@@ -4,12 +4,14 @@
 #include "storage_test_support.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <gtest/gtest.h>
 
 namespace kivo {
 namespace {
@@ -175,7 +177,8 @@ TEST_F(PreferencesStoreTest, UnreadableFileFailsClearlyAndIsNeverReplaced) {
       ADD_FAILURE() << "read succeeded";
     } catch (const StoreException& e) {
       EXPECT_EQ(e.kind(), StoreException::Kind::Format);
-      EXPECT_TRUE(e.message().contains(file)) << e.what();
+      EXPECT_EQ(e.message(), QStringLiteral("system.storage.readFailed"));
+      EXPECT_TRUE(e.detail().startsWith(file)) << e.what();
     }
     EXPECT_THROW(await(store.write(QStringLiteral("kivo.locale"), QStringLiteral("de"))), StoreException);
     EXPECT_THROW(await(store.keys(QString())), StoreException);
@@ -216,6 +219,82 @@ TEST_F(PreferencesStoreTest, OpenLoadsAMissingFileAsEmptyWithoutCreatingIt) {
   EXPECT_TRUE(await(store->keys(QString())).isEmpty());
   EXPECT_FALSE(QFile::exists(path()));
   EXPECT_FALSE(await(store->contains(QStringLiteral("kivo.locale"))));
+}
+
+// At start-up a damaged file is kept for the user under a new name and the
+// preferences start empty; a file the system refuses to read is not.
+TEST_F(PreferencesStoreTest, StartUpKeepsADamagedFileAsideAndStartsEmpty) {
+  const QDateTime now(QDate(2026, 12, 17), QTime(9, 15, 0), Qt::UTC);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"truncated", QByteArray("{\"kivo.accounts.v1\": \"[{\\\"id\\\"")},
+      {"an array", QByteArray("[\"kivo.locale\", \"de\"]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir caseDir;
+    const QString file = caseDir.filePath(QStringLiteral("preferences.json"));
+    const QString kept = file + QStringLiteral(".damaged-20261217-091500Z");
+    writeFileBytes(file, c.bytes);
+    writeFileBytes(kept, "an older kept file");
+
+    PreferencesStore store(file);
+    const std::optional<QString> result = await(store.loadKeepingDamaged(now));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, kept + QStringLiteral("-2")) << "an existing kept file is never replaced";
+    EXPECT_EQ(fileBytes(*result), c.bytes);
+    EXPECT_EQ(fileBytes(kept), QByteArray("an older kept file"));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(await(store.keys()).isEmpty());
+    await(store.write(QStringLiteral("kivo.theme"), QStringLiteral("dark")));
+    EXPECT_EQ(preferencesOnDisk(file).value(QStringLiteral("kivo.theme")).toString(), QStringLiteral("dark"));
+  }
+
+  // A sound file is loaded as it is, and nothing is kept.
+  QTemporaryDir soundDir;
+  const QString sound = soundDir.filePath(QStringLiteral("preferences.json"));
+  writeFileBytes(sound, "{\"kivo.theme\":\"light\"}");
+  PreferencesStore soundStore(sound);
+  EXPECT_FALSE(await(soundStore.loadKeepingDamaged(now)).has_value());
+  EXPECT_EQ(await(soundStore.read(QStringLiteral("kivo.theme"))), QStringLiteral("light"));
+
+  // A path the system cannot read as a file (here a folder) is left alone
+  // and fails with the reason.
+  QTemporaryDir refusedDir;
+  const QString refused = refusedDir.filePath(QStringLiteral("preferences.json"));
+  QDir().mkpath(refused);
+  PreferencesStore refusedStore(refused);
+  try {
+    await(refusedStore.loadKeepingDamaged(now));
+    ADD_FAILURE() << "loaded a folder";
+  } catch (const StoreException& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("system.storage.readFailed"));
+    EXPECT_TRUE(e.detail().startsWith(refused)) << e.what();
+  }
+  EXPECT_TRUE(QFileInfo(refused).isDir());
+}
+
+// Whatever the umask, the folder is the user's alone and so is the file;
+// a folder found with wider rights is narrowed when the file is loaded.
+TEST_F(PreferencesStoreTest, FolderAndFileAreOwnerOnly) {
+  const mode_t previous = ::umask(0);
+  const QString folder = QFileInfo(path()).absolutePath();
+  {
+    PreferencesStore store(path());
+    await(store.write(QStringLiteral("kivo.theme"), QStringLiteral("dark")));
+  }
+  EXPECT_EQ(storage_test::modeOf(folder), 0700);
+  EXPECT_EQ(storage_test::modeOf(path()), 0600);
+
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  ::chmod(QFile::encodeName(path()).constData(), 0644);
+  PreferencesStore again(path());
+  EXPECT_EQ(await(again.read(QStringLiteral("kivo.theme"))), QStringLiteral("dark"));
+  EXPECT_EQ(storage_test::modeOf(folder), 0700);
+  EXPECT_EQ(storage_test::modeOf(path()), 0600);
+  ::umask(previous);
 }
 
 }  // namespace

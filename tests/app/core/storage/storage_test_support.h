@@ -3,6 +3,7 @@
 // helpers to look at what the stores left on disk.
 #include "core/storage/store.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,13 @@ inline QJsonObject preferencesOnDisk(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The permission bits of a file or folder (-1 when it is missing).
+inline int modeOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return int(info.st_mode & 07777);
 }
 
 inline QByteArray fileBytes(const QString& path) {

@@ -2,19 +2,26 @@
 // each state of the accounts, the layers around it, and the theme it reads.
 #include "ui/root/kivo_app.h"
 
+#include "../kit_test_support.h"
+#include "core/api/api_exception.h"
+#include "core/auth/auth_scope.h"
+#include "core/communications/communications.h"
 #include "core/i18n/translations.h"
+#include "core/session/session.h"
 #include "features/auth/change_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/restore_accounts_screen.h"
 #include "features/home/home_screen.h"
+#include "root_test_support.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
-#include "../kit_test_support.h"
-#include "root_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QDialog>
+#include <QTest>
+#include <QWheelEvent>
 
 namespace kivo::ui {
 namespace {
@@ -148,6 +155,106 @@ TEST_F(KivoAppTest, ChangingTheThemeStoresItsName) {
   EXPECT_EQ(ThemeController::instance()->themeMode(), ThemeMode::Dark);
   kivo::test::spinUntil([&] { return await(rig.store->read(QString::fromLatin1(KivoApp::kThemeKey))).has_value(); });
   EXPECT_EQ(await(rig.store->read(QString::fromLatin1(KivoApp::kThemeKey))), QStringLiteral("dark"));
+}
+
+// The guard the desktop updater asks before a restart: each reason to wait
+// in turn, then the accounts' drafts are flushed.
+TEST_F(KivoAppTest, TheRestartGuardWaitsForTheRestoreAndForUploads) {
+  class Service final : public AccountService {
+   public:
+    Service(AccountServiceKind kind, bool* running, int* flushes)
+        : AccountService(kind), running_(running), flushes_(flushes) {}
+    bool hasRunningUpload() const override { return *running_; }
+    QCoro::Task<> flush() override {
+      ++*flushes_;
+      co_return;
+    }
+
+   private:
+    bool* running_;
+    int* flushes_;
+  };
+  bool uploading = true;
+  int flushes = 0;
+  AuthRig rig;
+  rig.auth->sessionContext.services = [&](AccountServiceKind kind,
+                                          std::function<bool()>) -> std::unique_ptr<AccountService> {
+    if (kind != AccountServiceKind::Uploads && kind != AccountServiceKind::Drafts) return nullptr;
+    return std::make_unique<Service>(kind, &uploading, &flushes);
+  };
+  rig.saveAccount(kWorkspace, meRecord(7, QStringLiteral("Sam Signed")), QStringLiteral("t-7"));
+  auto app = makeApp(rig);
+  const auto reason = [&]() -> QString {
+    try {
+      await(app->restartGuard());
+    } catch (const KeyedStateError& e) {
+      return e.key();
+    }
+    return QString();
+  };
+
+  EXPECT_EQ(reason(), QStringLiteral("desktopUpdates.restoringAccounts"));
+  rig.restore();
+  rig.auth->accounts().first()->session()->uploads();
+  rig.auth->accounts().first()->session()->drafts();
+  EXPECT_EQ(reason(), QStringLiteral("desktopUpdates.waitUploads"));
+  uploading = false;
+  EXPECT_EQ(reason(), QString());
+  EXPECT_EQ(flushes, 1) << "the drafts are saved before the restart";
+}
+
+// Presses and scrolls anywhere in the app, a dialog of its own included,
+// are user activity; another window's are not.
+TEST_F(KivoAppTest, PressesAndScrollsAnywhereInTheAppAreUserActivity) {
+  AuthRig rig;
+  auto app = makeApp(rig);
+  rig.restore();
+  QApplication::processEvents();
+  ASSERT_NE(app->communications(), nullptr);
+  EXPECT_FALSE(app->communications()->lastActivityMs().has_value());
+
+  QWidget elsewhere;
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  QTest::mouseClick(&elsewhere, Qt::LeftButton);
+  EXPECT_FALSE(app->communications()->lastActivityMs().has_value());
+
+  QTest::mouseClick(app->screenWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(app->communications()->lastActivityMs().has_value());
+
+  for (const bool wheel : {false, true}) {
+    SCOPED_TRACE(wheel ? "scroll in a dialog" : "press in a dialog");
+    AuthRig other;
+    auto fresh = makeApp(other);
+    QDialog dialog(fresh.get());
+    dialog.resize(200, 120);
+    dialog.show();
+    if (wheel) {
+      QWheelEvent scroll(QPointF(10, 10), dialog.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&dialog, &scroll);
+    } else {
+      QTest::mouseClick(&dialog, Qt::LeftButton);
+    }
+    EXPECT_TRUE(fresh->communications()->lastActivityMs().has_value());
+  }
+}
+
+TEST_F(KivoAppTest, ScreensFindTheAccountsThroughTheirScope) {
+  AuthRig rig;
+  auto app = makeApp(rig);
+  rig.restore();
+  EXPECT_EQ(AuthScope::maybeOf(app->screenWidget()), rig.auth.get());
+  EXPECT_EQ(CommunicationsScope::maybeOf(app->screenWidget()), app->communications());
+  QObject outside;
+  EXPECT_EQ(AuthScope::maybeOf(&outside), nullptr);
+
+  int rebuilds = 0;
+  QObject view(app->screenWidget());
+  AuthScope::watch(&view, [&] { ++rebuilds; });
+  EXPECT_EQ(rebuilds, 1);
+  rig.auth->notify();
+  EXPECT_EQ(rebuilds, 2);
 }
 
 }  // namespace

@@ -7,14 +7,23 @@
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/storage/preferences_store.h"
-#include "ui/root/kivo_app.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/restore_accounts_screen.h"
 #include "root_test_support.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/label.h"
+#include "ui/notices.h"
+#include "ui/root/kivo_app.h"
+#include "ui/root/root_layers.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QTest>
 
 namespace kivo::app {
 namespace {
@@ -33,6 +42,7 @@ class StartupTest : public ::testing::Test {
       steps.append(QStringLiteral("upgrade"));
       co_return;
     };
+    options.sweepExternalEditorTemp = []() -> QCoro::Task<> { co_return; };
     options.trace = [this](const QString& step) { steps.append(step); };
     host.window = &window;
   }
@@ -56,9 +66,11 @@ TEST_F(StartupTest, StepsRunInOrderAndTheRestoreFollowsTheShownRootView) {
   ASSERT_TRUE(started->root);
   EXPECT_EQ(window.centralWidget(), started->root.data());
   EXPECT_TRUE(window.isVisible());
-  const QStringList expectedStart = {QStringLiteral("stores"), QStringLiteral("translations"), QStringLiteral("desktop"),
-                                     QStringLiteral("credentials"), QStringLiteral("migration"), QStringLiteral("auth"),
-                                     QStringLiteral("theme"), QStringLiteral("root"), QStringLiteral("restore")};
+  const QStringList expectedStart = {QStringLiteral("sweep"),        QStringLiteral("stores"),
+                                     QStringLiteral("translations"), QStringLiteral("desktop"),
+                                     QStringLiteral("credentials"),  QStringLiteral("migration"),
+                                     QStringLiteral("auth"),         QStringLiteral("theme"),
+                                     QStringLiteral("root"),         QStringLiteral("restore")};
   EXPECT_EQ(steps.mid(0, expectedStart.size()), expectedStart);
 
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
@@ -113,6 +125,59 @@ TEST_F(StartupTest, QuittingSavesTheBoundsAndFlushesBeforeTheWindowCloses) {
   EXPECT_EQ(bounds.value(QStringLiteral("width")).toInteger(), 1000);
   EXPECT_EQ(bounds.value(QStringLiteral("height")).toInteger(), 720);
   EXPECT_FALSE(bounds.value(QStringLiteral("maximized")).toBool());
+}
+
+// A damaged preferences file: kept aside, Kivo reaches the sign-in screen
+// with a notice that names the kept file, and the keyring is left alone.
+TEST_F(StartupTest, ADamagedPreferencesFileIsKeptAsideAndSignInIsReached) {
+  QFile damaged(options.preferencesFile);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("{\"kivo.accounts.v1\": \"{\\\"accounts\\\": [");
+  damaged.close();
+  auto keychain = std::static_pointer_cast<root_test::MemorySecureStore>(options.secureStore);
+  keychain->entries.insert(QStringLiteral("kivo.device-token.someone"), QStringLiteral("kept"));
+
+  std::shared_ptr<StartedApp> started = await(startApp(host, options));
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  EXPECT_EQ(started->root->screen(), ui::KivoApp::Screen::SignIn);
+  const QList<ui::Notice*> notices = started->root->startupNotices()->notices();
+  ASSERT_EQ(notices.size(), 1);
+  const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("preferences.json.damaged-*")});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(notices.first()->shownText().contains(dir.filePath(kept.first())))
+      << notices.first()->shownText().toStdString();
+  EXPECT_EQ(keychain->entries.value(QStringLiteral("kivo.device-token.someone")), QStringLiteral("kept"));
+
+  // Closing the notice takes it away.
+  QTest::mouseClick(notices.first()->findChild<ui::KitButton*>(QStringLiteral("startup-notice-close")),
+                    Qt::LeftButton);
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return started->root->startupNotices()->notices().isEmpty(); }));
+  EXPECT_FALSE(started->root->startupNotices()->isVisible());
+}
+
+// A data folder Kivo cannot use: the restore screen says so without talking
+// of saved accounts, and "skip for now" leads to the sign-in screen.
+TEST_F(StartupTest, AnUnusableDataFolderLeavesAWayToTheSignInScreen) {
+  QFile blocker(dir.filePath(QStringLiteral("Kivo")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  options.preferencesFile = dir.filePath(QStringLiteral("Kivo/preferences.json"));
+  options.supportFolder = dir.filePath(QStringLiteral("Kivo"));
+
+  std::shared_ptr<StartedApp> started = await(startApp(host, options));
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  ASSERT_EQ(started->root->screen(), ui::KivoApp::Screen::RestoreAccounts);
+  auto* restore = qobject_cast<features::RestoreAccountsScreen*>(started->root->screenWidget());
+  ASSERT_NE(restore, nullptr);
+  EXPECT_EQ(restore->title()->fullText(), QStringLiteral("Kivo could not open its data"));
+  EXPECT_FALSE(restore->message()->fullText().contains(QStringLiteral("saved accounts")));
+  EXPECT_TRUE(restore->detail()->fullText().contains(dir.filePath(QStringLiteral("Kivo"))));
+
+  QTest::mouseClick(restore->skipButton(), Qt::LeftButton);
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return started->root->screen() == ui::KivoApp::Screen::SignIn; }));
+  auto* login = qobject_cast<features::LoginScreen*>(started->root->screenWidget());
+  ASSERT_NE(login, nullptr);
+  EXPECT_FALSE(login->deferredNotice()->isVisibleTo(login)) << "no saved accounts to restore later";
 }
 
 TEST(DesktopHostBounds, SavedBoundsAreFittedOntoTheDisplayTheyStartOn) {

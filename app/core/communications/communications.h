@@ -1,0 +1,66 @@
+#pragma once
+// The communications hub of all signed-in accounts: chat polling, presence,
+// notifications and calls. The root view creates one and keeps it for its
+// lifetime. So far it keeps what the root view relies on: the time of the
+// user's last activity (the presence heartbeat reads it) and the call check
+// of the restart guard; polling, presence, notifications and call
+// controllers are added with the hub itself.
+#include "app_export.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace kivo {
+
+class AuthController;
+class Clock;
+
+class KIVO_APP_EXPORT Communications : public QObject {
+  Q_OBJECT
+ public:
+  // `clock` (the process clock when null) stamps user activity.
+  explicit Communications(AuthController* auth, Clock* clock = nullptr, QObject* parent = nullptr);
+  ~Communications() override;
+
+  // Records now as the last user activity (a pointer press or scroll
+  // anywhere in the app).
+  void activity();
+  // The monotonic time (Clock::monotonicMs) of the last activity; none yet.
+  std::optional<qint64> lastActivityMs() const { return lastActivityMs_; }
+
+  // Whether any account's call controller has a call in progress or an
+  // incoming call. There are no call controllers yet.
+  bool hasBusyCall() const;
+
+  // Stops listening to the accounts; runs once.
+  void close();
+  bool closed() const { return closed_; }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  QPointer<AuthController> auth_;
+  Clock* clock_;
+  std::optional<qint64> lastActivityMs_;
+  bool closed_ = false;
+};
+
+// Hands the hub to the views below the root view (an object scope, like
+// TranslationsScope).
+class KIVO_APP_EXPORT CommunicationsScope : public QObject {
+  Q_OBJECT
+ public:
+  CommunicationsScope(QObject* root, Communications* hub);
+  Communications* hub() const { return hub_; }
+  // The hub of the nearest scope at or above `context`, or null.
+  static Communications* maybeOf(const QObject* context);
+
+ private:
+  QPointer<Communications> hub_;
+};
+
+}  // namespace kivo
