@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
@@ -26,7 +27,7 @@ void logUntouched(const QString& folder, const QString& why) {
 }  // namespace external_editor_temp_detail
 
 QString externalEditorTempFolder() {
-  return QDir::tempPath() + QStringLiteral("/kivo-external-edit");
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/kivo-external-edit");
 }
 
 bool sweepFolder(const QString& folder) {
