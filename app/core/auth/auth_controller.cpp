@@ -390,14 +390,16 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
 
   std::exception_ptr failure;
   try {
-    // 2.
+    // A retry is the user asking again: an earlier "skip for now" no longer
+    // holds.
     if (retry)
       m_restoreDeferred = false;
     else
       m_restoreDeferred = (co_await m_store->read(kDeferredKey)) == std::optional<QString>(QStringLiteral("true"));
-    // 3. The single-account record of early versions.
+    // The single-account record of early versions moves into the registry.
     if (const std::optional<QString> early = co_await m_store->read(kEarlySessionKey)) co_await moveEarlyRecord(*early);
-    // 4.
+    // The upgrade migration may add registry entries: read it afresh after.
+    // Its failure is reported only once the accounts are back.
     m_registryLoaded = false;
     std::exception_ptr beforeFailure;
     if (m_beforeRestore) {
@@ -407,7 +409,8 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
         beforeFailure = std::current_exception();
       }
     }
-    // 5.
+    // Every saved account whose device token is still in the keychain comes
+    // back; a missing token or a failed read blocks, but the others go on.
     const std::optional<QCborMap> registry = co_await readSavedRegistry();
     if (registry) {
       stage = kStageSecureStorage;
@@ -427,7 +430,7 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
           if (!firstReadFailure) firstReadFailure = std::current_exception();
         }
       }
-      // 6.
+      // The stored active account, else the first one that came back.
       for (const RestoredAccount& f : found) activate(f.id, f.base, f.token, f.me);
       const QCborValue active = registry->value(QLatin1String("active"));
       if (active.isString() && live(active.toString()))
@@ -442,16 +445,14 @@ QCoro::Task<> AuthController::restoreRun(bool retry) {
         throw FormatError(QStringLiteral("system.storage.unavailable"));
       }
     }
-    // 7.
     if (!m_impersonation) m_session = sessionOf(m_activeId);
     if (beforeFailure) {
       stage = kStagePreviousApp;
       std::rethrow_exception(beforeFailure);
     }
-    // 8.
+    // A restore that succeeded ends any earlier deferral.
     co_await m_store->remove(kDeferredKey);
     m_restoreDeferred = false;
-    // 9.
     if (!m_session && m_registryExtras.value(QLatin1String("legacySessionExpired")) == QCborValue(true))
       m_error = QStringLiteral("identity.sessionExpired");
   } catch (...) {

@@ -56,21 +56,20 @@ QCoro::Task<> AuthController::impersonate(qint64 userId) {
 
 QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
   QPointer<AuthController> self(this);
-  // 1.
+  // Only from the active account, and never while one already runs.
   WorkspaceAccount* own = live(m_activeId);
   if (!m_session || !own || m_impersonation) co_return;
   QPointer<Session> ownSession = own->session();
   const QString ownId = own->id();
   const QString workspace = own->client()->workspace();
-  // 2.
   const QCborMap reply = co_await own->client()->request(
       QStringLiteral("/api/v1/auth/device/impersonate/") + QString::number(userId), QStringLiteral("POST"));
   if (!self) co_return;
   const QString token = JsonValues::text(reply, QStringLiteral("token"));
   if (token.isEmpty()) throw FormatError(QStringLiteral("identity.missingToken"));
-  // 3.
   std::unique_ptr<ApiClient> client = borrowedApiClient(workspace, token);
-  // 4.
+  // The borrowed token is proven by the me record; a failure ends it on the
+  // server at once.
   QCborMap me;
   std::exception_ptr meFailure;
   try {
@@ -84,28 +83,25 @@ QCoro::Task<> AuthController::impersonateRun(qint64 userId) {
     std::rethrow_exception(meFailure);
   }
   if (!self || !ownSession) co_return;
-  // 5.
+  // The borrowed session keeps nothing: a memory store under its own scope.
   const QString scope = auth::impersonationScope(workspace, auth::userIdOf(ownSession->me()), auth::userIdOf(me));
   auto store = std::make_shared<MemoryStore>();
   auto session = std::make_unique<Session>(std::move(client), me, store, scope, sessionContext, m_clock);
-  // 6.
+  // Who is impersonating, for the banner: the server's word, else the own user.
   QCborMap impersonator = JsonValues::obj(reply, QStringLiteral("impersonator"));
   if (impersonator.isEmpty()) {
     const QCborMap ownUser = ownSession->me().value(QLatin1String("user")).toMap();
     impersonator.insert(QStringLiteral("id"), auth::userIdOf(ownSession->me()));
     impersonator.insert(QStringLiteral("name"), JsonValues::text(ownUser, QStringLiteral("name")));
   }
-  // 7.
   auto impersonation = std::make_shared<Impersonation>(ownId, std::move(session), store, impersonator,
                                                        auth_impersonation_detail::expiryOf(reply));
-  // 8.
   try {
     co_await flushDraftsOf(ownSession);
   } catch (...) {
     // The own session's drafts are saved again when it becomes visible.
   }
   if (!self) co_return;
-  // 9.
   m_impersonation = impersonation;
   m_impersonationNotice.clear();
   m_session = impersonation->session();
@@ -139,12 +135,10 @@ std::shared_ptr<Impersonation> AuthController::runningImpersonation(const std::w
 
 QCoro::Task<> AuthController::refreshBorrowed(std::weak_ptr<Impersonation> weak) {
   QPointer<AuthController> self(this);
-  // 1.
   std::shared_ptr<Impersonation> imp = runningImpersonation(weak);
   if (!imp || m_disposed) co_return;
   ApiClient* client = imp->client();
   imp.reset();
-  // 2.
   QCborMap reply;
   int failedStatus = -1;
   try {
@@ -154,21 +148,20 @@ QCoro::Task<> AuthController::refreshBorrowed(std::weak_ptr<Impersonation> weak)
   } catch (...) {
     failedStatus = 0;  // no usable reply reached the app
   }
-  // 3.
+  // The impersonation may have ended while the request ran.
   if (!self) co_return;
   imp = runningImpersonation(weak);
   if (!imp) co_return;
   const QString token = failedStatus < 0 ? JsonValues::text(reply, QStringLiteral("token")) : QString();
   if (failedStatus < 0 && !token.isEmpty()) {
-    // 5. Requests from now on carry the new token; those in flight keep the
+    // Requests from now on carry the new token; those in flight keep the
     // one they were sent with, and a 401 to them is not reported.
     client->replaceToken(token);
     imp->expiresAt = auth_impersonation_detail::expiryOf(reply);
-    // 6.
     scheduleRefresh(imp);
     co_return;
   }
-  // 7.
+  // No answer: try again soon with the same token.
   if (failedStatus == 0) {
     if (imp->refreshTimer) {
       imp->refreshTimer->stop();
@@ -189,7 +182,6 @@ QCoro::Task<> AuthController::refreshBorrowed(std::weak_ptr<Impersonation> weak)
 }
 
 QCoro::Task<> AuthController::endImpersonation(bool ended) {
-  // 1.-2.
   if (!m_impersonation) co_return;
   std::shared_ptr<Impersonation> imp = std::move(m_impersonation);
   m_impersonation.reset();
@@ -199,17 +191,15 @@ QCoro::Task<> AuthController::endImpersonation(bool ended) {
     imp->refreshTimer = nullptr;
   }
   QPointer<AuthController> self(this);
-  // 3.
+  // The server ends the borrowed token before the own session shows again.
   co_await leave(imp->client());
   if (!self) co_return;
-  // 4.
   m_session = sessionOf(imp->accountId);
   if (!m_session) m_session = sessionOf(m_activeId);
-  // 5.-6.
   if (ended) m_impersonationNotice = kSessionEndedNotice;
   notify();
   if (m_session) m_session->refresh();
-  // 7.
+  // Nothing of the borrowed session is kept.
   const QString scope = imp->session()->scope();
   try {
     co_await imp->session()->close();

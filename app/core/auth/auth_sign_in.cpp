@@ -115,40 +115,37 @@ QCoro::Task<bool> AuthController::signInSteps(QString workspace, ObtainToken obt
   QString token;
   QCborMap me;
   try {
-    // 3.-4.
+    // The token comes through a client that carries none.
     address = api::normalizeWorkspace(workspace);
     probe = clientFactory(address, QString(), {});
     token = co_await obtainToken(*probe);
     if (token.isEmpty()) throw FormatError(QStringLiteral("identity.missingToken"));
-    // 5.
     probe->close();
     probe.reset();
     accountClient = clientFactory(address, token, {});
-    // 6.
+    // Reading the me record proves the token before anything is stored.
     me = co_await accountClient->request(QStringLiteral("/api/v1/me"));
     const qint64 userId = auth::userIdOf(me);
     if (userId < 1) throw FormatError(QStringLiteral("identity.missingAccount"));
-    // 7.-8.
+    // The QR flow may have moved on while the requests ran.
     if (isCurrent && !isCurrent()) throw FormatError(QStringLiteral("identity.signInCancelled"));
     id = auth::accountId(address, userId);
-    // 9.
     previousToken = co_await m_credentials.read(id);
     tokenWritten = true;  // from here on the entry is put back on failure
     co_await m_credentials.write(token, id);
-    // 10.
     if (isCurrent && !isCurrent()) throw FormatError(QStringLiteral("identity.signInCancelled"));
-    // 11.
     QCborMap adding;
     adding.insert(QStringLiteral("id"), id);
     adding.insert(QStringLiteral("base"), address);
     adding.insert(QStringLiteral("me"), me);
     registryWritten = true;
     co_await persist(id, adding);
-    // 12.-13.
+    // The new account becomes visible: no impersonation or coding agent of
+    // the previous one goes on behind it.
     co_await endImpersonation(false);
     for (const auto& a : m_liveAccounts)
       if (a->session() == m_session && a->remoteAgent()) co_await a->remoteAgent()->stop();
-    // 14.
+    // From here on the sign-in counts as done.
     replaced = activate(id, address, token, me);
     m_activeId = id;
     m_session = live(id)->session();
@@ -204,7 +201,8 @@ QCoro::Task<bool> AuthController::signInSteps(QString workspace, ObtainToken obt
     co_return false;
   }
 
-  // 15.
+  // Signing in again to a live account: its old session closes only now
+  // that the new one shows.
   bool result = true;
   if (replaced) {
     try {
@@ -214,7 +212,6 @@ QCoro::Task<bool> AuthController::signInSteps(QString workspace, ObtainToken obt
       result = false;
     }
   }
-  // 16.
   startRefresh();
   accountClient->close();
   co_return result;
@@ -284,9 +281,8 @@ QCoro::Task<> AuthController::signOut(std::optional<QString> accountId) {
 
 QCoro::Task<> AuthController::remove(QString id, Removal kind) {
   QPointer<AuthController> self(this);
-  // 1.
+  // An impersonation borrowed from this account cannot outlive it.
   if (m_impersonation && m_impersonation->accountId == id) co_await endImpersonation(false);
-  // 2.
   std::unique_ptr<WorkspaceAccount> account;
   for (auto it = m_liveAccounts.begin(); it != m_liveAccounts.end(); ++it) {
     if ((*it)->id() == id) {
@@ -298,12 +294,11 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
   if (!account) co_return;
   Session* session = account->session();
   const QString scope = session->scope();
-  // 4.
+  // The next live account, if any, takes over as the active one.
   if (m_activeId == id) {
     m_activeId = m_liveAccounts.empty() ? std::nullopt : std::optional<QString>(m_liveAccounts.front()->id());
     if (!m_impersonation || m_session == session) m_session = sessionOf(m_activeId);
   }
-  // 5.
   if (Resource* inbox = session->existingInbox()) disconnect(inbox, nullptr, this, nullptr);
   notify();
 
@@ -320,7 +315,7 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
   // Clean-up, best-effort: every step runs; the first failure is reported
   // at the end.
   std::exception_ptr cleanupFailure;
-  // 3.
+  // The coding agent stops and gives up its own token.
   if (RemoteAgent* agent = account->remoteAgent()) {
     try {
       co_await agent->stop();
@@ -338,13 +333,11 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
       if (!cleanupFailure) cleanupFailure = std::current_exception();
     }
   }
-  // 7.
   try {
     co_await session->close();
   } catch (...) {
     if (!cleanupFailure) cleanupFailure = std::current_exception();
   }
-  // 8.
   try {
     co_await m_credentials.clear(id);
   } catch (...) {
@@ -364,7 +357,7 @@ QCoro::Task<> AuthController::remove(QString id, Removal kind) {
   } catch (...) {
     if (!cleanupFailure) cleanupFailure = std::current_exception();
   }
-  // 11.
+  // The upgrade's recovery record no longer offers this account.
   try {
     co_await dropFromRecovery(id);
   } catch (...) {

@@ -168,7 +168,8 @@ QCoro::Task<> Resource::load() {
   std::exception_ptr failure;
   std::optional<QCborMap> result;
   try {
-    // 2. What to read.
+    // What to read: the message window's changes, the inbox's delta, or the
+    // whole path.
     bool full = false;
     if (m_options.messageStream && canReadChanges()) {
       result = co_await messageChanges(*m_data);
@@ -192,7 +193,7 @@ QCoro::Task<> Resource::load() {
         m_touchedAt.reset();
       }
     }
-    // 3. and 4. A full read of a message window keeps the window on screen.
+    // A full read of a message window keeps the window on screen.
     if (m_options.messageStream && full && m_data) {
       if (result->value(kOfflineMarker).toBool()) {
         QCborMap kept = *m_data;
@@ -203,7 +204,7 @@ QCoro::Task<> Resource::load() {
         if (!self) co_return;
       }
     }
-    // 5. Bound the window.
+    // Bound the window to its newest messages.
     if (m_options.maxMessages) {
       const QCborArray messages = result->value(QLatin1String("messages")).toArray();
       const qsizetype max = std::max(0, *m_options.maxMessages);
@@ -221,20 +222,20 @@ QCoro::Task<> Resource::load() {
 
   const bool open = m_alive && !sessionClosed();
   if (open && !failure) {
-    // 6.
+    // Listeners hear only real changes.
     m_unreachable = result->value(kOfflineMarker).toBool();
     if (!m_data || !refresh::sameJson(QCborValue(*m_data), QCborValue(*result))) setData(*result);
     m_error.clear();
     m_errorCode.clear();
   } else if (open && failure) {
-    // 7. No answer keeps the data on screen; an answered error clears it.
+    // No answer keeps the data on screen; an answered error clears it.
     const std::optional<ApiException> refusal = restFailure(failure);
     if (refusal && refusal->status() == 0) m_unreachable = true;
     m_error = api::errorText(failure);
     m_errorCode = refusal ? refusal->code() : QString();
     if (refusal && refusal->status() > 0) setData(std::nullopt);
   }
-  // 8.
+  // A reload asked for while this one ran goes now.
   m_settled = true;
   m_busy = false;
   if (m_reloadPending) {

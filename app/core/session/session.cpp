@@ -64,20 +64,20 @@ Session::Session(std::unique_ptr<ApiClient> client, QCborMap me, std::shared_ptr
       m_store(std::move(store)),
       m_context(std::move(context)),
       m_clock(clock) {
-  // 2. The account scope.
+  // Every store key of the account begins with its scope.
   m_scope = scopeOverride ? *scopeOverride : accountScope(m_client->workspace(), userId());
 
-  // 3. Local edits start restoring at once where they exist.
+  // Local edits start restoring at once where they exist.
   if (m_context.localEditingAvailable) service(AccountServiceKind::LocalEdits)->startRestore();
 
-  // 4.
+  // The first housekeeping pass waits its full spacing.
   m_lastMaintenanceMs = m_clock->monotonicMs();
 
-  // 5. The chat send outbox and its deliveries.
+  // The chat send outbox and its deliveries.
   m_outbox = std::make_unique<Outbox>(m_client.get(), m_store, m_scope + QStringLiteral("outbox"));
   m_deliveries = connect(m_outbox.get(), &Outbox::deliveries, this, &Session::onDelivered);
 
-  // 6. The realtime socket when the me record names a realtime service.
+  // The realtime socket when the me record names a realtime service.
   const QCborMap realtimeSettings =
       JsonValues::obj(JsonValues::obj(m_me, QStringLiteral("settings")), QStringLiteral("realtime"));
   if (!realtimeSettings.isEmpty()) {
@@ -94,13 +94,13 @@ Session::Session(std::unique_ptr<ApiClient> client, QCborMap me, std::shared_ptr
     m_realtime->connect();
   }
 
-  // 7. The tick.
+  // One tick drives every polled resource of the account.
   m_ticker = m_clock->createTimer(this);
   m_ticker->setSingleShot(false);
   connect(m_ticker, &Timer::timeout, this, &Session::onTick);
   m_ticker->start(kTick);
 
-  // 8. Send what waits, import notification replies; nothing awaited.
+  // Send what waits, import notification replies; nothing awaited.
   startFlush(m_outbox->flush());
   importNotificationReplies();
   startFlush(mailOutbox()->send());
@@ -481,15 +481,14 @@ QCoro::Task<> Session::closeRun() {
   QPointer<Session> self(this);
   std::exception_ptr first;
 
-  // 1.
+  // Downloads of the account leave the app-wide tray first.
   try {
     if (m_context.cancelDownloads) m_context.cancelDownloads(m_scope);
   } catch (...) {
     if (!first) first = std::current_exception();
   }
-  // 2.
+  // Closed first: from here on no operation or resource loads.
   m_closed = true;
-  // 3.
   if (m_remoteAgent) {
     try {
       co_await m_remoteAgent->close();
@@ -498,21 +497,18 @@ QCoro::Task<> Session::closeRun() {
     }
   }
   if (!self) co_return;
-  // 4.
   try {
     co_await personCards()->close();
   } catch (...) {
     if (!first) first = std::current_exception();
   }
   if (!self) co_return;
-  // 5.
   for (QPointer<Resource>* slot : {&m_inbox, &m_mailSummary, &m_pendingApprovals}) {
     if (Resource* resource = *slot) {
       resource->dispose();
       resource->deleteLater();
     }
   }
-  // 6.
   for (AccountServiceKind kind : {AccountServiceKind::ChatDisplay, AccountServiceKind::CalendarReminders}) {
     if (AccountService* s = existingService(kind)) {
       try {
@@ -523,9 +519,7 @@ QCoro::Task<> Session::closeRun() {
       if (!self) co_return;
     }
   }
-  // 7.
   if (m_ticker) m_ticker->stop();
-  // 8.
   if (m_realtime) {
     try {
       m_realtime->close();
@@ -533,7 +527,6 @@ QCoro::Task<> Session::closeRun() {
       if (!first) first = std::current_exception();
     }
   }
-  // 9.
   if (AccountService* s = existingService(AccountServiceKind::LocalEdits)) {
     try {
       co_await s->close();
@@ -542,13 +535,12 @@ QCoro::Task<> Session::closeRun() {
     }
     if (!self) co_return;
   }
-  // 10.
+  // Requests still in flight fail as cancelled.
   try {
     m_client->close();
   } catch (...) {
     if (!first) first = std::current_exception();
   }
-  // 11.
   disconnect(m_deliveries);
   try {
     co_await m_outbox->close();
@@ -556,7 +548,6 @@ QCoro::Task<> Session::closeRun() {
     if (!first) first = std::current_exception();
   }
   if (!self) co_return;
-  // 12.
   for (AccountServiceKind kind :
        {AccountServiceKind::Uploads, AccountServiceKind::LibraryUploads, AccountServiceKind::Drafts,
         AccountServiceKind::MailDrafts, AccountServiceKind::OfflineMail, AccountServiceKind::SocialDrafts,
@@ -570,7 +561,7 @@ QCoro::Task<> Session::closeRun() {
       if (!self) co_return;
     }
   }
-  // 13. Not awaited.
+  // The activity feed closes in the background.
   if (AccountService* s = existingService(AccountServiceKind::Activity)) {
     [](QCoro::Task<> task) -> QCoro::Task<> {
       try {
@@ -579,10 +570,10 @@ QCoro::Task<> Session::closeRun() {
       }
     }(s->close());
   }
-  // 14.
+  // Local writes the session started finish before it counts as closed.
   co_await waitPendingWrites(false);
   if (!self) co_return;
-  // 15. The streams end: every subscriber is let go.
+  // The streams end: every subscriber is let go.
   disconnect(this, &Session::updates, nullptr, nullptr);
   disconnect(this, &Session::resourceUpdates, nullptr, nullptr);
   disconnect(this, &Session::polls, nullptr, nullptr);
