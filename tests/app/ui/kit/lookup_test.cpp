@@ -52,6 +52,7 @@ class LookupTest : public KitTest {
   QCoro::Task<QList<KivoOption>> load(QString query) {
     loads.push_back({query, clock.monotonicMs() - start});
     co_await clock.sleep(latencies.value(query, latency));
+    ++answered;
     if (failing.contains(query)) throw ApiException(500, QStringLiteral("server"), QStringLiteral("system.request.failed"));
     QList<KivoOption> out;
     for (int i = 0; i < 3; ++i) {
@@ -87,6 +88,7 @@ class LookupTest : public KitTest {
   QHash<QString, std::chrono::milliseconds> latencies;
   QStringList failing;
   std::vector<Load> loads;
+  int answered = 0;  // searches that ran to their answer
   QVariantList picked;
 };
 
@@ -226,10 +228,15 @@ TEST_F(LookupTest, DisposedWhileSearchingIsLeftAlone) {
   latency = 300ms;
   open();
   clock.advance(0ms);
+  ASSERT_EQ(loads.size(), size_t(1));
   delete lookup;
   lookup = nullptr;
-  clock.advance(1000ms);  // the search completes against a gone lookup
-  SUCCEED();
+  clock.advance(1000ms);
+  // The answer arrived for a lookup that is gone and was dropped: nothing
+  // of it is left in the window.
+  EXPECT_EQ(answered, 1);
+  EXPECT_TRUE(window.findChildren<KivoPopoverList*>().isEmpty());
+  EXPECT_TRUE(window.findChildren<KivoCombobox*>().isEmpty());
 }
 
 TEST_F(LookupTest, PickPassesTheValueAndNoOwnerMeansDisabled) {
