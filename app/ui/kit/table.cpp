@@ -42,15 +42,15 @@ void KivoTableModel::updateColumns(const QList<KivoColumn>& columns) {
   if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }
 
-bool KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey) {
+bool KivoTableModel::setRows(const QList<QCborMap>& rows, const std::function<QString(const QCborMap&)>& rowKey) {
   // Keys are only needed to tell an update of the same rows from new rows,
   // so they are computed when the row count stays the same (a first set of
   // 100,000 rows costs none).
   if (rowKey && !rows_.isEmpty() && rows.size() == rows_.size()) {
-    auto keysOf = [&rowKey](const QList<QJsonObject>& list) {
+    auto keysOf = [&rowKey](const QList<QCborMap>& list) {
       QStringList keys;
       keys.reserve(list.size());
-      for (const QJsonObject& r : list) keys.append(rowKey(r));
+      for (const QCborMap& r : list) keys.append(rowKey(r));
       return keys;
     };
     if (keys_.size() != rows_.size()) keys_ = keysOf(rows_);
@@ -695,7 +695,7 @@ void KivoTable::resizeEvent(QResizeEvent* event) {
 
 void KivoTable::tapRow(int row, int column, const QPoint& inCell) {
   if (row < 0 || row >= params_.rows.size()) return;
-  const QJsonObject item = params_.rows[row];
+  const QCborMap item = params_.rows[row];
   if (column >= 0 && column < params_.columns.size() && params_.columns[column].interactive) {
     // Controls of an interactive cell: the tap never opens the row.
     const KivoCell cell = model_->cell(row, column);
@@ -882,7 +882,7 @@ void KivoTable::resetLazyCards(bool sameRows) {
 }
 
 QWidget* KivoTable::buildCard(int row) {
-  const QJsonObject& item = params_.rows[row];
+  const QCborMap& item = params_.rows[row];
   const bool inside = KivoCard::contains(this);
   QWidget* card = params_.cardBuilder ? params_.cardBuilder(item) : nullptr;
   if (!card) card = new KivoTableDefaultCard(this, row);
