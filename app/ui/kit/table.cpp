@@ -1,6 +1,7 @@
 #include "ui/kit/table.h"
 
 #include "core/i18n/text.h"
+#include "core/i18n/translations_scope.h"
 #include "ui/icons.h"
 #include "ui/kit/card.h"
 #include "ui/kit/loading.h"
@@ -561,8 +562,17 @@ void KivoTable::setParams(const Params& params) {
   dropDetails();
   const bool sameRows = model_->setRows(params_.rows, params_.rowKey);
   if (!params_.empty && !defaultEmpty_) {
-    defaultEmpty_ = new EmptyState({i18n::text(QStringLiteral("itHosting.empty")), QString(), QStringLiteral("inbox"), false, nullptr});
-    emptyPage_->layout()->addWidget(defaultEmpty_);
+    auto* empty = new EmptyState({i18n::text(QStringLiteral("itHosting.empty")), QString(), QStringLiteral("inbox"), false, nullptr});
+    defaultEmpty_ = empty;
+    emptyPage_->layout()->addWidget(empty);
+    // The default text follows the language (the first call finds it current).
+    TranslationsScope::watch(empty, [empty] {
+      EmptyState::Params shown = empty->params();
+      const QString title = i18n::text(QStringLiteral("itHosting.empty"));
+      if (shown.title == title) return;
+      shown.title = title;
+      empty->setParams(shown);
+    });
   }
   if (defaultEmpty_) defaultEmpty_->setVisible(!params_.empty);
   footerRow_->setVisible(params_.footer.has_value());

@@ -1,6 +1,9 @@
 #include "core/api/json.h"
 #include "core/api/json_values.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/storage/memory_store.h"
+#include "support/test_support.h"
 #include "../kit_test_support.h"
 #include "ui/kit/card.h"
 #include "ui/kit/label.h"
@@ -11,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -102,6 +106,32 @@ TEST_F(TableTest, StatesLoadingEmptyRowsAndBusyBar) {
   p.loading = false;
   table.setParams(p);
   EXPECT_EQ(table.busyBar(), nullptr);
+}
+
+TEST_F(TableTest, DefaultEmptyTextFollowsTheLanguage) {
+  auto store = std::make_shared<MemoryStore>();
+  kivo::test::await(store->write(QStringLiteral("app.i18n.de"), QStringLiteral(R"({"itHosting.empty": "Keine Einträge."})")));
+  const QLocale savedLocale;
+  KivoTable table(tableParams({}));
+  layoutAt(&table, QSize(700, 500));
+  auto* empty = qobject_cast<EmptyState*>(table.emptyView());
+  ASSERT_NE(empty, nullptr);
+  const QString english = QStringLiteral("No records to display.");
+  EXPECT_EQ(empty->titleLabel()->text(), english);
+  {
+    Translations translations(store, QStringLiteral("app"));
+    kivo::test::await(translations.load(QStringLiteral("de")));
+    EXPECT_EQ(empty->params().title, QStringLiteral("Keine Einträge."));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Keine Einträge."));
+    EXPECT_TRUE(empty->isVisibleTo(&table));
+    kivo::test::await(translations.load(QStringLiteral("en")));
+    EXPECT_EQ(empty->titleLabel()->text(), english);
+    kivo::test::await(translations.load(QStringLiteral("de")));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Keine Einträge."));
+  }
+  // The loaded instance is gone: English again.
+  EXPECT_EQ(empty->titleLabel()->text(), english);
+  QLocale::setDefault(savedLocale);
 }
 
 // Rows come as decoded JSON: a real 3.0 reaches the cells, the totals row,
