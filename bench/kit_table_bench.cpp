@@ -1,11 +1,13 @@
 // The kit table: building and first paint with 100 and 100,000 rows, and the
 // cost of scrolling one page of 100,000 rows.
+#include "core/api/json_values.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/table.h"
 #include "ui/kit/table_lazy.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,32 +18,33 @@
 namespace {
 
 using namespace kivo::ui;
+using kivo::JsonValues;
 
-QList<QJsonObject> benchRows(int n) {
-  QList<QJsonObject> rows;
+QList<QCborMap> benchRows(int n) {
+  QList<QCborMap> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i)
-    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
+    rows.append(QCborMap{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
                             {"party", QStringLiteral("Customer number %1").arg(i)},
                             {"status", i % 3 ? QStringLiteral("paid") : QStringLiteral("overdue")},
                             {"amount", QString::number(i * 10.5, 'f', 2)}});
   return rows;
 }
 
-KivoTable::Params benchParams(const QList<QJsonObject>& rows) {
+KivoTable::Params benchParams(const QList<QCborMap>& rows) {
   auto text = [](const char* id) {
-    return KivoColumn{id, id, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, 160, 1,
+    return KivoColumn{id, id, [id](const QCborMap& o) { return KivoCell{JsonValues::text(o, id)}; }, false, 160, 1,
                       Qt::AlignLeft | Qt::AlignVCenter};
   };
   KivoTable::Params p;
   p.columns = {text("number"), text("party"),
-               KivoColumn{"status", "Status", [](const QJsonObject& o) {
-                            const QString s = o.value("status").toString();
+               KivoColumn{"status", "Status", [](const QCborMap& o) {
+                            const QString s = JsonValues::text(o, "status");
                             return KivoCell{s, tag::kivoStatusTone(s)};
                           }, false, 120, 0, Qt::AlignLeft | Qt::AlignVCenter},
                text("amount")};
   p.rows = rows;
-  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   return p;
 }
 
@@ -51,7 +54,7 @@ void renderTable(KivoTable& table, QImage& target) {
 }
 
 void BM_KitTableFirstPaint(benchmark::State& state) {
-  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
+  const QList<QCborMap> rows = benchRows(int(state.range(0)));
   QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     KivoTable table(benchParams(rows));
@@ -65,7 +68,7 @@ BENCHMARK(BM_KitTableFirstPaint)->Unit(benchmark::kMillisecond)->Arg(100)->Arg(1
 
 // The model alone: taking 100,000 rows with their keys.
 void BM_KitTableModel100kRows(benchmark::State& state) {
-  const QList<QJsonObject> rows = benchRows(100000);
+  const QList<QCborMap> rows = benchRows(100000);
   const KivoTable::Params p = benchParams(rows);
   for (auto _ : state) {
     KivoTableModel model;
@@ -75,6 +78,24 @@ void BM_KitTableModel100kRows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KitTableModel100kRows)->Unit(benchmark::kMillisecond);
+
+// A reload of 100,000 rows with the same keys: the one path that reads a
+// field (the row key) of every row.
+void BM_KitTableModel100kReload(benchmark::State& state) {
+  const QList<QCborMap> rows = benchRows(100000);
+  QList<QCborMap> reloaded = rows;
+  reloaded.detach();
+  const KivoTable::Params p = benchParams(rows);
+  KivoTableModel model;
+  model.setColumns(p.columns);
+  model.setRows(rows, p.rowKey);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    benchmark::DoNotOptimize(model.setRows(flip ? reloaded : rows, p.rowKey));
+  }
+}
+BENCHMARK(BM_KitTableModel100kReload)->Unit(benchmark::kMillisecond);
 
 void BM_KitTable100kScrollPage(benchmark::State& state) {
   KivoTable table(benchParams(benchRows(100000)));
@@ -99,39 +120,40 @@ BENCHMARK(BM_KitTable100kScrollPage)->Unit(benchmark::kMillisecond);
 namespace {
 
 using namespace kivo::ui;
+using kivo::JsonValues;
 
-QWidget* benchCard(const QJsonObject& o) {
+QWidget* benchCard(const QCborMap& o) {
   auto* card = new QWidget;
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new Label(o.value("party").toString()));
+  column->addWidget(new Label(JsonValues::text(o, "party")));
   column->addWidget(new KitButton({KitButton::Variant::Text, {}, QStringLiteral("Pay"), {}, false}));
   return card;
 }
 
-QWidget* benchDetails(const QJsonObject& o) {
-  if (o.value("id").toString().toInt() % 2) return nullptr;
-  auto* w = new Label(QStringLiteral("Details of ") + o.value("number").toString());
+QWidget* benchDetails(const QCborMap& o) {
+  if (JsonValues::text(o, "id").toInt() % 2) return nullptr;
+  auto* w = new Label(QStringLiteral("Details of ") + JsonValues::text(o, "number"));
   w->setFixedHeight(40);
   return w;
 }
 
-KivoTable::Params cardParams(const QList<QJsonObject>& rows) {
+KivoTable::Params cardParams(const QList<QCborMap>& rows) {
   KivoTable::Params p = benchParams(rows);
   p.view = KivoTableView::cards;
   p.cardBuilder = benchCard;
   return p;
 }
 
-KivoTable::Params detailParams(const QList<QJsonObject>& rows) {
+KivoTable::Params detailParams(const QList<QCborMap>& rows) {
   KivoTable::Params p = benchParams(rows);
   p.rowDetails = benchDetails;
   return p;
 }
 
 // First paint of a table made from `params`, at the benchmark's row count.
-void measureFirstPaint(benchmark::State& state, KivoTable::Params (*params)(const QList<QJsonObject>&)) {
-  const QList<QJsonObject> rows = benchRows(int(state.range(0)));
+void measureFirstPaint(benchmark::State& state, KivoTable::Params (*params)(const QList<QCborMap>&)) {
+  const QList<QCborMap> rows = benchRows(int(state.range(0)));
   QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     KivoTable table(params(rows));
@@ -143,7 +165,7 @@ void measureFirstPaint(benchmark::State& state, KivoTable::Params (*params)(cons
 }
 
 // Scrolling a 100,000-row table page by page through the bar `barOf` gives.
-void measureScrollPage(benchmark::State& state, KivoTable::Params (*params)(const QList<QJsonObject>&),
+void measureScrollPage(benchmark::State& state, KivoTable::Params (*params)(const QList<QCborMap>&),
                        QScrollBar* (*barOf)(KivoTable&)) {
   KivoTable table(params(benchRows(100000)));
   table.resize(1200, 800);

@@ -3,6 +3,7 @@
 //   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
 #include "gallery_media.h"
 #include "gallery_pages.h"
+#include "core/api/json_values.h"
 #include "ui/code_block.h"
 #include "ui/code_block_builder.h"
 #include "ui/content_card.h"
@@ -37,12 +38,12 @@
 #endif
 #include <QCommandLineParser>
 #include <QGridLayout>
-#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kivo::ui;
+using kivo::JsonValues;
 
 namespace {
 
@@ -192,28 +193,28 @@ QWidget* dataColumn() {
   v->setSpacing(10);
   v->addWidget(heading(QStringLiteral("TABLE")));
   auto text = [](const char* id, const char* label, qreal width, int flex) {
-    return KivoColumn{id, label, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false,
+    return KivoColumn{id, label, [id](const QCborMap& o) { return KivoCell{JsonValues::text(o, id)}; }, false,
                       width, flex, Qt::AlignLeft | Qt::AlignVCenter};
   };
   KivoTable::Params tp;
   tp.columns = {text("number", "Number", 96, 0), text("party", "Customer", 140, 1),
-                KivoColumn{"status", "Status", [](const QJsonObject& o) {
-                             const QString st = o.value("status").toString();
+                KivoColumn{"status", "Status", [](const QCborMap& o) {
+                             const QString st = JsonValues::text(o, "status");
                              return KivoCell{st, tag::kivoStatusTone(st)};
                            }, false, 96, 0, Qt::AlignLeft | Qt::AlignVCenter},
-                KivoColumn{"amount", "Amount", [](const QJsonObject& o) { return KivoCell{o.value("amount").toString()}; },
+                KivoColumn{"amount", "Amount", [](const QCborMap& o) { return KivoCell{JsonValues::text(o, "amount")}; },
                            false, 100, 0, Qt::AlignRight | Qt::AlignVCenter},
-                KivoColumn{"__actions", "", [](const QJsonObject& o) {
-                             if (o.value("_footer").toBool()) return KivoCell{};
+                KivoColumn{"__actions", "", [](const QCborMap& o) {
+                             if (JsonValues::flag(o, "_footer")) return KivoCell{};
                              return KivoCell{{}, std::nullopt, false, {}, {{"edit", "edit", "common.edit"}, {"delete", "delete", "common.delete"}}};
                            }, true, 80, 0, Qt::AlignLeft | Qt::AlignVCenter}};
   const char* statuses[] = {"paid", "overdue", "pending", "sent", "draft"};
   for (int i = 0; i < 40; ++i)
-    tp.rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
+    tp.rows.append(QCborMap{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
                                {"party", QStringLiteral("Northwind Traders %1").arg(i + 1)}, {"status", statuses[i % 5]},
                                {"amount", QString::number(1200 + i * 37.5, 'f', 2)}});
-  tp.footer = QJsonObject{{"_footer", true}, {"number", "Total"}, {"amount", "98,100.00"}};
-  tp.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  tp.footer = QCborMap{{"_footer", true}, {"number", "Total"}, {"amount", "98,100.00"}};
+  tp.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   tp.maxHeight = 230;
   auto* table = new KivoTable(tp);
   v->addWidget(new KivoCard({table, QMargins()}));

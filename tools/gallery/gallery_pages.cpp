@@ -5,6 +5,7 @@
 // show.
 #include "gallery_pages.h"
 
+#include "core/api/json_values.h"
 #include "features/finance/finance_widgets.h"
 #include "ui/input.h"
 #include "ui/kit/add_action.h"
@@ -24,13 +25,14 @@
 #include "ui/kit/tag.h"
 #include "ui/notices.h"
 
+#include <QCborMap>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace kivo::ui;
+using kivo::JsonValues;
 
 namespace {
 
@@ -178,15 +180,15 @@ QWidget* galleryPageList() {
 }
 
 KivoColumn galleryTextColumn(const char* id, const char* label, qreal width, int flex) {
-  return KivoColumn{id, label, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, width, flex,
+  return KivoColumn{id, label, [id](const QCborMap& o) { return KivoCell{JsonValues::text(o, id)}; }, false, width, flex,
                     Qt::AlignLeft | Qt::AlignVCenter};
 }
 
-QList<QJsonObject> galleryRows(int n) {
+QList<QCborMap> galleryRows(int n) {
   const char* statuses[] = {"paid", "overdue", "pending", "sent"};
-  QList<QJsonObject> rows;
+  QList<QCborMap> rows;
   for (int i = 0; i < n; ++i)
-    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
+    rows.append(QCborMap{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(1040 + i)},
                             {"party", QStringLiteral("Northwind Traders %1").arg(i + 1)}, {"status", statuses[i % 4]},
                             {"amount", QString::number(1200 + i * 37.5, 'f', 2)}});
   return rows;
@@ -195,16 +197,16 @@ QList<QJsonObject> galleryRows(int n) {
 QWidget* galleryDetailsTable() {
   KivoTable::Params p;
   p.columns = {galleryTextColumn("number", "Number", 96, 0), galleryTextColumn("party", "Customer", 140, 1),
-               KivoColumn{"status", "Status", [](const QJsonObject& o) {
-                            const QString s = o.value("status").toString();
+               KivoColumn{"status", "Status", [](const QCborMap& o) {
+                            const QString s = JsonValues::text(o, "status");
                             return KivoCell{s, tag::kivoStatusTone(s)};
                           }, false, 96, 0, Qt::AlignLeft | Qt::AlignVCenter}};
   p.rows = galleryRows(30);
-  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   p.view = KivoTableView::table;
   p.maxHeight = 200;
-  p.rowDetails = [](const QJsonObject& o) -> QWidget* {
-    if (o.value("status").toString() != QLatin1String("overdue")) return nullptr;
+  p.rowDetails = [](const QCborMap& o) -> QWidget* {
+    if (JsonValues::text(o, "status") != QLatin1String("overdue")) return nullptr;
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(12, 0, 12, 8);
@@ -218,24 +220,24 @@ QWidget* galleryBuiltCards() {
   KivoTable::Params p;
   p.columns = {galleryTextColumn("number", "Number", 96, 0), galleryTextColumn("party", "Customer", 140, 1)};
   p.rows = galleryRows(100000);
-  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   p.view = KivoTableView::cards;
   p.maxHeight = 240;
-  p.cardBuilder = [](const QJsonObject& o) -> QWidget* {
+  p.cardBuilder = [](const QCborMap& o) -> QWidget* {
     auto* card = new QWidget;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
-    auto* number = new Label(o.value("number").toString());
+    auto* number = new Label(JsonValues::text(o, "number"));
     number->setFont(Theme::font(13, 600));
     top->addWidget(number, 1);
-    const QString s = o.value("status").toString();
+    const QString s = JsonValues::text(o, "status");
     top->addWidget(new KivoStatusTag({s, s, std::nullopt}));
     column->addLayout(top);
-    column->addWidget(new Label(o.value("party").toString()));
+    column->addWidget(new Label(JsonValues::text(o, "party")));
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new Label(o.value("amount").toString()), 1);
+    bottom->addWidget(new Label(JsonValues::text(o, "amount")), 1);
     bottom->addWidget(new KitButton({KitButton::Variant::Outlined, {}, QStringLiteral("Remind"), {}, false}));
     column->addLayout(bottom);
     return card;

@@ -438,6 +438,8 @@ void KivoCombobox::refresh() {
       if (guard && footer && footer->onTap) footer->onTap();
     };
     popover_->setParams(p);
+    // Assistive technology names the list of options after the field.
+    if (popover_->listView()->accessibleName() != params_.label) popover_->listView()->setAccessibleName(params_.label);
     placePopoverEntry();
   }
 }

@@ -3,6 +3,7 @@
 #include "core/i18n/text.h"
 #include "ui/icons.h"
 #include "ui/kit/label.h"
+#include "ui/kit/option_list_accessible.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -191,6 +192,12 @@ class PopoverFooterRow : public KitWidget {
 
 }  // namespace
 
+// ---- KivoOptionListView ----
+
+KivoOptionListView::KivoOptionListView(KivoPopoverList* owner, QWidget* parent) : QListView(parent), owner_(owner) {
+  installOptionListAccessibility();
+}
+
 // ---- KivoPopoverList ----
 
 KivoPopoverList::KivoPopoverList(Params params, QWidget* parent) : KitWidget(parent) {
@@ -204,7 +211,7 @@ KivoPopoverList::KivoPopoverList(Params params, QWidget* parent) : KitWidget(par
   area->setContentsMargins(0, 4, 0, 4);
   area->setSpacing(0);
   model_ = new KivoOptionModel(this);
-  list_ = new QListView(listArea_);
+  list_ = new KivoOptionListView(this, listArea_);
   list_->setModel(model_);
   list_->setItemDelegate(new PopoverOptionDelegate(this, list_));
   list_->setUniformItemSizes(true);
@@ -308,6 +315,14 @@ int KivoPopoverList::indexOfKey(const QString& key) const {
   return -1;
 }
 
+void KivoPopoverList::pickRow(int index) {
+  if (index < 0 || index >= model_->options().size()) return;
+  // A copy: the pick may rebuild the list and replace its options.
+  const KivoOption option = model_->options()[index];
+  if (option.disabled) return;
+  if (auto fn = params_.onPick) fn(option);
+}
+
 void KivoPopoverList::environmentChanged() {
   empty_->setFont(Theme::font(12));
   empty_->setTextColor(tokens().mutedText);
@@ -355,10 +370,7 @@ bool KivoPopoverList::eventFilter(QObject* watched, QEvent* event) {
       const QModelIndex index = list_->indexAt(release->position().toPoint());
       const int pressed = pressedRow_;
       pressedRow_ = -1;
-      if (release->button() != Qt::LeftButton || !index.isValid() || index.row() != pressed) return true;
-      const KivoOption option = model_->options()[index.row()];
-      if (option.disabled) return true;
-      if (auto fn = params_.onPick) fn(option);
+      if (release->button() == Qt::LeftButton && index.isValid() && index.row() == pressed) pickRow(index.row());
       return true;
     }
     default: return false;

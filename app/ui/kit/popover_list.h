@@ -50,6 +50,23 @@ class KIVO_APP_EXPORT KivoOptionModel : public QAbstractListModel {
   int selected_ = -1;
 };
 
+class KivoPopoverList;
+
+// The popover's list view. Assistive technology reads each option row as a
+// button named by its label, selected when its value equals the control's,
+// disabled when the option is, and pressable; a row keeps its accessible
+// object while its option's key stays in the list (the key is the row's
+// QAccessible::UserText). See option_list_accessible.h.
+class KIVO_APP_EXPORT KivoOptionListView : public QListView {
+  Q_OBJECT
+ public:
+  KivoOptionListView(KivoPopoverList* owner, QWidget* parent);
+  KivoPopoverList* owner() const { return owner_; }
+
+ private:
+  KivoPopoverList* owner_;
+};
+
 class KIVO_APP_EXPORT KivoPopoverList : public KitWidget {
   Q_OBJECT
  public:
@@ -84,6 +101,9 @@ class KIVO_APP_EXPORT KivoPopoverList : public KitWidget {
   // Where row `index` lies in the list's viewport; the row of an option key.
   QRect rowRect(int index) const;
   int indexOfKey(const QString& key) const;
+  // Picks row `index` as a tap would (`onPick`); nothing for a disabled row
+  // or an index outside the rows.
+  void pickRow(int index);
 
  protected:
   void environmentChanged() override;

@@ -1,6 +1,7 @@
 #include "ui/kit/table.h"
 
 #include "core/i18n/text.h"
+#include "core/i18n/translations_scope.h"
 #include "ui/icons.h"
 #include "ui/kit/card.h"
 #include "ui/kit/loading.h"
@@ -42,15 +43,15 @@ void KivoTableModel::updateColumns(const QList<KivoColumn>& columns) {
   if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }
 
-bool KivoTableModel::setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey) {
+bool KivoTableModel::setRows(const QList<QCborMap>& rows, const std::function<QString(const QCborMap&)>& rowKey) {
   // Keys are only needed to tell an update of the same rows from new rows,
   // so they are computed when the row count stays the same (a first set of
   // 100,000 rows costs none).
   if (rowKey && !rows_.isEmpty() && rows.size() == rows_.size()) {
-    auto keysOf = [&rowKey](const QList<QJsonObject>& list) {
+    auto keysOf = [&rowKey](const QList<QCborMap>& list) {
       QStringList keys;
       keys.reserve(list.size());
-      for (const QJsonObject& r : list) keys.append(rowKey(r));
+      for (const QCborMap& r : list) keys.append(rowKey(r));
       return keys;
     };
     if (keys_.size() != rows_.size()) keys_ = keysOf(rows_);
@@ -561,8 +562,17 @@ void KivoTable::setParams(const Params& params) {
   dropDetails();
   const bool sameRows = model_->setRows(params_.rows, params_.rowKey);
   if (!params_.empty && !defaultEmpty_) {
-    defaultEmpty_ = new EmptyState({i18n::text(QStringLiteral("itHosting.empty")), QString(), QStringLiteral("inbox"), false, nullptr});
-    emptyPage_->layout()->addWidget(defaultEmpty_);
+    auto* empty = new EmptyState({i18n::text(QStringLiteral("itHosting.empty")), QString(), QStringLiteral("inbox"), false, nullptr});
+    defaultEmpty_ = empty;
+    emptyPage_->layout()->addWidget(empty);
+    // The default text follows the language (the first call finds it current).
+    TranslationsScope::watch(empty, [empty] {
+      EmptyState::Params shown = empty->params();
+      const QString title = i18n::text(QStringLiteral("itHosting.empty"));
+      if (shown.title == title) return;
+      shown.title = title;
+      empty->setParams(shown);
+    });
   }
   if (defaultEmpty_) defaultEmpty_->setVisible(!params_.empty);
   footerRow_->setVisible(params_.footer.has_value());
@@ -695,7 +705,7 @@ void KivoTable::resizeEvent(QResizeEvent* event) {
 
 void KivoTable::tapRow(int row, int column, const QPoint& inCell) {
   if (row < 0 || row >= params_.rows.size()) return;
-  const QJsonObject item = params_.rows[row];
+  const QCborMap item = params_.rows[row];
   if (column >= 0 && column < params_.columns.size() && params_.columns[column].interactive) {
     // Controls of an interactive cell: the tap never opens the row.
     const KivoCell cell = model_->cell(row, column);
@@ -882,7 +892,7 @@ void KivoTable::resetLazyCards(bool sameRows) {
 }
 
 QWidget* KivoTable::buildCard(int row) {
-  const QJsonObject& item = params_.rows[row];
+  const QCborMap& item = params_.rows[row];
   const bool inside = KivoCard::contains(this);
   QWidget* card = params_.cardBuilder ? params_.cardBuilder(item) : nullptr;
   if (!card) card = new KivoTableDefaultCard(this, row);

@@ -3,13 +3,19 @@
 // body, or a flow of cards on narrow windows; plus the loading (skeleton),
 // empty and rows states. Rows are painted by a delegate from a model, so a
 // table of 100,000 rows costs only its visible rows.
+//
+// Rows are decoded JSON objects (`QCborMap`, as `api::rows` gives them), so a
+// real 3.0 stays apart from the integer 3 up to the cell builders, which read
+// fields through `JsonValues`. `QCborMap::value` searches a row's keys one by
+// one: fine for a cell in view, so the table reads rows only while painting
+// them and, for `rowKey`, once per row when a new list keeps the row count.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/kit/tag.h"
 
 #include <QAbstractTableModel>
+#include <QCborMap>
 #include <QHash>
-#include <QJsonObject>
 #include <QPointer>
 #include <QMargins>
 #include <functional>
@@ -45,7 +51,7 @@ struct KIVO_APP_EXPORT KivoCell {
 struct KIVO_APP_EXPORT KivoColumn {
   QString id;
   QString label;
-  std::function<KivoCell(const QJsonObject&)> cell;
+  std::function<KivoCell(const QCborMap&)> cell;
   bool interactive = false;
   qreal width = 160;
   int flex = 0;
@@ -67,9 +73,9 @@ class KIVO_APP_EXPORT KivoTableModel : public QAbstractTableModel {
   void updateColumns(const QList<KivoColumn>& columns);
   // New rows; with the same keys in the same order only the data changes
   // (then true).
-  bool setRows(const QList<QJsonObject>& rows, const std::function<QString(const QJsonObject&)>& rowKey);
+  bool setRows(const QList<QCborMap>& rows, const std::function<QString(const QCborMap&)>& rowKey);
   const QList<KivoColumn>& columns() const { return columns_; }
-  const QList<QJsonObject>& rows() const { return rows_; }
+  const QList<QCborMap>& rows() const { return rows_; }
   KivoCell cell(int row, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -79,7 +85,7 @@ class KIVO_APP_EXPORT KivoTableModel : public QAbstractTableModel {
 
  private:
   QList<KivoColumn> columns_;
-  QList<QJsonObject> rows_;
+  QList<QCborMap> rows_;
   QStringList keys_;
 };
 
@@ -88,12 +94,12 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
  public:
   struct Params {
     QList<KivoColumn> columns;
-    QList<QJsonObject> rows;
-    std::optional<QJsonObject> footer;
-    std::function<QString(const QJsonObject&)> rowKey;
-    std::function<void(const QJsonObject&)> onTap;
+    QList<QCborMap> rows;
+    std::optional<QCborMap> footer;
+    std::function<QString(const QCborMap&)> rowKey;
+    std::function<void(const QCborMap&)> onTap;
     // Called when a control of an interactive cell is pressed.
-    std::function<void(const QJsonObject&, const QString& columnId, const QString& actionId)> onAction;
+    std::function<void(const QCborMap&, const QString& columnId, const QString& actionId)> onAction;
     QWidget* empty = nullptr;  // owned by the table
     bool loading = false;
     KivoTableView view = KivoTableView::responsive;
@@ -104,10 +110,10 @@ class KIVO_APP_EXPORT KivoTable : public KitWidget {
     KivoSortDirection sort = KivoSortDirection::ascending;  // not read: rows show in the order given
     // The card of one row in the cards view (the table owns what it
     // returns); the default card when absent.
-    std::function<QWidget*(const QJsonObject&)> cardBuilder;
+    std::function<QWidget*(const QCborMap&)> cardBuilder;
     // Extra content under a row (the details of an expanded row), or null
     // for none; the table owns what it returns.
-    std::function<QWidget*(const QJsonObject&)> rowDetails;
+    std::function<QWidget*(const QCborMap&)> rowDetails;
   };
   explicit KivoTable(Params params, QWidget* parent = nullptr);
   ~KivoTable() override;

@@ -656,6 +656,72 @@ TEST_F(ComboboxTest, AssistiveTechnologyReadsLabelHintAndExpandedState) {
   EXPECT_FALSE(combo->popover()->model()->flags(combo->popover()->model()->index(1)) & Qt::ItemIsEnabled);
 }
 
+TEST_F(ComboboxTest, AssistiveTechnologyReadsOptionRowsAsButtons) {
+  options[2].meta = QStringLiteral("seasonal");
+  value = 2;  // C
+  rebuild();
+  focusField();
+  QListView* view = combo->popover()->listView();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Fruit"));
+  ASSERT_EQ(list->childCount(), 4);
+  struct Row {
+    QString name;
+    bool selected;
+    bool disabled;
+  };
+  const Row rows[] = {{"A", false, false}, {"B", false, true}, {"C", true, false}, {"D", false, false}};
+  for (int i = 0; i < 4; ++i) {
+    QAccessibleInterface* row = list->child(i);
+    ASSERT_NE(row, nullptr) << i;
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), rows[i].name);
+    EXPECT_EQ(row->text(QAccessible::UserText), QStringLiteral("opt-") + rows[i].name);
+    EXPECT_EQ(row->state().selected, rows[i].selected) << i;
+    EXPECT_EQ(row->state().disabled, rows[i].disabled) << i;
+    EXPECT_EQ(row->actionInterface()->actionNames().isEmpty(), rows[i].disabled) << i;
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(list->indexOfChild(row), i);
+    EXPECT_EQ(row->rect(), QRect(view->viewport()->mapToGlobal(combo->popover()->rowRect(i).topLeft()),
+                                 combo->popover()->rowRect(i).size()));
+  }
+  EXPECT_EQ(list->child(2)->text(QAccessible::Description), QStringLiteral("seasonal"));
+  const QPoint third = view->viewport()->mapToGlobal(rowCentre(3));
+  EXPECT_EQ(list->childAt(third.x(), third.y()), list->child(3));
+
+  // The selection follows the control's value.
+  value = 0;
+  rebuild();
+  EXPECT_TRUE(list->child(0)->state().selected);
+  EXPECT_FALSE(list->child(2)->state().selected);
+
+  // Rows follow their option's key: a moved option keeps its object, an
+  // option that left takes its object along.
+  const QAccessible::Id d = QAccessible::uniqueId(list->child(3));
+  const QAccessible::Id b = QAccessible::uniqueId(list->child(1));
+  options = {options[3], options[0], options[2]};
+  rebuild();
+  ASSERT_EQ(list->childCount(), 3);
+  EXPECT_EQ(QAccessible::uniqueId(list->child(0)), d);
+  EXPECT_EQ(list->indexOfChild(QAccessible::accessibleInterface(d)), 0);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("D"));
+  EXPECT_EQ(QAccessible::accessibleInterface(b), nullptr);
+
+  // A key given twice still names two rows.
+  options[2].key = options[1].key;
+  rebuild();
+  EXPECT_NE(list->child(1), list->child(2));
+  EXPECT_EQ(list->indexOfChild(list->child(2)), 2);
+  EXPECT_EQ(list->child(2)->text(QAccessible::Name), QStringLiteral("C"));
+
+  // Pressing a row picks it as a tap does.
+  list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(picks, QStringList{"A"});
+  EXPECT_FALSE(combo->isOpen());
+}
+
 TEST_F(ComboboxTest, DestroyedWhileOpenTakesThePopoverAlong) {
   focusField();
   QPointer<KivoPopoverList> popover = combo->popover();

@@ -1,6 +1,7 @@
 // The table's per-row widgets: cards made by a builder and row details,
 // built only for the rows in view.
 #include "../kit_test_support.h"
+#include "core/api/json_values.h"
 #include "ui/kit/card.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
@@ -18,31 +19,31 @@ namespace {
 
 using TableRowsTest = KitTest;
 
-QList<QJsonObject> rowsOf(int n) {
-  QList<QJsonObject> rows;
+QList<QCborMap> rowsOf(int n) {
+  QList<QCborMap> rows;
   rows.reserve(n);
   for (int i = 0; i < n; ++i)
-    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
+    rows.append(QCborMap{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
                             {"party", QStringLiteral("Party %1").arg(i)}, {"open", i % 2 == 0}});
   return rows;
 }
 
-KivoTable::Params rowsParams(QList<QJsonObject> rows) {
+KivoTable::Params rowsParams(QList<QCborMap> rows) {
   auto text = [](const char* id) {
-    return KivoColumn{id, id, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, 160, 0,
+    return KivoColumn{id, id, [id](const QCborMap& o) { return KivoCell{JsonValues::text(o, id)}; }, false, 160, 0,
                       Qt::AlignLeft | Qt::AlignVCenter};
   };
   KivoTable::Params p;
   p.columns = {text("number"), text("party")};
   p.rows = std::move(rows);
-  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   return p;
 }
 
 // Details of the "open" rows: a box 40 high.
-QWidget* openDetails(const QJsonObject& o) {
-  if (!o.value("open").toBool()) return nullptr;
-  auto* w = new Label(QStringLiteral("Details of ") + o.value("number").toString());
+QWidget* openDetails(const QCborMap& o) {
+  if (!JsonValues::flag(o, "open")) return nullptr;
+  auto* w = new Label(QStringLiteral("Details of ") + JsonValues::text(o, "number"));
   w->setFixedHeight(40);
   return w;
 }
@@ -51,12 +52,12 @@ QWidget* openDetails(const QJsonObject& o) {
 TEST_F(TableRowsTest, DetailsLieUnderTheirRowsInViewOnly) {
   int built = 0;
   KivoTable::Params p = rowsParams(rowsOf(100000));
-  p.rowDetails = [&](const QJsonObject& o) {
+  p.rowDetails = [&](const QCborMap& o) {
     ++built;
     return openDetails(o);
   };
   QStringList tapped;
-  p.onTap = [&](const QJsonObject& o) { tapped << o.value("id").toString(); };
+  p.onTap = [&](const QCborMap& o) { tapped << JsonValues::text(o, "id"); };
   KivoTable table(p);
   layoutAt(&table, QSize(800, 500));
   QTableView* view = table.tableView();
@@ -99,7 +100,7 @@ TEST_F(TableRowsTest, BodyShrinksToRowsWithDetails) {
   // Rows 0 and 2 are open: 94 + 54 + 94 under a 34 header.
   EXPECT_EQ(table.sizeHint().height(), 34 + 94 + 54 + 94);
   // Closing row 2 (same rows, new details) shrinks it back.
-  p.rowDetails = [](const QJsonObject& o) { return o.value("id").toString() == QLatin1String("0") ? openDetails(o) : nullptr; };
+  p.rowDetails = [](const QCborMap& o) { return JsonValues::text(o, "id") == QLatin1String("0") ? openDetails(o) : nullptr; };
   table.setParams(p);
   EXPECT_EQ(table.tableView()->rowHeight(2), 54);
   EXPECT_EQ(table.sizeHint().height(), 34 + 94 + 54 + 54);
@@ -110,15 +111,15 @@ TEST_F(TableRowsTest, BuiltCardsOnlyForTheLinesInView) {
   KivoTable::Params p = rowsParams(rowsOf(100000));
   p.view = KivoTableView::cards;
   QStringList tapped, pressed;
-  p.onTap = [&](const QJsonObject& o) { tapped << o.value("id").toString(); };
-  p.cardBuilder = [&](const QJsonObject& o) {
+  p.onTap = [&](const QCborMap& o) { tapped << JsonValues::text(o, "id"); };
+  p.cardBuilder = [&](const QCborMap& o) {
     ++built;
     auto* card = new QWidget;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new Label(o.value("party").toString()));
+    column->addWidget(new Label(JsonValues::text(o, "party")));
     auto* button = new KitButton({KitButton::Variant::Text, {}, QStringLiteral("Pay"), {}, false});
-    QObject::connect(button, &QAbstractButton::clicked, [&pressed, o] { pressed << o.value("id").toString(); });
+    QObject::connect(button, &QAbstractButton::clicked, [&pressed, o] { pressed << JsonValues::text(o, "id"); });
     column->addWidget(button);
     return card;
   };
@@ -166,7 +167,7 @@ TEST_F(TableRowsTest, DefaultCardsWithDetailsInsideACard) {
   p.view = KivoTableView::cards;
   p.rowDetails = openDetails;
   QStringList tapped;
-  p.onTap = [&](const QJsonObject& o) { tapped << o.value("id").toString(); };
+  p.onTap = [&](const QCborMap& o) { tapped << JsonValues::text(o, "id"); };
   auto* table = new KivoTable(p);
   column->addWidget(new KivoCard({table, {}}));
   layoutAt(&page, QSize(500, 800));

@@ -1,4 +1,9 @@
+#include "core/api/json.h"
+#include "core/api/json_values.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
+#include "core/storage/memory_store.h"
+#include "support/test_support.h"
 #include "../kit_test_support.h"
 #include "ui/kit/card.h"
 #include "ui/kit/label.h"
@@ -9,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,23 +26,23 @@ namespace {
 using TableTest = KitTest;
 
 KivoColumn textColumn(const QString& id, qreal width = 160, int flex = 0) {
-  return {id, id, [id](const QJsonObject& o) { return KivoCell{o.value(id).toString()}; }, false, width, flex,
+  return {id, id, [id](const QCborMap& o) { return KivoCell{JsonValues::text(o, id)}; }, false, width, flex,
           Qt::AlignLeft | Qt::AlignVCenter};
 }
 
-QList<QJsonObject> numberedRows(int n) {
-  QList<QJsonObject> rows;
+QList<QCborMap> numberedRows(int n) {
+  QList<QCborMap> rows;
   for (int i = 0; i < n; ++i)
-    rows.append(QJsonObject{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
+    rows.append(QCborMap{{"id", QString::number(i)}, {"number", QStringLiteral("INV-%1").arg(i)},
                             {"party", QStringLiteral("Party %1").arg(i)}, {"amount", QString::number(i * 10)}});
   return rows;
 }
 
-KivoTable::Params tableParams(QList<QJsonObject> rows) {
+KivoTable::Params tableParams(QList<QCborMap> rows) {
   KivoTable::Params p;
   p.columns = {textColumn("number"), textColumn("party"), textColumn("amount")};
   p.rows = std::move(rows);
-  p.rowKey = [](const QJsonObject& o) { return o.value("id").toString(); };
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
   return p;
 }
 
@@ -102,6 +108,62 @@ TEST_F(TableTest, StatesLoadingEmptyRowsAndBusyBar) {
   EXPECT_EQ(table.busyBar(), nullptr);
 }
 
+TEST_F(TableTest, DefaultEmptyTextFollowsTheLanguage) {
+  auto store = std::make_shared<MemoryStore>();
+  kivo::test::await(store->write(QStringLiteral("app.i18n.de"), QStringLiteral(R"({"itHosting.empty": "Keine Einträge."})")));
+  const QLocale savedLocale;
+  KivoTable table(tableParams({}));
+  layoutAt(&table, QSize(700, 500));
+  auto* empty = qobject_cast<EmptyState*>(table.emptyView());
+  ASSERT_NE(empty, nullptr);
+  const QString english = QStringLiteral("No records to display.");
+  EXPECT_EQ(empty->titleLabel()->text(), english);
+  {
+    Translations translations(store, QStringLiteral("app"));
+    kivo::test::await(translations.load(QStringLiteral("de")));
+    EXPECT_EQ(empty->params().title, QStringLiteral("Keine Einträge."));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Keine Einträge."));
+    EXPECT_TRUE(empty->isVisibleTo(&table));
+    kivo::test::await(translations.load(QStringLiteral("en")));
+    EXPECT_EQ(empty->titleLabel()->text(), english);
+    kivo::test::await(translations.load(QStringLiteral("de")));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Keine Einträge."));
+  }
+  // The loaded instance is gone: English again.
+  EXPECT_EQ(empty->titleLabel()->text(), english);
+  QLocale::setDefault(savedLocale);
+}
+
+// Rows come as decoded JSON: a real 3.0 reaches the cells, the totals row,
+// the details and the callbacks as a real, not as the integer 3.
+TEST_F(TableTest, DecodedRowsKeepRealsApartFromIntegers) {
+  const QList<QCborMap> rows = api::rows(*json::decode(R"([{"id": 7, "amount": 3.0, "count": 3}, {"id": 8, "amount": 2.5, "count": 1}])"));
+  KivoTable::Params p;
+  p.columns = {textColumn("amount"), textColumn("count")};
+  p.rows = rows;
+  p.footer = api::object(*json::decode(R"({"amount": 5.0, "count": 4})"));
+  p.rowKey = [](const QCborMap& o) { return JsonValues::text(o, "id"); };
+  QList<QCborMap> tapped;
+  p.onTap = [&](const QCborMap& o) { tapped << o; };
+  QStringList details;
+  p.rowDetails = [&](const QCborMap& o) -> QWidget* {
+    details << JsonValues::text(o, "amount");
+    return nullptr;
+  };
+  KivoTable table(p);
+  layoutAt(&table, QSize(600, 400));
+  EXPECT_EQ(table.model()->cell(0, 0).text, QStringLiteral("3.0"));
+  EXPECT_EQ(table.model()->cell(0, 1).text, QStringLiteral("3"));
+  EXPECT_EQ(table.model()->cell(1, 0).text, QStringLiteral("2.5"));
+  EXPECT_EQ(table.params().columns[0].cell(*table.params().footer).text, QStringLiteral("5.0"));
+  EXPECT_EQ(details, (QStringList{"3.0", "2.5"}));
+  table.activateRow(0);
+  ASSERT_EQ(tapped.size(), 1);
+  EXPECT_TRUE(tapped[0].value(QStringLiteral("amount")).isDouble());
+  EXPECT_TRUE(tapped[0].value(QStringLiteral("count")).isInteger());
+  EXPECT_EQ(tapped[0], rows[0]);
+}
+
 TEST_F(TableTest, TapsOpenRowsAfterRemovingFocusButNotOnInteractiveCells) {
   QWidget page;
   auto* column = new QVBoxLayout(&page);
@@ -109,15 +171,15 @@ TEST_F(TableTest, TapsOpenRowsAfterRemovingFocusButNotOnInteractiveCells) {
   column->addWidget(field);
   QStringList tapped, actions;
   KivoTable::Params p = tableParams(numberedRows(5));
-  p.columns.append({"__actions", "", [](const QJsonObject&) {
+  p.columns.append({"__actions", "", [](const QCborMap&) {
                       return KivoCell{{}, std::nullopt, false, {}, {{"delete", "delete", "common.delete"}}};
                     }, true, 80, 0, Qt::AlignLeft | Qt::AlignVCenter});
-  p.onTap = [&](const QJsonObject& o) {
+  p.onTap = [&](const QCborMap& o) {
     EXPECT_FALSE(field->hasFocus());
-    tapped << o.value("id").toString();
+    tapped << JsonValues::text(o, "id");
   };
-  p.onAction = [&](const QJsonObject& o, const QString& col, const QString& action) {
-    actions << o.value("id").toString() + "/" + col + "/" + action;
+  p.onAction = [&](const QCborMap& o, const QString& col, const QString& action) {
+    actions << JsonValues::text(o, "id") + "/" + col + "/" + action;
   };
   auto* table = new KivoTable(p);
   column->addWidget(table);
@@ -138,7 +200,7 @@ TEST_F(TableTest, TapsOpenRowsAfterRemovingFocusButNotOnInteractiveCells) {
 
 TEST_F(TableTest, HeaderFixedRowsAndTotalsRow) {
   KivoTable::Params p = tableParams(numberedRows(100));
-  p.footer = QJsonObject{{"number", "Total"}, {"amount", "49500"}};
+  p.footer = QCborMap{{"number", "Total"}, {"amount", "49500"}};
   KivoTable table(p);
   layoutAt(&table, QSize(600, 400));
   QTableView* view = table.tableView();
@@ -177,7 +239,7 @@ TEST_F(TableTest, NewRowsWithTheSameKeysKeepTheModel) {
   KivoTable table(p);
   int resets = 0;
   QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-  p.rows[1]["party"] = "Renamed";
+  p.rows[1].insert(QStringLiteral("party"), QStringLiteral("Renamed"));
   table.setParams(p);
   EXPECT_EQ(resets, 0);
   EXPECT_EQ(table.model()->cell(1, 1).text, QStringLiteral("Renamed"));
