@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
-#include <stdexcept>
 
 #include "core/api/api_client.h"
 #include "core/api/json.h"
@@ -139,7 +138,7 @@ QString Translations::keyed(const QString& key, const QCborMap& arguments) {
   QByteArray json;
   try {
     json = json::encode(arguments);
-  } catch (const std::invalid_argument&) {
+  } catch (const FormatError&) {
     json = json::encode(translations_detail::withFiniteNumbers(arguments));
   }
   return key + kKeyedSeparator + QString::fromUtf8(json);
