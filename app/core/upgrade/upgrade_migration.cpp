@@ -98,6 +98,9 @@ QCoro::Task<> UpgradeMigration::run() {
     if (!decoded || !decoded->isMap()) throw FormatError(kListUnreadable);
     registry = decoded->toMap();
     objectsOf(registry.value(QLatin1String("accounts")));
+    // A registry that could not be written back is unreadable too: found
+    // now, before any token or record is written.
+    if (!encodable(registry)) throw FormatError(kListUnreadable);
   }
   // 2.
   if (registry.value(QLatin1String("legacyImported")) == QCborValue(true)) co_return;

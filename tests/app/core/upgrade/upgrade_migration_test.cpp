@@ -294,6 +294,17 @@ TEST_F(UpgradeTest, FailuresWriteNoRegistryOrRecordAndNoProfileWritesNoMarker) {
   EXPECT_TRUE(test::awaitFailure(migration(p).run()));
   secure->fail = nullptr;
 
+  // A saved registry that could not be written back (a number beyond a
+  // double's range) is unreadable: the import stops before any write.
+  const QString saved = R"({"accounts":[],"other":1e400})";
+  await(store->write("kivo.accounts.v1", saved));
+  const auto unwritable = test::awaitFailure(migration(p).run());
+  EXPECT_EQ(api::errorText(unwritable), "system.accounts.listUnreadable");
+  EXPECT_EQ(await(store->read("kivo.accounts.v1")), saved);
+  EXPECT_FALSE(await(store->read("kivo.upgrade.recovery.v1")).has_value());
+  EXPECT_TRUE(secure->entries.empty());
+  await(store->remove("kivo.accounts.v1"));
+
   UpgradeMigration none(store, credentials, []() -> QCoro::Task<std::optional<LegacyProfile>> { co_return std::nullopt; });
   none.sweep = {};
   await(none.run());
