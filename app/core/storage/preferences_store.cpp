@@ -1,5 +1,6 @@
 #include "core/storage/preferences_store.h"
 
+#include "core/storage/preferences_file_json.h"
 #include "core/storage/store_ports.h"
 
 #include <QDir>
@@ -26,11 +27,7 @@ namespace preferences_disk {
 // Changes not yet on disk: a text to store, or nullopt to delete the key.
 using Changes = std::map<QString, std::optional<QString>>;
 
-struct FileContents {
-  bool ok = true;
-  QString error;
-  QJsonObject object;
-};
+using preferences_file_json::FileContents;
 
 // Runs on a pool thread. A missing or empty file holds no preferences.
 FileContents readFile(const QString& path) {
@@ -43,20 +40,7 @@ FileContents readFile(const QString& path) {
   if (file.error() != QFileDevice::NoError) {
     return {false, QStringLiteral("The preferences file %1 cannot be read: %2").arg(path, file.errorString()), {}};
   }
-  if (data.trimmed().isEmpty()) return {};
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    return {false,
-            QStringLiteral("The preferences file %1 is not valid JSON (%2 at offset %3).")
-                .arg(path, parseError.errorString())
-                .arg(parseError.offset),
-            {}};
-  }
-  if (!doc.isObject()) {
-    return {false, QStringLiteral("The preferences file %1 does not hold a JSON object.").arg(path), {}};
-  }
-  return {true, {}, doc.object()};
+  return preferences_file_json::parse(data, path);
 }
 
 // Runs on a pool thread: applies `changes` to what the file holds now (so
@@ -91,16 +75,6 @@ QString writeChanges(const QString& path, const Changes& changes) {
 // coroutine frame.
 void logSaveFailure(const QString& error) {
   qCWarning(lcKivoPreferences).noquote() << "Saving the preferences failed:" << error;
-}
-
-QMap<QString, QString> textsOf(const QJsonObject& object) {
-  QMap<QString, QString> texts;
-  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-    // Members that are not texts are not ours; they stay in the file as they
-    // are (a save only touches the keys it changes).
-    if (it.value().isString()) texts.insert(it.key(), it.value().toString());
-  }
-  return texts;
 }
 
 }  // namespace preferences_disk
@@ -153,7 +127,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
     if (contents.ok) {
       // No save runs while this job holds the disk, so `unsaved_` is exactly
       // what the file cannot know about yet.
-      values_ = preferences_disk::textsOf(contents.object);
+      values_ = preferences_file_json::texts(contents.object);
       for (const auto& [key, value] : unsaved_) {
         if (value) {
           values_.insert(key, *value);
@@ -232,7 +206,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
     const preferences_disk::FileContents contents =
         co_await QtConcurrent::run(&preferences_disk::readFile, self->path_);
     if (contents.ok) {
-      self->values_ = preferences_disk::textsOf(contents.object);
+      self->values_ = preferences_file_json::texts(contents.object);
       self->loaded_ = true;
     } else {
       self->loadError_ = contents.error;
