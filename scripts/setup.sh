@@ -13,6 +13,12 @@ PACKAGES=(
   fonts-inter fonts-material-design-icons-iconfont
 )
 
+# `setup.sh --fuzz` (from `test.sh --fuzz`) also installs what the fuzz
+# targets need: clang 14 and its runtime libraries (libFuzzer, the sanitizers).
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
+
 # The build exports syntax grammars from an npm package: node and npm come
 # from Debian unless the machine already has them.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

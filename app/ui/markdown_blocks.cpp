@@ -120,14 +120,25 @@ bool isQuote(QStringView line) {
   return indent.columns < kCodeIndent && indent.chars < line.size() && line[indent.chars] == u'>';
 }
 
-// A quoted line without its "> " (all of them when quotes are nested).
+// A quoted line without its "> " (all of them when quotes are nested). The
+// markers are skipped on a view and the content copied once: a line of
+// thousands of ">" stays linear.
 QString quoteContent(QStringView line) {
-  QString content = line.toString();
-  while (isQuote(content)) {
-    const Indent indent = leadingIndent(content);
-    content = stripColumns(QStringView(content).mid(indent.chars + 1), 1);
+  int pad = 0;  // columns left as spaces of a tab whose first column a marker's space took
+  QStringView rest = line;
+  for (;;) {
+    const Indent indent = leadingIndent(rest, pad);
+    if (pad + indent.columns >= kCodeIndent || indent.chars >= rest.size() || rest[indent.chars] != u'>') break;
+    rest = rest.sliced(indent.chars + 1);
+    pad = 0;
+    if (rest.startsWith(u' ')) {
+      rest = rest.sliced(1);
+    } else if (rest.startsWith(u'\t')) {
+      rest = rest.sliced(1);
+      pad = kTabStop - 1;
+    }
   }
-  return content;
+  return QString(pad, u' ') + rest.toString();
 }
 
 struct ListItem {

@@ -17,7 +17,6 @@
 #include <QUrl>
 #include <coroutine>
 #include <kivo/clock.h>
-#include <stdexcept>
 
 namespace kivo {
 
@@ -30,33 +29,6 @@ class NoCookieJar final : public QNetworkCookieJar {
   QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
   bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
-
-const QString& pathRefusal() {
-  static const QString text = QStringLiteral("Only workspace API paths are allowed.");
-  return text;
-}
-
-bool hasControlOrBackslash(QStringView text) {
-  for (QChar c : text)
-    if (c == u'\\' || c.category() == QChar::Other_Control) return true;
-  return false;
-}
-
-// The path must stay under the workspace's API: it starts with "/api/v1/",
-// holds no backslash or control character, and its path part (before any
-// query) has no "." or ".." segment, also once percent-decoded (a server
-// decodes "%2e%2e" and "%2f" before it resolves the path).
-bool isWorkspaceApiPath(const QString& path) {
-  if (!path.startsWith(QLatin1StringView("/api/v1/"))) return false;
-  if (hasControlOrBackslash(path)) return false;
-  qsizetype end = 0;
-  while (end < path.size() && path[end] != u'?' && path[end] != u'#') ++end;
-  const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(QStringView(path).left(end).toUtf8()));
-  if (hasControlOrBackslash(decoded)) return false;
-  for (QStringView segment : QStringView(decoded).split(u'/'))
-    if (segment == u"." || segment == u"..") return false;
-  return true;
-}
 
 // A failure of the exchange itself (no reply, a time-out, a cut or unreadable body).
 struct TransportFailure {};
@@ -121,12 +93,7 @@ void ApiClient::close() {
     if (reply && !reply->isFinished()) reply->abort();
 }
 
-QUrl ApiClient::uri(const QString& path) const {
-  if (!detail_api_client::isWorkspaceApiPath(path)) throw std::invalid_argument(detail_api_client::pathRefusal().toStdString());
-  QUrl url(d_->workspace + path);
-  if (!url.isValid()) throw std::invalid_argument(detail_api_client::pathRefusal().toStdString());
-  return url;
-}
+QUrl ApiClient::uri(const QString& path) const { return api::requestAddress(d_->workspace, path); }
 
 QCoro::Task<QCborMap> ApiClient::request(QString path, QString method, QCborValue body, QString requestId,
                                          std::chrono::milliseconds timeout) {

@@ -3,12 +3,96 @@
 #include "core/api/api_exception.h"
 #include "core/api/json_values.h"
 
+#include "core/api/json.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
 #include <kivo/clock.h>
+#include <optional>
+#include <stdexcept>
 
 namespace kivo::api {
+
+namespace detail_request_address {
+
+const char* const kPathRefusal = "Only workspace API paths are allowed.";
+
+bool hasControlOrBackslash(QStringView text) {
+  for (QChar c : text)
+    if (c == u'\\' || c.category() == QChar::Other_Control) return true;
+  return false;
+}
+
+int hexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+// The bytes `text` stands for once its escapes are decoded; nothing when a
+// '%' is not followed by two hex digits (a server would read such a '%' in
+// its own way, and QUrl would send it as "%25").
+std::optional<QByteArray> percentDecoded(QStringView text) {
+  QByteArray out;
+  out.reserve(text.size());
+  qsizetype plain = 0;  // start of the run without escapes
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != u'%') continue;
+    out.append(text.sliced(plain, i - plain).toUtf8());
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexDigit(text[i + 1]);
+    const int low = hexDigit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.append(char(high * 16 + low));
+    i += 2;
+    plain = i + 1;
+  }
+  out.append(text.sliced(plain).toUtf8());
+  return out;
+}
+
+}  // namespace detail_request_address
+
+bool isWorkspaceApiPath(const QString& path) {
+  using namespace detail_request_address;
+  if (!path.startsWith(QLatin1StringView("/api/v1/"))) return false;
+  if (hasControlOrBackslash(path)) return false;
+  // Every '%' of the whole text (query included) must start an escape.
+  if (!percentDecoded(path)) return false;
+  qsizetype end = 0;
+  while (end < path.size() && path[end] != u'?' && path[end] != u'#') ++end;
+  const std::optional<QByteArray> bytes = percentDecoded(QStringView(path).first(end));
+  if (!bytes || !json::isValidUtf8(*bytes)) return false;
+  const QString decoded = QString::fromUtf8(*bytes);
+  if (hasControlOrBackslash(decoded)) return false;
+  for (QStringView segment : QStringView(decoded).split(u'/'))
+    if (segment == u"." || segment == u"..") return false;
+  return true;
+}
+
+QUrl requestAddress(const QString& workspace, const QString& path) {
+  using namespace detail_request_address;
+  if (!isWorkspaceApiPath(path)) throw std::invalid_argument(kPathRefusal);
+  // The workspace address is normalised (fully encoded): read strictly, and
+  // its path taken back in that encoded form, so no escape of it is read
+  // again. The request's parts are added as they are: with no stray '%' (the
+  // path rule), the tolerant parser keeps their escapes and only encodes
+  // what may not appear raw (a space).
+  QUrl url(workspace, QUrl::StrictMode);
+  if (!url.isValid() || url.hasQuery() || url.hasFragment()) throw std::invalid_argument(kPathRefusal);
+  const qsizetype fragmentAt = path.indexOf(u'#');
+  const QStringView beforeFragment = QStringView(path).first(fragmentAt < 0 ? path.size() : fragmentAt);
+  const qsizetype queryAt = beforeFragment.indexOf(u'?');
+  const QStringView pathPart = queryAt < 0 ? beforeFragment : beforeFragment.first(queryAt);
+  url.setPath(url.path(QUrl::FullyEncoded) + pathPart.toString(), QUrl::TolerantMode);
+  if (queryAt >= 0) url.setQuery(beforeFragment.sliced(queryAt + 1).toString(), QUrl::TolerantMode);
+  if (fragmentAt >= 0) url.setFragment(QStringView(path).sliced(fragmentAt + 1).toString(), QUrl::TolerantMode);
+  if (!url.isValid()) throw std::invalid_argument(kPathRefusal);
+  return url;
+}
 
 QString normalizeWorkspace(const QString& text) {
   QString address = text.trimmed();

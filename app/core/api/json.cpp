@@ -1,11 +1,12 @@
 #include "core/api/json.h"
 
+#include "core/api/api_exception.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -481,7 +482,7 @@ void encodeValue(QByteArray& out, const QCborValue& value) {
       return;
     case QCborValue::Double: {
       const double d = value.toDouble();
-      if (!std::isfinite(d)) throw std::invalid_argument("A NaN or infinite number has no JSON form.");
+      if (!std::isfinite(d)) throw FormatError(QString::fromLatin1(kNonFiniteNumber));
       out.append(realText(d).toLatin1());
       return;
     }

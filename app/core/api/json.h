@@ -26,7 +26,11 @@ KIVO_APP_EXPORT std::optional<QCborValue> decode(QByteArrayView utf8);
 
 // Compact JSON text of `value` in UTF-8. Doubles are written in their text
 // form (`realText`, so 3.0 stays "3.0"); undefined is written as null.
-// Throws std::invalid_argument for a NaN or infinite double.
+// Throws FormatError(kNonFiniteNumber) for a NaN or infinite double (JSON
+// has no form for them; decode reads a number beyond a double's range,
+// such as 1e400, as infinite), so data read from elsewhere that holds one
+// fails like any other unreadable data.
+inline constexpr char kNonFiniteNumber[] = "system.data.numberOutOfRange";
 KIVO_APP_EXPORT QByteArray encode(const QCborValue& value);
 
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,

@@ -1,10 +1,10 @@
 #include "core/api/json_values.h"
 
+#include "core/api/api_exception.h"
 #include "core/api/json.h"
 
 #include <limits>
 #include <map>
-#include <stdexcept>
 
 namespace kivo {
 
@@ -96,7 +96,7 @@ QString JsonValues::textOf(const QCborValue& value) {
   if (value.isArray() || value.isMap()) {
     try {
       return QString::fromUtf8(json::encode(value));
-    } catch (const std::invalid_argument&) {
+    } catch (const FormatError&) {
       // A NaN inside the container: fall through to the diagnostic form.
     }
   }

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <cmath>
-#include <stdexcept>
 
 #include "core/api/api_client.h"
 #include "core/api/json.h"
@@ -29,6 +28,33 @@ constexpr int kMaxKeyedDepth = 8;
 const QString& englishCode() {
   static const QString code = QStringLiteral("en");
   return code;
+}
+
+// The longest text a replacement may make (UTF-16 code units). Arguments
+// replace their placeholders one after the other in the growing text, so
+// arguments that name each other ("a" = "{{b}}{{b}}", "b" = "{{a}}{{a}}")
+// would double it at every step.
+constexpr qsizetype kMaxFilledLength = 64 * 1024;
+
+// `text` with each "{{name}}" replaced by `value`, left to right (the value
+// itself is not searched again). A replacement that would make the text
+// longer than kMaxFilledLength is not made: that placeholder stays as it is.
+QString fillPlaceholder(const QString& text, const QString& placeholder, const QString& value) {
+  qsizetype at = text.indexOf(placeholder);
+  if (at < 0) return text;
+  const qsizetype growth = value.size() - placeholder.size();
+  QString out;
+  qsizetype length = text.size();  // of the text with the replacements made so far
+  qsizetype copied = 0;
+  for (; at >= 0; at = text.indexOf(placeholder, at + placeholder.size())) {
+    if (length + growth > kMaxFilledLength) continue;
+    out += QStringView(text).sliced(copied, at - copied);
+    out += value;
+    copied = at + placeholder.size();
+    length += growth;
+  }
+  out += QStringView(text).sliced(copied);
+  return out;
 }
 
 QString argumentText(const QCborValue& value) {
@@ -139,7 +165,7 @@ QString Translations::keyed(const QString& key, const QCborMap& arguments) {
   QByteArray json;
   try {
     json = json::encode(arguments);
-  } catch (const std::invalid_argument&) {
+  } catch (const FormatError&) {
     json = json::encode(translations_detail::withFiniteNumbers(arguments));
   }
   return key + kKeyedSeparator + QString::fromUtf8(json);
@@ -267,12 +293,14 @@ QString Translations::call(const QString& key, const QCborMap& arguments) const 
   std::optional<QString> text = lookup(key);
   if (!text) return key;
   if (arguments.isEmpty() || !text->contains(QLatin1StringView("{{"))) return *text;
-  // One argument after the other, in their order, on the growing result.
+  // One argument after the other, in their order, on the growing result
+  // (bounded: see fillPlaceholder).
   QString result = *text;
   for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
     const QString name = it.key().isString() ? it.key().toString() : JsonValues::textOf(it.key());
     const QString placeholder = QStringLiteral("{{") + name + QStringLiteral("}}");
-    if (result.contains(placeholder)) result.replace(placeholder, translations_detail::argumentText(it.value()));
+    if (result.contains(placeholder))
+      result = translations_detail::fillPlaceholder(result, placeholder, translations_detail::argumentText(it.value()));
   }
   return result;
 }

@@ -87,8 +87,10 @@ class KIVO_APP_EXPORT Translations : public QObject {
   QCoro::Task<> use(QString code, ApiClient& client);
 
   // The text of `key` with its "{{name}}" placeholders filled from
-  // `arguments` in their order (null or undefined as ""); `key` itself when
-  // no table has it (then without arguments).
+  // `arguments` in their order (null or undefined as ""), each argument in
+  // the text the ones before it made; `key` itself when no table has it
+  // (then without arguments). No replacement makes the text longer than
+  // 64 Ki UTF-16 code units: placeholders past that stay as they are.
   QString call(const QString& key, const QCborMap& arguments = {}) const;
   QString operator()(const QString& key, const QCborMap& arguments = {}) const { return call(key, arguments); }
   bool has(const QString& key) const;

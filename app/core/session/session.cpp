@@ -52,6 +52,17 @@ std::optional<QCborMap> storedObject(const std::optional<QString>& text) {
   return decoded->toMap();
 }
 
+// The JSON text a reply is cached as; none for a reply JSON cannot hold
+// (a number beyond a double's range, read as infinite): such a reply is
+// shown but not cached.
+std::optional<QString> cacheText(const QCborMap& object) {
+  try {
+    return QString::fromUtf8(json::encode(object));
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace session_detail
 
 using namespace session_detail;
@@ -317,16 +328,16 @@ QCoro::Task<QCborMap> Session::cached(QString path) {
       if (self->m_realtime) self->m_realtime->resume();
       self->flushOutboxes();
     }
-    if (self && !self->m_closed) {
-      const QString text = QString::fromUtf8(json::encode(reply));
+    const std::optional<QString> text = cacheText(reply);
+    if (self && !self->m_closed && text) {
       std::optional<QString> stored;
       try {
         stored = co_await store->read(key);
       } catch (...) {
       }
-      if (self && (!stored || *stored != text)) {
+      if (self && (!stored || *stored != *text)) {
         try {
-          co_await self->trackLocalWrite(store->write(key, text));
+          co_await self->trackLocalWrite(store->write(key, *text));
         } catch (...) {
           // A failed cache write is ignored; the reply still counts.
         }
@@ -370,8 +381,9 @@ QCoro::Task<std::optional<QCborMap>> Session::readCached(QString key) {
 }
 
 void Session::writeCached(const QString& key, const QCborMap& object) {
-  if (m_closed) return;
-  detach(trackLocalWrite(m_store->write(m_scope + QStringLiteral("cache:") + key, QString::fromUtf8(json::encode(object)))));
+  const std::optional<QString> text = cacheText(object);
+  if (m_closed || !text) return;
+  detach(trackLocalWrite(m_store->write(m_scope + QStringLiteral("cache:") + key, *text)));
 }
 
 QCoro::Task<> Session::trackLocalWrite(QCoro::Task<> write) {

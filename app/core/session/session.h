@@ -135,14 +135,17 @@ class KIVO_APP_EXPORT Session : public QObject {
   void refresh();
   void setForeground(bool value);
   // GET of `path` kept in the local cache under scope + "cache:" + path:
-  // the reply (stored when its JSON text changed); on no answer (status 0)
-  // the stored copy marked "_offline"; a 401, 403 or 404 deletes the copy.
+  // the reply (stored when its JSON text changed; not stored when JSON
+  // cannot hold it, with a number beyond a double's range); on no answer
+  // (status 0) the stored copy marked "_offline"; a 401, 403 or 404 deletes
+  // the copy.
   // Failures are the client's (ApiException) and pass on.
   QCoro::Task<QCborMap> cached(QString path);
   // The object stored under scope + "cache:" + key; none when absent or
   // unreadable. Never fails.
   QCoro::Task<std::optional<QCborMap>> readCached(QString key);
-  // Stores the object under scope + "cache:" + key; failures ignored.
+  // Stores the object under scope + "cache:" + key; failures (an object
+  // JSON cannot hold included) ignored.
   void writeCached(const QString& key, const QCborMap& object);
   // Tracks a local write until it finishes; the returned completion carries
   // its outcome.

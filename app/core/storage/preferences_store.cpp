@@ -1,6 +1,7 @@
 #include "core/storage/preferences_store.h"
 
 #include "core/storage/private_files.h"
+#include "core/storage/preferences_file_json.h"
 #include "core/storage/store_ports.h"
 
 #include <QDir>
@@ -27,15 +28,7 @@ namespace preferences_disk {
 // Changes not yet on disk: a text to store, or nullopt to delete the key.
 using Changes = std::map<QString, std::optional<QString>>;
 
-struct FileContents {
-  // Unreadable: the file system refused it (rights, I/O), which may pass.
-  // Damaged: the bytes are there but are not a JSON object, which never will.
-  enum class Problem { None, Unreadable, Damaged };
-  Problem problem = Problem::None;
-  QString detail;  // the file and why, for diagnostics
-  QJsonObject object;
-  bool ok() const { return problem == Problem::None; }
-};
+using preferences_file_json::FileContents;
 
 // Runs on a pool thread. A missing or empty file holds no preferences.
 FileContents readFile(const QString& path) {
@@ -48,18 +41,7 @@ FileContents readFile(const QString& path) {
   if (file.error() != QFileDevice::NoError) {
     return {Problem::Unreadable, path + QStringLiteral(": ") + file.errorString(), {}};
   }
-  if (data.trimmed().isEmpty()) return {};
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    return {Problem::Damaged,
-            QStringLiteral("%1: not valid JSON (%2 at offset %3)")
-                .arg(path, parseError.errorString())
-                .arg(parseError.offset),
-            {}};
-  }
-  if (!doc.isObject()) return {Problem::Damaged, path + QStringLiteral(": not a JSON object"), {}};
-  return {Problem::None, {}, doc.object()};
+  return preferences_file_json::parse(data, path);
 }
 
 struct Loaded {
@@ -127,16 +109,6 @@ void logKeptAside(const QString& path, const QString& kept) {
                                          << kept << "and Kivo starts with fresh preferences.";
 }
 
-QMap<QString, QString> textsOf(const QJsonObject& object) {
-  QMap<QString, QString> texts;
-  for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-    // Members that are not texts are not ours; they stay in the file as they
-    // are (a save only touches the keys it changes).
-    if (it.value().isString()) texts.insert(it.key(), it.value().toString());
-  }
-  return texts;
-}
-
 }  // namespace preferences_disk
 
 // The loaded copy of one preferences file, shared by every PreferencesStore
@@ -193,7 +165,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
     if (contents.ok()) {
       // No save runs while this job holds the disk, so `unsaved_` is exactly
       // what the file cannot know about yet.
-      values_ = preferences_disk::textsOf(contents.object);
+      values_ = preferences_file_json::texts(contents.object);
       for (const auto& [key, value] : unsaved_) {
         if (value) {
           values_.insert(key, *value);
@@ -276,7 +248,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
     const preferences_disk::Loaded loaded =
         co_await QtConcurrent::run(&preferences_disk::loadFile, self->path_, keepDamaged, now);
     if (loaded.contents.ok()) {
-      self->values_ = preferences_disk::textsOf(loaded.contents.object);
+      self->values_ = preferences_file_json::texts(loaded.contents.object);
       self->loaded_ = true;
       if (!loaded.keptAside.isEmpty()) {
         self->keptAside_ = loaded.keptAside;

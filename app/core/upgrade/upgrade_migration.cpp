@@ -1,6 +1,7 @@
 #include "core/upgrade/upgrade_migration.h"
 
 #include <QCborArray>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include "core/api/api_client.h"
@@ -10,6 +11,8 @@
 #include "core/auth/account_id.h"
 #include "core/legacy_profile_io/legacy_profile_io.h"
 #include "core/storage/store.h"
+
+Q_LOGGING_CATEGORY(lcKivoUpgrade, "kivo.upgrade")
 
 namespace kivo {
 
@@ -26,6 +29,20 @@ QList<QCborMap> objectsOf(const QCborValue& list) {
     out.append(element.toMap());
   }
   return out;
+}
+
+bool encodable(const QCborMap& entry) {
+  try {
+    json::encode(entry);
+    return true;
+  } catch (const FormatError&) {
+    return false;
+  }
+}
+
+// Kept out of the coroutine: the logging macro's locals cannot live in its frame.
+void logUnreadableAccounts(qint64 count) {
+  qCWarning(lcKivoUpgrade).noquote() << "Previous app accounts skipped as unreadable:" << count;
 }
 
 bool hasLeadingZero(QStringView digits) { return digits.size() > 1 ? digits.front() == QLatin1Char('0') : digits == u"0"; }
@@ -81,6 +98,9 @@ QCoro::Task<> UpgradeMigration::run() {
     if (!decoded || !decoded->isMap()) throw FormatError(kListUnreadable);
     registry = decoded->toMap();
     objectsOf(registry.value(QLatin1String("accounts")));
+    // A registry that could not be written back is unreadable too: found
+    // now, before any token or record is written.
+    if (!encodable(registry)) throw FormatError(kListUnreadable);
   }
   // 2.
   if (registry.value(QLatin1String("legacyImported")) == QCborValue(true)) co_return;
@@ -130,6 +150,7 @@ QCoro::Task<> UpgradeMigration::run() {
   QList<QCborMap> imported;
   QStringList ids;
   bool expired = false;
+  qint64 unreadable = 0;
   // 8.
   for (int i = 0; i < list.size(); ++i) {
     const QCborMap& element = list[i];
@@ -150,12 +171,41 @@ QCoro::Task<> UpgradeMigration::run() {
       if (userId < 1) throw FormatError(QStringLiteral("system.accounts.identityUnavailable"));
     }
     const QString id = auth::accountId(workspace, userId);
-    if (!ids.contains(id)) ids.append(id);
-    if (active.isEmpty() && i == previousActive) active = id;
-
     bool present = false;
     for (const QCborMap& entry : existing)
       if (JsonValues::text(entry, QStringLiteral("id")) == id) present = true;
+    bool already = false;
+    for (const QCborMap& entry : imported)
+      if (JsonValues::text(entry, QStringLiteral("id")) == id) already = true;
+    QCborMap entry;
+    if (!present && !already) {
+      QCborMap me;
+      if (resolved) {
+        me = *resolved;
+      } else {
+        QCborMap user;
+        user.insert(QStringLiteral("id"), userId);
+        user.insert(QStringLiteral("name"), JsonValues::text(element, QStringLiteral("userName")));
+        user.insert(QStringLiteral("username"), JsonValues::text(element, QStringLiteral("username")));
+        me.insert(QStringLiteral("user"), user);
+        me.insert(QStringLiteral("brand"), JsonValues::text(element, QStringLiteral("brand"), QStringLiteral("Kivo")));
+        me.insert(QStringLiteral("workspace_id"), element.value(QLatin1String("workspaceId")));
+      }
+      entry.insert(QStringLiteral("id"), id);
+      entry.insert(QStringLiteral("base"), workspace);
+      entry.insert(QStringLiteral("me"), me);
+      // An entry the registry cannot hold (a number beyond a double's
+      // range, read as infinite) is an unreadable record: that account is
+      // skipped before its token is stored or it is listed, and the import
+      // still completes, so it is not tried again at every start.
+      if (!encodable(entry)) {
+        ++unreadable;
+        continue;
+      }
+    }
+    if (!ids.contains(id)) ids.append(id);
+    if (active.isEmpty() && i == previousActive) active = id;
+
     if (present) {
       const std::optional<QString> held = co_await m_credentials.read(id);
       if (held && !held->isEmpty()) continue;
@@ -164,29 +214,10 @@ QCoro::Task<> UpgradeMigration::run() {
         throw FormatError(QStringLiteral("system.storage.verifyFailed"));
       continue;
     }
-    bool already = false;
-    for (const QCborMap& entry : imported)
-      if (JsonValues::text(entry, QStringLiteral("id")) == id) already = true;
     if (already) continue;
-    QCborMap me;
-    if (resolved) {
-      me = *resolved;
-    } else {
-      QCborMap user;
-      user.insert(QStringLiteral("id"), userId);
-      user.insert(QStringLiteral("name"), JsonValues::text(element, QStringLiteral("userName")));
-      user.insert(QStringLiteral("username"), JsonValues::text(element, QStringLiteral("username")));
-      me.insert(QStringLiteral("user"), user);
-      me.insert(QStringLiteral("brand"), JsonValues::text(element, QStringLiteral("brand"), QStringLiteral("Kivo")));
-      me.insert(QStringLiteral("workspace_id"), element.value(QLatin1String("workspaceId")));
-    }
     co_await m_credentials.write(token, id);
     if (co_await m_credentials.read(id) != std::optional<QString>(token))
       throw FormatError(QStringLiteral("system.storage.verifyFailed"));
-    QCborMap entry;
-    entry.insert(QStringLiteral("id"), id);
-    entry.insert(QStringLiteral("base"), workspace);
-    entry.insert(QStringLiteral("me"), me);
     imported.append(entry);
   }
   // 9. Settings, only where this app has none yet.
@@ -226,6 +257,10 @@ QCoro::Task<> UpgradeMigration::run() {
   recovery.insert(QStringLiteral("accountIds"), QCborArray::fromStringList(ids));
   recovery.insert(QStringLiteral("drafts"), draftList);
   recovery.insert(QStringLiteral("pendingWrites"), profile->pendingWrites);
+  if (unreadable > 0) {
+    recovery.insert(QStringLiteral("unreadableAccounts"), unreadable);
+    logUnreadableAccounts(unreadable);
+  }
   co_await m_store->write(kRecoveryKey, QString::fromUtf8(json::encode(recovery)));
 
   // 11. The registry.

@@ -2,10 +2,12 @@
 // The one-time import of the previous desktop app's profile: its accounts
 // become registry entries with their device tokens in the credentials, its
 // theme, chat layout and window bounds are carried over, and a recovery
-// record lists the accounts that came over, the chat drafts it still held
-// and how many of its writes were never sent. Runs inside every restore,
-// before the registry is read; "legacyImported" in the registry makes every
-// later run end at once.
+// record lists the accounts that came over, the chat drafts it still held,
+// how many of its writes were never sent and how many of its accounts could
+// not be read ("unreadableAccounts", when any: an account record holding a
+// value the registry cannot keep is skipped, the others are imported). Runs
+// inside every restore, before the registry is read; "legacyImported" in the
+// registry makes every later run end at once.
 #include "app_export.h"
 
 #include <QCborMap>

@@ -53,6 +53,11 @@ TEST(MarkdownBlocksTest, SplitsTopLevelCodeBlocksFromTheText) {
        {"T:> ```js\n> let a;\n> ```\n\nafter"}},
       {"a fence after a quote", "> quoted\n```\nx\n```", {"T:> quoted", "C[]:x\n"}},
       {"lazy quote line is not code", "> quoted\n    lazy", {"T:> quoted\n    lazy"}},
+      // A tab after a marker loses one column to it: the fence is inside the quote.
+      {"fence in a nested quote after a tab", "> >\t```\n> > x\n> > ```\n```\ny\n```",
+       {"T:> >\t```\n> > x\n> > ```", "C[]:y\n"}},
+      {"a deeply nested quote's fence ends with the quote", ">>>>>>>>>> ```\n> x\n```\ny",
+       {"T:>>>>>>>>>> ```\n> x", "C[]:y\n"}},
       {"raw HTML is just text", "<pre>not code</pre>", {"T:<pre>not code</pre>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(splitCodeBlocks(c.markdown)), c.parts) << c.name;

@@ -388,6 +388,17 @@ TEST_F(ApiClientTest, RefusesPathsOutsideTheWorkspaceApi) {
       "/api/v1/me%0d%0aX: 1",
       "/api/v1/me\t",
       "/api/v1/nul%00",
+      // A '%' that starts no escape: QUrl would send it as "%25", and a
+      // server would resolve "%25/../7" to "7".
+      "/api/v1/files/%/../7/download",
+      "/api/v1/me%",
+      "/api/v1/me%4",
+      "/api/v1/files/%zz",
+      "/api/v1/files/%.%2e/admin",
+      "/api/v1/search?q=100%",
+      // Escapes that are no UTF-8 (an overlong "." among them).
+      "/api/v1/files/%c0%ae%c0%ae/admin",
+      "/api/v1/files/%ff",
   };
   auto closed = makeClient("t");
   closed->close();
@@ -419,6 +430,10 @@ TEST_F(ApiClientTest, RefusesPathsOutsideTheWorkspaceApi) {
       {"/api/v1/search?q=../x&r=%5C", "/api/v1/search", "q=../x&r=%5C"},
       {"/api/v1/files/a%2Fb", "/api/v1/files/a%2Fb", ""},
       {"/api/v1/files/%252e%252e", "/api/v1/files/%252e%252e", ""},
+      {"/api/v1/files/r%C3%A9sum%C3%A9.pdf", "/api/v1/files/r%C3%A9sum%C3%A9.pdf", ""},
+      {"/api/v1/files/100%25", "/api/v1/files/100%25", ""},
+      {"/api/v1/files/a b", "/api/v1/files/a%20b", ""},
+      {"/api/v1/search?q=100%25&r=%C3%A9", "/api/v1/search", "q=100%25&r=%C3%A9"},
   };
   for (const auto& row : allowed) {
     SCOPED_TRACE(row.path);
@@ -432,6 +447,51 @@ TEST_F(ApiClientTest, RefusesPathsOutsideTheWorkspaceApi) {
     EXPECT_EQ(server.journal().first().rawQuery, row.query);
     server.clearScripts();
   }
+}
+
+// The workspace part of every address the client builds (requests, uploads,
+// downloads) goes on the wire as the normalised address has it.
+TEST_F(ApiClientTest, KeepsTheWorkspaceEscapesInEveryAddress) {
+  const QString workspace = server.baseUrl().toString() + QStringLiteral("/t%C3%A9am");
+  ApiClient team(workspace, QStringLiteral("device-token"), {}, &clock);
+  const auto settle = [](auto task) {
+    bool done = false;
+    [](auto t, bool* finished) -> QCoro::Task<void> {
+      try {
+        co_await std::move(t);
+      } catch (...) {
+      }
+      *finished = true;
+    }(std::move(task), &done);
+    EXPECT_TRUE(test::spinUntil([&] { return done; }));
+  };
+
+  settle(team.request(QStringLiteral("/api/v1/me?x=%C3%A9")));
+  settle(team.uploadFile(QStringLiteral("/api/v1/files"), QStringLiteral("file"), QStringLiteral("a.txt"), "a"));
+  settle(team.attachmentBytes(5));
+  settle(team.mailBytes(1, QStringLiteral("ré sumé%.pdf")));
+  QStringList paths;
+  for (const Request& seen : server.journal()) paths.append(seen.path);
+  EXPECT_EQ(paths, (QStringList{"/t%C3%A9am/api/v1/me", "/t%C3%A9am/api/v1/files", "/t%C3%A9am/api/v1/chat/attachments/5",
+                                "/t%C3%A9am/api/v1/mail/messages/1/attachments/r%C3%A9%20sum%C3%A9%25.pdf"}));
+  ASSERT_FALSE(server.journal().isEmpty());
+  EXPECT_EQ(server.journal().first().rawQuery, "x=%C3%A9");
+
+  // A stray '%' is refused before anything is sent, for requests and uploads alike.
+  server.clearJournal();
+  const auto refused = [this](QCoro::Task<QCborMap> task) {
+    const auto outcome = run(std::move(task));
+    try {
+      std::rethrow_exception(outcome->error);
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "Only workspace API paths are allowed.");
+    } catch (...) {
+      ADD_FAILURE() << "not refused";
+    }
+  };
+  refused(team.request(QStringLiteral("/api/v1/me%")));
+  refused(team.uploadFile(QStringLiteral("/api/v1/files/%"), QStringLiteral("file"), QStringLiteral("a"), "a"));
+  EXPECT_TRUE(server.journal().isEmpty());
 }
 
 }  // namespace

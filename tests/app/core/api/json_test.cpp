@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/api/api_exception.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
 #include "core/api/page_info.h"
@@ -122,8 +123,19 @@ TEST(JsonEncode, WritesCompactJsonKeepingRealsAndOrder) {
 
   // What encode writes, decode reads back the same.
   EXPECT_EQ(json::decode(json::encode(m))->toMap().value("a").toArray().at(0).isDouble(), true);
-  EXPECT_THROW(json::encode(QCborValue(std::nan(""))), std::invalid_argument);
-  EXPECT_THROW(json::encode(QCborArray{std::numeric_limits<double>::infinity()}), std::invalid_argument);
+  // NaN and infinity have no JSON form; 1e400 reads as infinity, so decoded
+  // data can hold one: it fails as unreadable data, with a text to show.
+  const QCborValue outOfRange = json::decode(R"({"workspaceId":1e400})")->toMap().value("workspaceId");
+  EXPECT_TRUE(outOfRange.isDouble() && std::isinf(outOfRange.toDouble()));
+  for (const QCborValue& value : {QCborValue(std::nan("")), QCborValue(QCborArray{-std::numeric_limits<double>::infinity()}),
+                                  QCborValue(QCborMap{{QStringLiteral("a"), outOfRange}})}) {
+    try {
+      json::encode(value);
+      ADD_FAILURE() << "encoded " << qPrintable(value.toDiagnosticNotation());
+    } catch (const FormatError& e) {
+      EXPECT_EQ(e.message(), json::kNonFiniteNumber);
+    }
+  }
   EXPECT_EQ(json::encode(QCborValue(QString(QChar(0xD800)))), QByteArray("\"\\ud800\""));
 }
 

@@ -89,6 +89,43 @@ TEST_F(TranslationsTest, ArgumentsApplyOneAfterTheOtherInTheirOrder) {
             QStringLiteral("{{second}} and 2"));
 }
 
+// Arguments that name each other would double the text at every step: no
+// replacement makes it longer than 64 Ki code units; placeholders past that
+// stay as they are, and the order of replacement is kept.
+TEST_F(TranslationsTest, ArgumentsThatNameEachOtherCannotGrowTheTextBeyondItsLimit) {
+  cache(QStringLiteral("app.i18n.en"), QStringLiteral(R"({"test.one": "<{{a}}>", "test.pair": "{{first}} and {{second}}"})"));
+  Translations t(store, QStringLiteral("app"));
+  await(t.load(QStringLiteral("en")));
+  constexpr qsizetype kLimit = 64 * 1024;
+  const QString fits(kLimit - 2, u'x');
+  EXPECT_EQ(t.call(QStringLiteral("test.one"), {{QStringLiteral("a"), fits}}), u'<' + fits + u'>');
+  EXPECT_EQ(t.call(QStringLiteral("test.one"), {{QStringLiteral("a"), fits + u'x'}}), QStringLiteral("<{{a}}>"));
+  // Left to right: the first placeholder that fits is filled, the rest stay.
+  EXPECT_EQ(t.call(QStringLiteral("test.pair"), {{QStringLiteral("first"), QStringLiteral("{{second}}")},
+                                                 {QStringLiteral("second"), QString(kLimit / 2, u'y')}}),
+            QString(kLimit / 2, u'y') + QStringLiteral(" and {{second}}"));
+
+  // A server's error message (a keyed text of about 600 bytes) whose
+  // arguments each name the next one twice: 2^25 copies, gigabytes, unbounded.
+  QString arguments = QStringLiteral(R"("stage":"{{c1}}{{c1}}")");
+  for (int i = 1; i < 25; ++i) arguments += QStringLiteral(R"(,"c%1":"{{c%2}}{{c%2}}")").arg(i).arg(i + 1);
+  arguments += QStringLiteral(R"(,"c25":"z","code":"!")");
+  const QString message = QStringLiteral("identity.restoreDiagnostic") + kSep + u'{' + arguments + u'}';
+  ASSERT_LT(message.size(), 700);
+  const QString shown = api::errorText(ApiException(400, QStringLiteral("bad"), message), i18n::text);
+  EXPECT_LE(shown.size(), kLimit);
+  EXPECT_GT(shown.size(), kLimit / 2);
+  // The placeholders past the limit stay; later arguments that shorten the
+  // text ("code") are still filled.
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("{{c"))) << qPrintable(shown.left(40));
+  EXPECT_TRUE(shown.endsWith(u'!'));
+
+  // Few enough levels to fit: every placeholder is filled.
+  const QString small = QStringLiteral("identity.restoreDiagnostic") + kSep +
+                        QStringLiteral(R"({"stage":"{{c1}}{{c1}}","c1":"{{c2}}{{c2}}","c2":"z","code":"!"})");
+  EXPECT_EQ(api::errorText(ApiException(400, QStringLiteral("bad"), small), i18n::text), QStringLiteral("zzzz!"));
+}
+
 TEST_F(TranslationsTest, KeyedTextsAreTranslatedWhenShown) {
   Translations& en = Translations::english();
   const QString tray = Translations::keyed(QStringLiteral("desktop.tray.open"), {{QStringLiteral("app"), QStringLiteral("Kivo")}});

@@ -3,6 +3,8 @@
 #include <QCborArray>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 #include "core/api/api_exception.h"
 #include "core/outbox/outbox.h"
@@ -307,6 +309,14 @@ TEST_F(SessionTest, CachedKeepsWholeRealsApart) {
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->value(QLatin1String("a")).isDouble());
   EXPECT_TRUE(copy->value(QLatin1String("b")).isInteger());
+
+  // A reply with a number beyond a double's range (read as infinite, which
+  // JSON cannot hold) is given but not cached; the copy before it stays.
+  server.script("GET", path, workspace::Reply::raw(200, R"({"a":1e400})", "application/json"));
+  EXPECT_TRUE(std::isinf(test::await(session->cached(path)).value(QLatin1String("a")).toDouble()));
+  EXPECT_EQ(*store->text(session->scope() + QStringLiteral("cache:") + path), QStringLiteral(R"({"a":3.0,"b":3})"));
+  session->writeCached(path, QCborMap{{QStringLiteral("a"), std::numeric_limits<double>::infinity()}});
+  EXPECT_EQ(*store->text(session->scope() + QStringLiteral("cache:") + path), QStringLiteral(R"({"a":3.0,"b":3})"));
 
   // Unreadable stored text, or a failing store, is no copy.
   store->put(session->scope() + QStringLiteral("cache:/x"), QStringLiteral("{not json"));

@@ -294,10 +294,70 @@ TEST_F(UpgradeTest, FailuresWriteNoRegistryOrRecordAndNoProfileWritesNoMarker) {
   EXPECT_TRUE(test::awaitFailure(migration(p).run()));
   secure->fail = nullptr;
 
+  // A saved registry that could not be written back (a number beyond a
+  // double's range) is unreadable: the import stops before any write.
+  const QString saved = R"({"accounts":[],"other":1e400})";
+  await(store->write("kivo.accounts.v1", saved));
+  const auto unwritable = test::awaitFailure(migration(p).run());
+  EXPECT_EQ(api::errorText(unwritable), "system.accounts.listUnreadable");
+  EXPECT_EQ(await(store->read("kivo.accounts.v1")), saved);
+  EXPECT_FALSE(await(store->read("kivo.upgrade.recovery.v1")).has_value());
+  EXPECT_TRUE(secure->entries.empty());
+  await(store->remove("kivo.accounts.v1"));
+
   UpgradeMigration none(store, credentials, []() -> QCoro::Task<std::optional<LegacyProfile>> { co_return std::nullopt; });
   none.sweep = {};
   await(none.run());
   EXPECT_FALSE(await(store->read("kivo.accounts.v1")).has_value());
+}
+
+// A previous-app account whose record holds a number beyond a double's range
+// (read as infinite, which JSON cannot hold) is an unreadable record: it is
+// skipped and counted, the others are imported, and the import is marked
+// done so that it does not fail again at every start.
+TEST_F(UpgradeTest, AnAccountRecordWithANumberOutOfRangeIsSkippedAsUnreadable) {
+  QTemporaryDir source;
+  QTemporaryDir temp;
+  const QString path = source.filePath("kivo-desktop.db");
+  const QString list = QStringLiteral(
+      R"([{"id":"a","baseUrl":"https://one.example","token":"tok-a","userId":5,"workspaceId":1e400,"lastActiveAt":9},)"
+      R"({"id":"b","baseUrl":"https://two.example","token":"tok-b","userId":6,"workspaceId":3}])");
+  makeLegacyDatabase(path, {{"accounts.list", list}, {"accounts.active", "a"}, {"chat:draft:4", "kept"}});
+  const std::optional<LegacyProfile> profile = await(legacy_profile_io::readLegacyProfileAt(path, temp.path()));
+  ASSERT_TRUE(profile.has_value());
+  ASSERT_EQ(profile->values.value("accounts.list"), list);
+
+  int reads = 0;
+  UpgradeMigration m = migration(*profile, &reads);
+  await(m.run());
+  const QString a = auth::accountId("https://one.example", 5);
+  const QString b = auth::accountId("https://two.example", 6);
+  const QCborMap registry = read("kivo.accounts.v1");
+  const QCborArray accounts = registry.value(QLatin1String("accounts")).toArray();
+  ASSERT_EQ(accounts.size(), 1);
+  EXPECT_EQ(accounts.at(0).toMap().value(QLatin1String("id")).toString(), b);
+  EXPECT_EQ(accounts.at(0).toMap().value(QLatin1String("me")).toMap().value(QLatin1String("workspace_id")).toInteger(), 3);
+  EXPECT_EQ(registry.value(QLatin1String("active")).toString(), b) << "the skipped account was the active one";
+  EXPECT_EQ(registry.value(QLatin1String("legacyImported")), QCborValue(true));
+  EXPECT_FALSE(secure->token(a).has_value()) << "no token kept for the skipped account";
+  EXPECT_TRUE(secure->token(b) == "tok-b") << "token mismatch (not printed)";
+  const QCborMap recovery = read("kivo.upgrade.recovery.v1");
+  EXPECT_EQ(recovery.value(QLatin1String("accountIds")).toArray(), QCborArray{b});
+  EXPECT_EQ(recovery.value(QLatin1String("unreadableAccounts")).toInteger(), 1);
+  EXPECT_EQ(recovery.value(QLatin1String("drafts")).toArray().size(), 1);
+
+  // Done: the next start does not read the previous profile again.
+  await(m.run());
+  EXPECT_EQ(reads, 1);
+
+  // With only the unreadable account, the import still completes.
+  store = std::make_shared<MemoryStore>();
+  LegacyProfile only;
+  only.values.insert("accounts.list", QStringLiteral(R"([{"baseUrl":"https://one.example","token":"t","userId":5,"workspaceId":-1e999}])"));
+  await(migration(only).run());
+  EXPECT_EQ(read("kivo.accounts.v1").value(QLatin1String("legacyImported")), QCborValue(true));
+  EXPECT_TRUE(read("kivo.accounts.v1").value(QLatin1String("accounts")).toArray().isEmpty());
+  EXPECT_EQ(read("kivo.upgrade.recovery.v1").value(QLatin1String("unreadableAccounts")).toInteger(), 1);
 }
 
 TEST_F(UpgradeTest, RestoreRunsTheImportAndSignsTheImportedAccountIn) {
