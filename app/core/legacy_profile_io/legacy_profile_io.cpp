@@ -184,13 +184,13 @@ LegacyProfile readLegacySnapshot(const QString& path) {
 
 std::optional<LegacyProfile> readLegacyDatabase(const QString& path, const QString& tempRoot) {
   using namespace legacy_io_detail;
-  // 1.
+  // No previous database: nothing to import.
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw std::runtime_error("legacy database: cannot read its size");
   }
-  // 2. A private folder (mkdtemp: owner-only), removed on every path.
+  // A private folder (mkdtemp: owner-only), removed on every path.
   QTemporaryDir folder(temporaryRoot(tempRoot) + QLatin1Char('/') + kTempPrefix + QStringLiteral("XXXXXX"));
   if (!folder.isValid()) throw std::runtime_error("legacy database: cannot create a private copy folder");
   folder.setAutoRemove(true);
@@ -198,7 +198,8 @@ std::optional<LegacyProfile> readLegacyDatabase(const QString& path, const QStri
   const QString copy = folder.filePath(QFileInfo(path).fileName());
   const QString suffixes[3] = {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")};
 
-  // 3.
+  // The previous app may still be writing: copy the database with its log
+  // until a copy is taken while none of the files changed (three tries).
   bool stable = false;
   for (int attempt = 1; attempt <= 3 && !stable; ++attempt) {
     Stamp before[3];
@@ -221,9 +222,8 @@ std::optional<LegacyProfile> readLegacyDatabase(const QString& path, const QStri
     for (int i = 0; i < 3; ++i)
       if (!(stampOf(path + suffixes[i]) == before[i])) stable = false;
   }
-  // 4.
   if (!stable) throw FormatError(QStringLiteral("system.legacy.stillUpdating"));
-  // 5.-6. (the folder goes with `folder`)
+  // The copy is read; the folder goes with `folder`.
   return readLegacySnapshot(copy);
 }
 

@@ -91,7 +91,7 @@ QCoro::Task<> UpgradeMigration::run() {
     } catch (...) {
     }
   }
-  // 1.
+  // The registry as it is now; unreadable, it stops the import untouched.
   QCborMap registry;
   if (const std::optional<QString> text = co_await m_store->read(QStringLiteral("kivo.accounts.v1"))) {
     const auto decoded = json::decode(text->toUtf8());
@@ -102,13 +102,12 @@ QCoro::Task<> UpgradeMigration::run() {
     // now, before any token or record is written.
     if (!encodable(registry)) throw FormatError(kListUnreadable);
   }
-  // 2.
+  // Imported once: every later run ends here.
   if (registry.value(QLatin1String("legacyImported")) == QCborValue(true)) co_return;
-  // 3.
   const std::optional<LegacyProfile> profile = co_await m_readProfile();
   if (!profile) co_return;
   const QHash<QString, QString>& values = profile->values;
-  // 4.
+  // The previous app's accounts, or its single signed-in account.
   QCborValue listValue{QCborArray()};
   if (values.contains(QStringLiteral("accounts.list"))) {
     const auto decoded = json::decode(values.value(QStringLiteral("accounts.list")).toUtf8());
@@ -116,7 +115,6 @@ QCoro::Task<> UpgradeMigration::run() {
     listValue = *decoded;
   }
   QList<QCborMap> list = objectsOf(listValue);
-  // 5.
   const QString singleToken = values.value(QStringLiteral("auth.token"));
   if (list.isEmpty() && !singleToken.isEmpty()) {
     QCborMap single;
@@ -126,7 +124,7 @@ QCoro::Task<> UpgradeMigration::run() {
     single.insert(QStringLiteral("userId"), 0);
     list = {single};
   }
-  // 6. The previously active one; among equal "lastActiveAt" the first.
+  // The previously active one; among equal "lastActiveAt" the first.
   int previousActive = -1;
   const QString activeText = values.value(QStringLiteral("accounts.active"));
   if (values.contains(QStringLiteral("accounts.active")))
@@ -142,7 +140,8 @@ QCoro::Task<> UpgradeMigration::run() {
       }
     }
   }
-  // 7.
+  // Accounts this app already has keep their entries (and their tokens
+  // when they hold one).
   const QList<QCborMap> existing = objectsOf(registry.value(QLatin1String("accounts")).isUndefined()
                                                  ? QCborValue(QCborArray())
                                                  : registry.value(QLatin1String("accounts")));
@@ -151,7 +150,6 @@ QCoro::Task<> UpgradeMigration::run() {
   QStringList ids;
   bool expired = false;
   qint64 unreadable = 0;
-  // 8.
   for (int i = 0; i < list.size(); ++i) {
     const QCborMap& element = list[i];
     const QString workspace = api::normalizeWorkspace(JsonValues::text(element, QStringLiteral("baseUrl")));
@@ -220,7 +218,7 @@ QCoro::Task<> UpgradeMigration::run() {
       throw FormatError(QStringLiteral("system.storage.verifyFailed"));
     imported.append(entry);
   }
-  // 9. Settings, only where this app has none yet.
+  // Settings, only where this app has none yet.
   QString theme;
   if (values.contains(QStringLiteral("app.theme")))
     theme = values.value(QStringLiteral("app.theme"));
@@ -234,7 +232,8 @@ QCoro::Task<> UpgradeMigration::run() {
   if (values.contains(QStringLiteral("desktop.window.bounds")))
     co_await copySettingOnce(m_store, QStringLiteral("kivo.window"), values.value(QStringLiteral("desktop.window.bounds")));
 
-  // 10. The recovery record.
+  // The recovery record: the accounts that came over, the chat drafts the
+  // previous app still held and how many of its writes were never sent.
   static const QRegularExpression draftKey(QStringLiteral("^chat:draft:([0-9]+)$"));
   QList<LegacyDraft> drafts;
   for (auto it = values.begin(); it != values.end(); ++it) {
@@ -263,7 +262,7 @@ QCoro::Task<> UpgradeMigration::run() {
   }
   co_await m_store->write(kRecoveryKey, QString::fromUtf8(json::encode(recovery)));
 
-  // 11. The registry.
+  // The registry last: "legacyImported" marks the import done.
   QCborArray accounts;
   for (const QCborMap& entry : existing) accounts.append(entry);
   for (const QCborMap& entry : imported) accounts.append(entry);
