@@ -172,10 +172,10 @@ void KivoDescriptions::rebuild() {
         label->setTextColor(variant);
         col->addWidget(label);
         if (item.value) {
-          if (auto* valueLabel = qobject_cast<QLabel*>(item.value)) {
-            valueLabel->setWordWrap(true);
-            valueLabel->setMaximumHeight(2 * valueLabel->fontMetrics().lineSpacing());
-          }
+          // Two lines at most, the second elided (a cut height would clip
+          // the text instead).
+          if (auto* valueLabel = qobject_cast<Label*>(item.value)) valueLabel->setMaxLines(2);
+          else if (auto* plain = qobject_cast<QLabel*>(item.value)) plain->setWordWrap(true);
           col->addWidget(item.value);
         }
         col->addStretch();
@@ -184,7 +184,9 @@ void KivoDescriptions::rebuild() {
         labelBox->setFixedWidth(builtLabelWidth_);
         auto* lb = new QVBoxLayout(labelBox);
         lb->setContentsMargins(12, v, 13, v);
-        lb->addWidget(label, 0, Qt::AlignVCenter | Qt::AlignLeft);
+        // Wrapped texts take the whole width: an item aligned left is
+        // placed at its hint's width but measured at the whole width.
+        lb->addWidget(label, 0, Qt::AlignVCenter);
         cell = new DescriptionCell(pos == 0, labelBox, row);
         cell->labelFill = builtDesktop_ ? t.tokensOrDefault().fill : withOpacity(t.scheme.onSurface, 0.035);
         auto* rowLayout = new QHBoxLayout(cell);
@@ -197,7 +199,14 @@ void KivoDescriptions::rebuild() {
         auto* valueBox = new QWidget(cell);
         auto* vb = new QVBoxLayout(valueBox);
         vb->setContentsMargins(12, v, 12, v);
-        if (item.value) vb->addWidget(item.value, 0, Qt::AlignVCenter | Qt::AlignLeft);
+        if (item.value) {
+          // A text value wraps within its cell instead of widening the
+          // grid, whole (the mobile form's two-line cut is undone).
+          if (auto* valueLabel = qobject_cast<Label*>(item.value)) valueLabel->setMaxLines(0);
+          if (auto* plain = qobject_cast<QLabel*>(item.value)) plain->setWordWrap(true);
+          vb->addWidget(item.value, 0,
+                        item.value->hasHeightForWidth() ? Qt::AlignVCenter : Qt::AlignVCenter | Qt::AlignLeft);
+        }
         rowLayout->addWidget(valueBox, 1);
       }
       cell->setMinimumHeight(40);

@@ -7,6 +7,7 @@ bool field_label::isMarked(const QString& text) { return text.size() >= 2 && tex
 FieldLabel::FieldLabel(const QString& text, bool isRequired, QWidget* parent) : Label({}, parent) {
   const bool marked = field_label::isMarked(text);
   mark_ = isRequired || marked;
+  setWordWrap(true);
   labelText_ = marked ? text.left(text.size() - 2) : text;
   if (mark_) {
     // The label text is escaped; only the mark is markup.

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QPainterPath>
@@ -19,26 +18,10 @@ namespace kivo::ui {
 
 namespace {
 
-// Password characters are shown as "•".
-class BulletPasswordStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* ret) const override {
-    if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
-    return QProxyStyle::styleHint(hint, option, widget, ret);
-  }
-};
-
-QStyle* bulletPasswordStyle() {
-  static QStyle* style = [] {
-    auto* s = new BulletPasswordStyle;
-    s->setParent(qApp);
-    return s;
-  }();
-  return style;
-}
-
-constexpr int kRing = 2;  // room for the focus ring around the frame
+// The focus ring's width. It is drawn just inside the border: a widget
+// cannot paint outside itself, and room kept around the frame for it would
+// set the border in from the label and the controls above and below.
+constexpr int kRing = 2;
 
 }  // namespace
 
@@ -54,20 +37,23 @@ class InputFrameWidget : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = owner_->params().radius;
-    const QRectF box = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
-    if (owner_->focusRingShown()) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(withOpacity(owner_->theme().scheme.primary, 0.12));
-      QPainterPath ring;
-      ring.addRoundedRect(QRectF(rect()), r + kRing, r + kRing);
-      QPainterPath inner;
-      inner.addRoundedRect(box, r, r);
-      p.drawPath(ring.subtracted(inner));
-    }
+    const QRectF box = QRectF(rect());
     const QColor fill = owner_->fillColour();
     const QColor border = owner_->borderColour();
-    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.setPen(Qt::NoPen);
     p.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+    p.drawRoundedRect(box, r, r);
+    if (owner_->focusRingShown()) {
+      p.setBrush(withOpacity(owner_->theme().scheme.primary, 0.12));
+      QPainterPath ring;
+      ring.addRoundedRect(box.adjusted(1, 1, -1, -1), std::max<qreal>(0, r - 1), std::max<qreal>(0, r - 1));
+      QPainterPath inner;
+      const qreal in = 1 + kRing;
+      inner.addRoundedRect(box.adjusted(in, in, -in, -in), std::max<qreal>(0, r - in), std::max<qreal>(0, r - in));
+      p.drawPath(ring.subtracted(inner));
+    }
+    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
   }
   bool event(QEvent* e) override {
@@ -244,14 +230,13 @@ void KivoInput::applyLook() {
     label_->setContentsMargins(0, 0, 0, isCompact ? 4 : 8);
     column->insertWidget(0, label_);
   }
-  // Frame.
-  const int ring = params_.bare ? 0 : kRing;
+  // Frame. The editor carries the vertical padding itself, so that the
+  // prefix and suffix take the frame's whole height instead of adding the
+  // padding to theirs (a field with a suffix is as tall as one without).
   const QMargins pad = textPadding();
-  frame_->layout()->setContentsMargins(pad.left() + ring, pad.top() + ring, pad.right() + ring, pad.bottom() + ring);
-  if (auto h = minimumFrameHeight()) frame_->setMinimumHeight(*h + 2 * ring);
-  else frame_->setMinimumHeight(0);
-  frame_->setMaximumHeight(params_.maxHeight ? *params_.maxHeight + pad.top() + pad.bottom() + 2 * ring
-                                             : QWIDGETSIZE_MAX);
+  frame_->layout()->setContentsMargins(pad.left(), 0, pad.right(), 0);
+  frame_->setMinimumHeight(minimumFrameHeight().value_or(0));
+  frame_->setMaximumHeight(params_.maxHeight ? *params_.maxHeight + pad.top() + pad.bottom() : QWIDGETSIZE_MAX);
   // Prefix and suffix.
   auto* row = static_cast<QHBoxLayout*>(frame_->layout());
   const QSize affix = isCompact ? QSize(30, 30) : QSize(42, 48);
@@ -263,15 +248,13 @@ void KivoInput::applyLook() {
     prefix_->setGlyph(params_.prefixIcon);
     prefix_->setIconSize(t.iconSize);
     prefix_->setColor(t.scheme.onSurfaceVariant);
-    prefix_->setMinimumSize(affix.boundedTo(QSize(affix.width(), prefix_->height())));
+    prefix_->setMinimumSize(affix);
   } else if (prefix_) {
     delete prefix_;
     prefix_ = nullptr;
   }
-  if (params_.suffix && row->indexOf(params_.suffix) < 0) {
-    row->addWidget(params_.suffix, 0, Qt::AlignVCenter);
-    params_.suffix->setMinimumSize(std::min(affix.width(), params_.suffix->sizeHint().width()), 0);
-  }
+  if (params_.suffix && row->indexOf(params_.suffix) < 0) row->addWidget(params_.suffix, 0, Qt::AlignVCenter);
+  if (params_.suffix) params_.suffix->setMinimumSize(affix);
   // Editor.
   QFont f = Theme::font(textSize());
   if (!params_.fontFamily.isEmpty()) f.setFamilies({params_.fontFamily});
@@ -299,16 +282,17 @@ void KivoInput::applyLook() {
     e->setReadOnly(params_.readOnly);
     e->setPlaceholderText(params_.hint);
     e->setEchoMode(params_.obscure ? QLineEdit::Password : QLineEdit::Normal);
-    if (params_.obscure) e->setStyle(bulletPasswordStyle());
     e->setMaxGraphemes(params_.maxLength.value_or(0));
-    e->setTextMargins(0, 0, 0, 0);
+    e->setTextMargins(0, pad.top(), 0, pad.bottom());
     e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   if (auto* a = textArea()) {
     a->setReadOnly(params_.readOnly);
-    a->setPlaceholderText(params_.hint);
+    // The hint wraps onto hintMaxLines lines (maxLines when not given).
+    a->setHint(params_.hint, params_.hintMaxLines.value_or(params_.maxLines));
     a->setMaxGraphemes(params_.maxLength.value_or(0));
     a->setLineRange(params_.minLines.value_or(1), params_.maxLines);
+    a->setVerticalPadding(pad.top(), pad.bottom());
   }
   // Counter.
   counter_->setFont(Theme::font(isCompact ? 11 : 12));

@@ -48,6 +48,8 @@ class KIVO_APP_EXPORT KivoInput : public KitWidget {
     TextController* controller = nullptr;  // required; the caller's
     QString label;
     QString hint;
+    // Lines of the hint of a multi-line input: it wraps, the last line
+    // elided (default: maxLines). A single-line input's hint takes one line.
     std::optional<int> hintMaxLines;
     bool required = false;
     bool enabled = true;

@@ -2,6 +2,7 @@
 
 #include "core/i18n/text.h"
 #include "ui/icons.h"
+#include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
@@ -179,6 +181,20 @@ void EmptyState::setParams(const Params& params) {
   rebuild();
 }
 
+QSize EmptyState::sizeHint() const {
+  // The content's height at the width the state has, so that a column gives
+  // it room for its wrapped texts; it scrolls when given less.
+  if (!column_) return KitWidget::sizeHint();
+  const QSize hint = column_->sizeHint();
+  const int w = testAttribute(Qt::WA_Resized) ? width() : hint.width();
+  return {hint.width(), column_->hasHeightForWidth() ? column_->heightForWidth(w) : hint.height()};
+}
+
+void EmptyState::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) updateGeometry();
+}
+
 bool EmptyState::searchLook() const {
   const QString t = params_.title.toLower();
   return params_.search || t.contains(QLatin1String("match")) || t.contains(QLatin1String("found"));
@@ -200,8 +216,10 @@ void EmptyState::rebuild() {
   column_->setAutoFillBackground(false);
   const Theme& t = theme();
   const KivoTokens& k = t.tokensOrDefault();
+  // Centred by stretches and KivoCentered, never by layout alignments: an
+  // aligned layout or item is placed at its size hint's width while its
+  // wrapped text was measured at the full width.
   auto* center = new QVBoxLayout(column_);
-  center->setAlignment(Qt::AlignCenter);
   title_ = new Label(params_.title);
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
@@ -212,6 +230,7 @@ void EmptyState::rebuild() {
   if (builtDesktop_) {
     center->setContentsMargins(24, 64, 24, 64);
     center->setSpacing(0);
+    center->addStretch(1);
     auto* disc = new NoticeFilledBox;
     disc->setFill(k.fill, 24, true);
     disc->setFixedSize(48, 48);
@@ -229,8 +248,7 @@ void EmptyState::rebuild() {
       center->addSpacing(12);
       message_->setFont(Theme::font(13));
       message_->setTextColor(t.scheme.onSurfaceVariant);
-      message_->setMaximumWidth(448);
-      center->addWidget(message_, 0, Qt::AlignHCenter);
+      center->addWidget(new KivoCentered({message_, 448}));
     } else {
       message_->hide();
     }
@@ -238,6 +256,7 @@ void EmptyState::rebuild() {
       center->addSpacing(16);
       center->addWidget(params_.action, 0, Qt::AlignHCenter);
     }
+    center->addStretch(1);
   } else {
     // Mobile form.
     builtCompact_ = compactForm();
@@ -246,7 +265,6 @@ void EmptyState::rebuild() {
     center->setContentsMargins(pad, pad, pad, pad);
     auto* card = new NoticeFilledBox;
     card->setFill(t.scheme.surface, 20);
-    card->setMaximumWidth(520);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, compact ? 18 : 30, 24, compact ? 18 : 30);
     cardColumn->setSpacing(0);
@@ -266,7 +284,6 @@ void EmptyState::rebuild() {
       badge_ = badge;
     }
     cardColumn->addWidget(art, 0, Qt::AlignHCenter);
-    builtCompact_ = compact;
     cardColumn->addSpacing(18);
     title_->setTextStyle(t.text.titleMedium);
     title_->setFont(Theme::font(t.text.titleMedium.size, 600));
@@ -280,12 +297,15 @@ void EmptyState::rebuild() {
       cardColumn->addSpacing(18);
       cardColumn->addWidget(params_.action, 0, Qt::AlignHCenter);
     }
-    center->addWidget(card, 0, Qt::AlignHCenter);
+    center->addStretch(1);
+    center->addWidget(new KivoCentered({card, 520}));
+    center->addStretch(1);
   }
   scroll_->setWidget(column_);
   scroll_->viewport()->setAutoFillBackground(false);
   column_->setAutoFillBackground(false);
   built_ = true;
+  updateGeometry();
 }
 
 // ---- AccentIcon ----

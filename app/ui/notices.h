@@ -79,9 +79,11 @@ class KIVO_APP_EXPORT EmptyState : public KitWidget {
   QWidget* badge() const { return badge_; }
   IconView* glyphView() const { return glyph_; }
   QWidget* disc() const { return disc_; }
+  QSize sizeHint() const override;
 
  protected:
   void environmentChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();

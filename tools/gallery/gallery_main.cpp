@@ -1,6 +1,7 @@
 // kivo-gallery: every kit widget, in the light theme on the left and the
 // dark theme on the right.
-//   kivo-gallery [--screenshot PATH]   (PATH: grab the window and quit)
+//   kivo-gallery [--page N] [--width PX] [--text-scale SCALE] [--screenshot PATH]
+//   (PATH: grab the window and quit)
 #include "gallery_media.h"
 #include "gallery_pages.h"
 #include "core/api/json_values.h"
@@ -14,7 +15,9 @@
 #include "ui/kit/card.h"
 #include "ui/kit/combobox.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/environment.h"
 #include "ui/kit/field.h"
+#include "ui/kit/form.h"
 #include "ui/kit/info_section.h"
 #include "ui/kit/label.h"
 #include "ui/kit/list_tile.h"
@@ -38,6 +41,7 @@
 #endif
 #include <QCommandLineParser>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -184,6 +188,66 @@ QWidget* containersColumn() {
   v->addWidget(new KivoTileWrap({tiles, 12, 12}));
   v->addStretch();
   return col;
+}
+
+// A narrow column of wrapping kit texts: each gets the height its lines take
+// (the column scrolls when they take more than the window's height).
+QWidget* wrappingColumn() {
+  auto* scroll = new QScrollArea;
+  scroll->setFixedWidth(260);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* col = new QWidget;
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  v->addWidget(heading(QStringLiteral("WRAPPING TEXT (NARROW)")));
+  v->addWidget(new Notice({QStringLiteral("Unable to reach your workspace. Check your connection and try again."),
+                           NoticeTone::warning, [] {}, nullptr, QMargins()}));
+  auto* cardBody = new QWidget;
+  auto* cb = new QVBoxLayout(cardBody);
+  cb->setContentsMargins(0, 0, 0, 0);
+  cb->setSpacing(0);
+  cb->addWidget(new KivoCardHeader(QStringLiteral("Saved accounts that could not be restored")));
+  auto* text = new Label(QStringLiteral("Your saved accounts are still on this device. Unlock your device and check "
+                                        "your connection, then retry restoring them."));
+  text->setWordWrap(true);
+  text->setContentsMargins(16, 12, 16, 12);
+  cb->addWidget(text);
+  v->addWidget(new KivoCard({cardBody, QMargins()}));
+  KivoInput::Params notes;
+  notes.controller = new TextController({}, col);
+  notes.label = QStringLiteral("Notes for the desk, shown to every agent who opens the ticket");
+  notes.hint = QStringLiteral("Describe what happened, what you expected instead and what you tried so far.");
+  notes.maxLines = 4;
+  notes.hintMaxLines = 2;
+  v->addWidget(new KivoInput(notes));
+  auto* field = new KitFormField({new KivoInput([col] {
+                                    KivoInput::Params p;
+                                    p.controller = new TextController(QStringLiteral("ftp://x"), col);
+                                    p.label = QStringLiteral("Workspace address");
+                                    return p;
+                                  }()),
+                                  {}, {}, {},
+                                  [](const QVariant&) {
+                                    return QStringLiteral("Enter a workspace address without credentials, query "
+                                                          "parameters or fragments.");
+                                  },
+                                  {}});
+  field->validate();
+  v->addWidget(field);
+  v->addWidget(new KivoInfoSection(
+      {QStringLiteral("Notifications for mentions and replies"),
+       {new KitListTile({QStringLiteral("Desktop alerts for new messages"),
+                         QStringLiteral("Show a banner while Kivo is in the background"), QStringLiteral("notifications"),
+                         KitListTile::Variant::Switch, true, {}})},
+       56}));
+  v->addStretch();
+  scroll->setWidget(col);
+  col->setAutoFillBackground(false);
+  return scroll;
 }
 
 QWidget* dataColumn() {
@@ -449,6 +513,7 @@ QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator
     h->addWidget(kivo::gallery::mediaPage(workspace, token));
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
+    h->addWidget(wrappingColumn());
     h->addWidget(dialogColumn(nav), 2);
   } else {
     h->addWidget(controlsColumn(controller), 1);
@@ -468,7 +533,7 @@ int main(int argc, char** argv) {
                           QStringLiteral("PATH"));
   parser.addOption(shot);
   QCommandLineOption pageOption(QStringLiteral("page"),
-                                QStringLiteral("1: controls and containers; 2: data views and a dialog; 3: page frames "
+                                QStringLiteral("1: controls and containers; 2: data views, wrapping texts and a dialog; 3: page frames "
                                                "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
                                                "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media."),
                                 QStringLiteral("N"), QStringLiteral("1"));
@@ -476,7 +541,11 @@ int main(int argc, char** argv) {
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
                                  QStringLiteral("PX"), QStringLiteral("1900"));
   parser.addOption(widthOption);
+  QCommandLineOption scaleOption(QStringLiteral("text-scale"), QStringLiteral("The user's text scale (1 = normal)."),
+                                 QStringLiteral("SCALE"), QStringLiteral("1"));
+  parser.addOption(scaleOption);
   parser.process(app);
+  LayoutEnvironment::instance()->setTextScale(std::clamp(parser.value(scaleOption).toDouble(), 0.5, 3.0));
 
   ThemeController::instance()->applyToApplication();
   QWidget window;

@@ -10,6 +10,7 @@
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
 #include "ui/input.h"
+#include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 
@@ -40,9 +41,8 @@ ChangePasswordScreen::ChangePasswordScreen(AuthController* controller, Session* 
   scroll->setWidgetResizable(true);
   auto* body = new QWidget;
   auto* bodyColumn = new QVBoxLayout(body);
-  auto* page = new QWidget(body);
+  auto* page = new QWidget;
   page->setObjectName(QStringLiteral("change-password-page"));
-  page->setMaximumWidth(420);
   auto* column = new QVBoxLayout(page);
   column->setSpacing(14);
   title_ = new Label(QString(), page);
@@ -81,7 +81,7 @@ ChangePasswordScreen::ChangePasswordScreen(AuthController* controller, Session* 
   connect(submit_, &QAbstractButton::clicked, this, &ChangePasswordScreen::submit);
   connect(signOut_, &QAbstractButton::clicked, this, &ChangePasswordScreen::signOut);
   bodyColumn->addStretch(1);
-  bodyColumn->addWidget(page, 0, Qt::AlignHCenter);
+  bodyColumn->addWidget(new ui::KivoCentered({page, 420}, body));
   bodyColumn->addStretch(1);
   scroll->setWidget(body);
   outer->addWidget(scroll);

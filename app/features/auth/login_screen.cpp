@@ -5,6 +5,7 @@
 #include "core/i18n/translations_scope.h"
 #include "ui/input.h"
 #include "ui/kit/card.h"
+#include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/text_field.h"
@@ -38,7 +39,17 @@ void runDetached(Start start) {
   }(std::move(start));
 }
 
+// A text button standing between the form's texts as a link.
+KitButton::Params linkParams(const QString& labelKey) {
+  KitButton::Params p;
+  p.labelKey = labelKey;
+  p.link = true;
+  return p;
+}
+
 }  // namespace login_screen_detail
+
+using login_screen_detail::linkParams;
 
 // ---- DeferredRestoreNotice -------------------------------------------------
 
@@ -49,9 +60,13 @@ DeferredRestoreNotice::DeferredRestoreNotice(AuthController* controller, QWidget
   column->setContentsMargins(0, 0, 0, 16);
   column->setSpacing(6);
   text_ = new Label(QString(), this);
+  text_->setObjectName(QStringLiteral("deferred-restore-text"));
   text_->setWordWrap(true);
-  restore_ = new KitButton({KitButton::Variant::Text, QStringLiteral("identity.restoreSaved"), {}, QStringLiteral("refresh")},
-                           this);
+  KitButton::Params restore;
+  restore.labelKey = QStringLiteral("identity.restoreSaved");
+  restore.icon = QStringLiteral("refresh");
+  restore.link = true;
+  restore_ = new KitButton(restore, this);
   restore_->setObjectName(QStringLiteral("deferred-restore"));
   column->addWidget(text_);
   column->addWidget(restore_, 0, Qt::AlignLeft);
@@ -66,6 +81,11 @@ DeferredRestoreNotice::DeferredRestoreNotice(AuthController* controller, QWidget
   TranslationsScope::watch(this, [this] { text_->setText(TranslationsScope::of(this)(QStringLiteral("identity.restoreDeferred"))); });
   sync();
   refreshEnvironment(true);
+}
+
+void DeferredRestoreNotice::environmentChanged() {
+  text_->setFont(ui::Theme::font(13));
+  text_->setTextColor(theme().scheme.onSurface);
 }
 
 void DeferredRestoreNotice::sync() {
@@ -165,6 +185,7 @@ void LoginScreen::build() {
   workspace_ = new KivoInput(ws, passwordForm_);
   form->addWidget(workspace_);
   workspaceHelp_ = new Label(QString(), passwordForm_);
+  workspaceHelp_->setObjectName(QStringLiteral("login-workspace-help"));
   workspaceHelp_->setWordWrap(true);
   form->addSpacing(4);
   form->addWidget(workspaceHelp_);
@@ -216,9 +237,11 @@ void LoginScreen::build() {
   twoFactorError_->setObjectName(QStringLiteral("login-two-factor-error"));
   tf->addWidget(twoFactorError_);
   twoFactorTitle_ = new Label(QString(), twoFactorForm_);
+  twoFactorTitle_->setObjectName(QStringLiteral("login-two-factor-title"));
   tf->addWidget(twoFactorTitle_);
   tf->addSpacing(8);
   twoFactorPrompt_ = new Label(QString(), twoFactorForm_);
+  twoFactorPrompt_->setObjectName(QStringLiteral("login-two-factor-prompt"));
   twoFactorPrompt_->setWordWrap(true);
   tf->addWidget(twoFactorPrompt_);
   tf->addSpacing(18);
@@ -238,10 +261,9 @@ void LoginScreen::build() {
   tf->addWidget(verify_);
   tf->addSpacing(8);
   auto* links = new QHBoxLayout;
-  recoveryToggle_ =
-      new KitButton(QStringLiteral("identity.twoFactorUseRecovery"), KitButton::Variant::Text, twoFactorForm_);
+  recoveryToggle_ = new KitButton(linkParams(QStringLiteral("identity.twoFactorUseRecovery")), twoFactorForm_);
   recoveryToggle_->setObjectName(QStringLiteral("login-recovery-toggle"));
-  back_ = new KitButton(QStringLiteral("identity.twoFactorBack"), KitButton::Variant::Text, twoFactorForm_);
+  back_ = new KitButton(linkParams(QStringLiteral("identity.twoFactorBack")), twoFactorForm_);
   back_->setObjectName(QStringLiteral("login-back"));
   links->addWidget(recoveryToggle_);
   links->addStretch(1);
@@ -250,18 +272,13 @@ void LoginScreen::build() {
   connect(recoveryToggle_, &QAbstractButton::clicked, this, &LoginScreen::toggleRecovery);
   connect(back_, &QAbstractButton::clicked, this, &LoginScreen::back);
 
-  // Inputs keep their own height however the wrapped texts around them
-  // are measured.
-  for (KivoInput* input : {workspace_, username_, password_, code_})
-    input->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   stack->addWidget(passwordForm_);
   stack->addWidget(twoFactorForm_);
 
-  auto* card = new ui::KivoCard({cardContent, QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding)}, body);
+  auto* card = new ui::KivoCard({cardContent, QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding)});
   card->setObjectName(QStringLiteral("login-card"));
-  card->setFixedWidth(kCardWidth);
   card_ = card;
-  bodyColumn->addWidget(card_, 0, Qt::AlignHCenter);
+  bodyColumn->addWidget(new ui::KivoCentered({card_, kCardWidth}, body));
   bodyColumn->addStretch(2);
   scroll->setWidget(body);
   body->setAutoFillBackground(false);  // setWidget turned it on
@@ -377,20 +394,9 @@ void LoginScreen::retranslate() {
   twoFactorTitle_->setText(t(QStringLiteral("identity.twoFactorTitle")));
   twoFactorPrompt_->setText(t(recovery_ ? QStringLiteral("identity.twoFactorRecoveryPrompt")
                                          : QStringLiteral("identity.twoFactorPrompt")));
-  fitWrappedTexts();
-  recoveryToggle_->setParams({KitButton::Variant::Text,
-                              recovery_ ? QStringLiteral("identity.twoFactorUseApp")
-                                        : QStringLiteral("identity.twoFactorUseRecovery"),
-                              {},
-                              {}});
+  recoveryToggle_->setParams(linkParams(recovery_ ? QStringLiteral("identity.twoFactorUseApp")
+                                                  : QStringLiteral("identity.twoFactorUseRecovery")));
   sync();
-}
-
-// The card's layout measures a wrapped text by its one-line size; give each
-// the height it takes at the card's fixed content width.
-void LoginScreen::fitWrappedTexts() {
-  for (Label* label : {workspaceHelp_, twoFactorPrompt_})
-    label->setMinimumHeight(label->heightForWidth(kCardWidth - 2 * kCardPadding));
 }
 
 void LoginScreen::environmentChanged() {
@@ -401,10 +407,10 @@ void LoginScreen::environmentChanged() {
   workspaceHelp_->setFont(ui::Theme::font(12));
   workspaceHelp_->setTextColor(th.scheme.onSurfaceVariant);
   twoFactorTitle_->setFont(ui::Theme::font(20, 600));
+  twoFactorPrompt_->setFont(ui::Theme::font(13));
   twoFactorPrompt_->setTextColor(th.scheme.onSurfaceVariant);
   if (barTitle_) barTitle_->setFont(ui::Theme::font(18, 600));
   if (bar_) bar_->setPalette(th.palette());
-  fitWrappedTexts();
   update();
 }
 

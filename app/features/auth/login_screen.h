@@ -32,6 +32,9 @@ class KIVO_APP_EXPORT DeferredRestoreNotice : public ui::KitWidget {
   explicit DeferredRestoreNotice(AuthController* controller, QWidget* parent = nullptr);
   ui::KitButton* restoreButton() const { return restore_; }
 
+ protected:
+  void environmentChanged() override;
+
  private:
   void sync();
   QPointer<AuthController> controller_;
@@ -50,6 +53,7 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
 
   // The screen is wide (the backdrop shows) from this width on.
   static constexpr int kWideWidth = 700;
+  // The card is this wide, or the whole width when less is available.
   static constexpr int kCardWidth = 440;
   static constexpr int kCardPadding = 28;
 
@@ -86,7 +90,6 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   void sync();
   void retranslate();
   void applyInputs();
-  void fitWrappedTexts();
   QString t(const QString& key) const;
 
   QPointer<AuthController> controller_;

@@ -5,6 +5,7 @@
 #include "core/i18n/translations_scope.h"
 #include "ui/icons.h"
 #include "ui/kit/card.h"
+#include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 
@@ -58,10 +59,9 @@ RestoreAccountsScreen::RestoreAccountsScreen(AuthController* controller, QWidget
   column->addSpacing(8);
   column->addLayout(actions);
 
-  auto* card = new ui::KivoCard({content, QMargins(24, 24, 24, 24)}, body);
-  card->setMaximumWidth(440);
+  auto* card = new ui::KivoCard({content, QMargins(24, 24, 24, 24)});
   bodyColumn->addStretch(1);
-  bodyColumn->addWidget(card, 0, Qt::AlignHCenter);
+  bodyColumn->addWidget(new ui::KivoCentered({card, 440}, body));
   bodyColumn->addStretch(1);
   scroll->setWidget(body);
   outer->addWidget(scroll);
@@ -108,6 +108,7 @@ void RestoreAccountsScreen::sync() {
 void RestoreAccountsScreen::environmentChanged() {
   const ui::Theme& th = theme();
   title_->setFont(ui::Theme::font(20, 600));
+  message_->setFont(ui::Theme::font(13));
   detail_->setFont(ui::Theme::font(12));
   detail_->setTextColor(th.scheme.onSurfaceVariant);
   update();

@@ -8,6 +8,7 @@
 #include "core/session/session.h"
 #include "features/auth/login_screen.h"
 #include "ui/kit/card.h"
+#include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
@@ -67,10 +68,9 @@ HomeScreen::HomeScreen(Session* session, AuthController* controller, ui::Desktop
   actions->addWidget(signOut_);
   column->addSpacing(12);
   column->addLayout(actions);
-  auto* card = new ui::KivoCard({content, QMargins(28, 28, 28, 28)}, this);
-  card->setMaximumWidth(560);
+  auto* card = new ui::KivoCard({content, QMargins(28, 28, 28, 28)});
   outer->addStretch(1);
-  outer->addWidget(card, 0, Qt::AlignHCenter);
+  outer->addWidget(new ui::KivoCentered({card, 560}, this));
   outer->addStretch(2);
   connect(signOut_, &QAbstractButton::clicked, this, &HomeScreen::signOut);
   connect(addAccount_, &QAbstractButton::clicked, this, &HomeScreen::addAccount);

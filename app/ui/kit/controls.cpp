@@ -72,13 +72,32 @@ const ButtonStyle& KitButton::style() const {
 
 qreal KitButton::iconExtent() const { return params_.iconSize > 0 ? params_.iconSize : style().textSize * 1.4; }
 
+QMargins KitButton::padding() const {
+  const QMargins p = style().padding;
+  return params_.link ? QMargins(0, p.top(), 0, p.bottom()) : p;
+}
+
+qreal KitButton::contentWidth() const {
+  const ButtonStyle& s = style();
+  qreal w = QFontMetricsF(Theme::font(s.textSize, s.textWeight)).horizontalAdvance(shownText());
+  if (!params_.icon.isEmpty()) w += iconExtent() + (shownText().isEmpty() ? 0 : 6);
+  return w;
+}
+
 QSize KitButton::sizeHint() const {
   const ButtonStyle& s = style();
+  const QMargins pad = padding();
   const QFontMetrics fm(Theme::font(s.textSize, s.textWeight));
-  int w = s.padding.left() + s.padding.right() + fm.horizontalAdvance(shownText());
-  if (!params_.icon.isEmpty()) w += int(std::ceil(iconExtent())) + (shownText().isEmpty() ? 0 : 6);
-  const int h = std::max(s.minimumSize.height(), fm.height() + s.padding.top() + s.padding.bottom() + 8);
-  return {std::max(w, s.minimumSize.width()), h};
+  const int w = pad.left() + pad.right() + int(std::ceil(contentWidth()));
+  const int h = std::max(s.minimumSize.height(), fm.height() + pad.top() + pad.bottom() + 8);
+  return {params_.link ? w : std::max(w, s.minimumSize.width()), h};
+}
+
+QRectF KitButton::contentRect() const {
+  const QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(padding()));
+  const qreal w = contentWidth();
+  const qreal x = params_.link ? content.left() : content.center().x() - w / 2;
+  return {x, content.top(), w, content.height()};
 }
 
 void KitButton::paintEvent(QPaintEvent*) {
@@ -118,7 +137,7 @@ void KitButton::paintEvent(QPaintEvent*) {
   p.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
   p.setBrush(bg);
   p.drawRoundedRect(r, radius, radius);
-  if (isEnabled() && (hovered_ || isDown())) {
+  if (isEnabled() && (hovered_ || isDown()) && !params_.link) {
     const QColor overlay = params_.variant == Variant::Filled ? c.onPrimary : accent;
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(overlay, isDown() ? 0.12 : 0.08));
@@ -126,14 +145,13 @@ void KitButton::paintEvent(QPaintEvent*) {
   }
   paintFocusRing(&p, r, radius);
   const QString label = shownText();
-  QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(s.padding));
-  const QFont f = Theme::font(s.textSize, s.textWeight);
+  const QRectF content = contentRect();
+  QFont f = Theme::font(s.textSize, s.textWeight);
+  f.setUnderline(params_.link && isEnabled() && (hovered_ || isDown()));
   const QFontMetricsF fm(f);
   const qreal iconSize = iconExtent();
   const qreal labelWidth = fm.horizontalAdvance(label);
-  qreal total = labelWidth;
-  if (!params_.icon.isEmpty()) total += iconSize + (label.isEmpty() ? 0 : 6);
-  qreal x = content.center().x() - total / 2;
+  qreal x = content.left();
   auto paintIcon = [&](qreal at) {
     icons::paint(&p, QRectF(at, content.center().y() - iconSize / 2, iconSize, iconSize), params_.icon, iconSize, fg);
   };

@@ -37,6 +37,10 @@ class KIVO_APP_EXPORT KitButton : public KitControl {
     QColor foreground;        // label and icon colour; default by variant
     qreal iconSize = 0;       // 0: 1.4 times the text size
     bool iconAfterLabel = false;
+    // A text button standing in running content as a link: no padding at
+    // its sides, its content at its start (so its text lines up with the
+    // texts and fields above and below), underlined while hovered.
+    bool link = false;
   };
   explicit KitButton(Params params, QWidget* parent = nullptr);
   KitButton(const QString& labelKey, Variant variant, QWidget* parent = nullptr);
@@ -48,12 +52,16 @@ class KIVO_APP_EXPORT KitButton : public KitControl {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // Where the icon and label are drawn.
+  QRectF contentRect() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   const ButtonStyle& style() const;
+  QMargins padding() const;
+  qreal contentWidth() const;
   QString shownText() const;
   qreal iconExtent() const;
   Params params_;

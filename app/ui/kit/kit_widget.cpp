@@ -3,6 +3,7 @@
 #include "ui/kit/environment.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 
 namespace kivo::ui {
 
@@ -37,6 +38,12 @@ void KitWidget::watchWindow() {
   windowConnection_ = connect(LayoutNotifier::of(w), &LayoutNotifier::changed, this, [this] { refreshEnvironment(); });
 }
 
+QSize KitWidget::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (testAttribute(Qt::WA_Resized) && hasHeightForWidth()) hint.setHeight(heightForWidth(width()));
+  return hint;
+}
+
 bool KitWidget::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Polish:
@@ -44,6 +51,12 @@ bool KitWidget::event(QEvent* event) {
     case QEvent::ParentChange:
       refreshEnvironment();
       break;
+    case QEvent::Resize: {
+      // The hint's height follows the width (see sizeHint()).
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width() && hasHeightForWidth()) updateGeometry();
+      break;
+    }
     default:
       break;
   }

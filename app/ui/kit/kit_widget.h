@@ -31,6 +31,12 @@ class KIVO_APP_EXPORT KitWidget : public QWidget {
   // from the last one seen (always when `force`).
   void refreshEnvironment(bool force = false);
 
+  // Once laid out, a height-for-width widget's hint is its height at the
+  // width it has: layouts cap a widget whose vertical policy does not grow
+  // (Fixed, Maximum) at its hint's height, which must then hold its wrapped
+  // text at that width, not at the hint's own width.
+  QSize sizeHint() const override;
+
  protected:
   // Re-apply colours, fonts and layout choices. Subclasses call
   // refreshEnvironment(true) at the end of their constructor.

@@ -4,6 +4,7 @@
 #include "ui/kit/scope.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace kivo::ui {
@@ -38,14 +39,53 @@ QMargins KitListTile::contentPadding() const {
   return theme().listTile.padding;
 }
 
-QSize KitListTile::sizeHint() const {
+std::pair<int, int> KitListTile::textColumn(int width) const {
+  const Theme& t = theme();
+  const ListTileStyle& s = t.listTile;
+  const QMargins pad = contentPadding();
+  int x = pad.left();
+  if (!params_.leadingIcon.isEmpty()) x += int(std::max<qreal>(s.minLeadingWidth, t.iconSize)) + s.leadingGap;
+  int right = width - pad.right();
+  if (params_.variant != Variant::Plain) right -= 36 + 12;
+  if (trailing_ && !trailing_->isHidden()) {
+    const int content = width - pad.left() - pad.right();
+    const int trailingWidth = std::min(trailing_->sizeHint().width(), std::max(0, content / 2));
+    right = std::min(right, width - pad.right() - trailingWidth - 12);
+  }
+  if (params_.variant == Variant::Plain && !params_.trailingText.isEmpty())
+    right -= QFontMetrics(Theme::font(s.subtitleSize)).horizontalAdvance(params_.trailingText) + 12;
+  return {x, std::max(1, right - x)};
+}
+
+std::pair<QRect, QRect> KitListTile::textRects(int width, int height) const {
+  const ListTileStyle& s = theme().listTile;
+  const auto [x, w] = textColumn(width);
+  const QRect wrap(0, 0, w, QWIDGETSIZE_MAX);
+  const int titleHeight =
+      QFontMetrics(Theme::font(s.titleSize)).boundingRect(wrap, Qt::TextWordWrap, params_.title).height();
+  const int subtitleHeight =
+      params_.subtitle.isEmpty()
+          ? 0
+          : QFontMetrics(Theme::font(s.subtitleSize)).boundingRect(wrap, Qt::TextWordWrap, params_.subtitle).height();
+  const int top = (height - titleHeight - subtitleHeight) / 2;
+  return {QRect(x, top, w, titleHeight),
+          subtitleHeight ? QRect(x, top + titleHeight, w, subtitleHeight) : QRect()};
+}
+
+int KitListTile::heightForWidth(int width) const {
   const ListTileStyle& s = theme().listTile;
   const bool two = !params_.subtitle.isEmpty();
   int h = s.dense ? (two ? 52 : 40) : (two ? 64 : 48);
-  const QFontMetrics tm(Theme::font(s.titleSize));
-  h = std::max(h, tm.height() + 2 * s.minVerticalPadding + (two ? QFontMetrics(Theme::font(s.subtitleSize)).height() : 0));
+  const auto [title, subtitle] = textRects(width, 0);
+  h = std::max(h, title.height() + subtitle.height() + 2 * s.minVerticalPadding);
   if (trailing_ && !trailing_->isHidden()) h = std::max(h, trailing_->sizeHint().height() + 2 * s.minVerticalPadding);
-  return {200, h};
+  return h;
+}
+
+QSize KitListTile::sizeHint() const {
+  // Once laid out, the height at the tile's own width: its fixed vertical
+  // policy caps it at this height.
+  return {200, heightForWidth(testAttribute(Qt::WA_Resized) ? width() : 200)};
 }
 
 void KitListTile::setTrailing(QWidget* trailing) {
@@ -80,6 +120,7 @@ void KitListTile::placeTrailing() {
 void KitListTile::resizeEvent(QResizeEvent* e) {
   KitControl::resizeEvent(e);
   placeTrailing();
+  if (e->size().width() != e->oldSize().width()) updateGeometry();  // the hint follows the width
 }
 
 bool KitListTile::event(QEvent* e) {
@@ -144,41 +185,26 @@ void KitListTile::paintEvent(QPaintEvent*) {
   if (isEnabled() && (hovered_ || isDown())) p.fillRect(rect(), t.tokensOrDefault().subtleFill);
   if (hasFocus()) p.fillRect(rect(), t.tokensOrDefault().focusRing);
   const QRectF content = QRectF(rect()).marginsRemoved(QMarginsF(contentPadding()));
-  qreal x = content.left();
-  if (!params_.leadingIcon.isEmpty()) {
-    const qreal lw = std::max<qreal>(s.minLeadingWidth, t.iconSize);
-    icons::paint(&p, QRectF(x, content.center().y() - t.iconSize / 2, t.iconSize, t.iconSize),
+  if (!params_.leadingIcon.isEmpty())
+    icons::paint(&p, QRectF(content.left(), content.center().y() - t.iconSize / 2, t.iconSize, t.iconSize),
                  params_.leadingIcon, t.iconSize, t.iconColor);
-    x += lw + s.leadingGap;
-  }
-  qreal right = content.right();
-  if (params_.variant != Variant::Plain) right -= 36 + 12;
-  if (trailing_ && !trailing_->isHidden()) right = std::min<qreal>(right, trailing_->x() - 12);
   if (params_.variant == Variant::Plain && !params_.trailingText.isEmpty()) {
+    qreal right = content.right();
+    if (trailing_ && !trailing_->isHidden()) right = std::min<qreal>(right, trailing_->x() - 12);
     p.setFont(Theme::font(s.subtitleSize));
     p.setPen(t.scheme.onSurfaceVariant);
     const qreal tw = QFontMetricsF(p.font()).horizontalAdvance(params_.trailingText);
     p.drawText(QRectF(right - tw, 0, tw, height()), Qt::AlignVCenter | Qt::AlignRight, params_.trailingText);
-    right -= tw + 12;
   }
   const QColor titleColor = isEnabled() ? t.scheme.onSurface : withOpacity(t.scheme.onSurface, 0.38);
-  const QFont tf = Theme::font(s.titleSize);
-  const QFontMetricsF tm(tf);
-  p.setFont(tf);
+  const auto [title, subtitle] = textRects(width(), height());
+  p.setFont(Theme::font(s.titleSize));
   p.setPen(titleColor);
-  const qreal w = std::max<qreal>(0, right - x);
-  if (params_.subtitle.isEmpty()) {
-    p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               tm.elidedText(params_.title, Qt::ElideRight, w));
-  } else {
-    const QFont sf = Theme::font(s.subtitleSize);
-    const QFontMetricsF sm(sf);
-    const qreal top = (height() - tm.height() - sm.height()) / 2;
-    p.drawText(QRectF(x, top, w, tm.height()), Qt::AlignLeft, tm.elidedText(params_.title, Qt::ElideRight, w));
-    p.setFont(sf);
+  p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, params_.title);
+  if (!params_.subtitle.isEmpty()) {
+    p.setFont(Theme::font(s.subtitleSize));
     p.setPen(t.scheme.onSurfaceVariant);
-    p.drawText(QRectF(x, top + tm.height(), w, sm.height()), Qt::AlignLeft,
-               sm.elidedText(params_.subtitle, Qt::ElideRight, w));
+    p.drawText(subtitle, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, params_.subtitle);
   }
   paintIndicator(&p, content);
 }

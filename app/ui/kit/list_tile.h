@@ -48,7 +48,14 @@ class KIVO_APP_EXPORT KitListTile : public KitControl {
   // Gives the trailing widget back to the caller.
   QWidget* takeTrailing();
 
+  // The title and subtitle wrap: the tile's height follows its width.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   QSize sizeHint() const override;
+
+  // Where the title and the subtitle (empty rect when none) are drawn.
+  QRect titleRect() const { return textRects(width(), height()).first; }
+  QRect subtitleRect() const { return textRects(width(), height()).second; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -59,6 +66,10 @@ class KIVO_APP_EXPORT KitListTile : public KitControl {
  private:
   void paintIndicator(QPainter* p, const QRectF& box) const;
   void placeTrailing();
+  // The width left to the title and subtitle in a tile `width` wide, and
+  // where that column starts.
+  std::pair<int, int> textColumn(int width) const;
+  std::pair<QRect, QRect> textRects(int width, int height) const;
   Params params_;
   QWidget* trailing_ = nullptr;
 };

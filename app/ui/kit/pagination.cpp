@@ -108,7 +108,11 @@ void KivoPagination::arrange() {
 QSize KivoPagination::sizeHint() const {
   if (!isShown()) return {0, 0};
   const QSize c = box_->sizeHint();
-  return {c.width() + 2 * kPaginationPadH, c.height() + 2 * kPaginationPadV + 1};
+  const int w = c.width() + 2 * kPaginationPadH;
+  // Once laid out, the height at the bar's own width (its fixed vertical
+  // policy caps it at this height; the summary may wrap).
+  if (testAttribute(Qt::WA_Resized)) return {w, heightForWidth(width())};
+  return {w, c.height() + 2 * kPaginationPadV + 1};
 }
 
 QSize KivoPagination::minimumSizeHint() const {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace kivo::ui::test {
 namespace {
@@ -97,9 +98,14 @@ TEST_F(InputFixture, TapOnFrameFocusesAndHighlights) {
   EXPECT_TRUE(input.isFocused());
   EXPECT_TRUE(input.focusRingShown());
   EXPECT_EQ(input.borderColour(), input.theme().scheme.primary);
-  // The ring: primary at 12 % just outside the border.
-  const QColor ring = pixel(input.frame(), QPoint(input.frame()->width() / 2, 0));
-  EXPECT_NEAR(ring.red(), lerpColor(input.palette().color(QPalette::Window), input.theme().scheme.primary, 0.12).red(), 4);
+  // The border in primary at the frame's edge (in line with the label), the
+  // ring (primary at 12 %) just inside it.
+  const QColor border = pixel(input.frame(), QPoint(input.frame()->width() / 2, 0));
+  EXPECT_NEAR(border.red(), input.theme().scheme.primary.red(), 4);
+  EXPECT_EQ(input.frame()->mapTo(&input, QPoint(0, 0)).x(), input.labelView()->mapTo(&input, QPoint(0, 0)).x());
+  const QColor ring = pixel(input.frame(), QPoint(input.frame()->width() / 2, 2));
+  EXPECT_NEAR(ring.red(), lerpColor(input.fillColour(), input.theme().scheme.primary, 0.12).red(), 4);
+  EXPECT_NEAR(ring.green(), lerpColor(input.fillColour(), input.theme().scheme.primary, 0.12).green(), 4);
 }
 
 TEST_F(InputFixture, BareInputHasNoFrameAndTapsOutsideTheTextDoNothing) {
@@ -201,6 +207,107 @@ TEST_F(InputFixture, NewParamsKeepStateAndFollowTheNewController) {
   input.setParams(p);
   ASSERT_NE(input.textArea(), nullptr);
   EXPECT_EQ(input.textArea()->toPlainText(), QStringLiteral("other"));
+}
+
+TEST_F(InputFixture, AMultiLineHintWrapsOntoItsMaxLinesAndElidesAfter) {
+  const QString hint = QStringLiteral(
+      "Describe what happened, what you expected instead and what you tried so far, so that the desk can help.");
+  struct Case {
+    const char* name;
+    std::optional<int> hintMaxLines;
+    int maxLines;
+    int lines;  // of the hint as shown, and of the area
+    bool elided;
+  };
+  const Case cases[] = {
+      {"two lines at most", 2, 6, 2, true},
+      {"as many as the input's lines by default", std::nullopt, 3, 3, true},
+      {"room for the whole hint", 8, 8, 0, false},  // 0: as many as it takes
+      {"never more than the input shows", 5, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KivoInput::Params p = base();
+    p.hint = hint;
+    p.hintMaxLines = c.hintMaxLines;
+    p.maxLines = c.maxLines;
+    KivoInput input(p);
+    layoutAt(&input, QSize(220, 400));
+    KitTextArea* area = input.textArea();
+    ASSERT_NE(area, nullptr);
+    const QString shown = area->shownHint();
+    const int width = area->viewport()->width() - 2 * int(area->document()->documentMargin());
+    const QFontMetrics fm(area->font());
+    const int whole = wrapped_text::lineCount(hint, area->font(), width);
+    const int lines = c.lines ? c.lines : whole;
+    ASSERT_GT(whole, lines - (c.elided ? 0 : 1));
+    EXPECT_EQ(wrapped_text::lineCount(shown, area->font(), width), lines);
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided);
+    // The area is tall enough for the hint's lines, and no taller.
+    EXPECT_EQ(area->shownLines(area->width()), lines);
+    EXPECT_GE(area->viewport()->height(),
+              fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height());
+    // Typed text replaces the hint; the height then follows the text.
+    controller.setText(QStringLiteral("ok"));
+    EXPECT_EQ(area->shownLines(area->width()), 1);
+    controller.setText(QString());
+  }
+}
+
+TEST_F(InputFixture, TheCaretIsOneAndAHalfWideInThePrimaryColourAndBlinks) {
+  struct Width {
+    qreal ratio;
+    qreal width;
+  };
+  // Whole device pixels: exact at 2x, 2 at 1x (Qt's own caret width is a
+  // whole logical pixel: 1 or 2).
+  for (const Width& w : {Width{1, 2}, Width{2, 1.5}, Width{1.25, 1.6}, Width{1.5, 4.0 / 3}, Width{3, 5.0 / 3}})
+    EXPECT_DOUBLE_EQ(text_caret::caretWidth(w.ratio), w.width) << w.ratio;
+
+  for (int maxLines : {1, 3}) {
+    SCOPED_TRACE(maxLines);
+    KivoInput::Params p = base();
+    p.maxLines = maxLines;
+    KivoInput input(p);
+    layoutAt(&input, QSize(300, 120));
+    QApplication::setActiveWindow(&input);
+    QWidget* editor = input.focus();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("abc"));
+    auto* field = input.lineEdit();
+    auto* area = input.textArea();
+    const QRectF caret = field ? field->caretRect() : area->caretRect();
+    QVariantAnimation* blink = field ? field->caretBlink() : area->caretBlink();
+    QWidget* canvas = field ? static_cast<QWidget*>(field) : area->viewport();
+    ASSERT_FALSE(caret.isEmpty());
+    EXPECT_DOUBLE_EQ(caret.width(), 2);  // at 1x
+    // Right after the typed text.
+    const qreal textEnd = QFontMetricsF(editor->font()).horizontalAdvance(QStringLiteral("abc"));
+    EXPECT_GE(caret.left(), textEnd);
+    EXPECT_LT(caret.left(), textEnd + 6);
+    const QImage shot = canvas->grab().toImage();
+    const QPoint middle(qRound(caret.left()), int(caret.center().y()));
+    for (QPoint at : {middle, middle + QPoint(1, 0)})
+      EXPECT_EQ(shot.pixelColor(at), input.theme().scheme.primary) << at.x();
+    EXPECT_NE(shot.pixelColor(middle + QPoint(2, 0)), input.theme().scheme.primary);
+    // It blinks: hidden in the second half of each period, shown again at
+    // once after an edit, gone without the focus.
+    ASSERT_EQ(blink->state(), QAbstractAnimation::Running);
+    blink->setCurrentTime(blink->duration() * 3 / 4);
+    EXPECT_TRUE((field ? field->caretRect() : area->caretRect()).isEmpty());
+    EXPECT_NE(canvas->grab().toImage().pixelColor(middle), input.theme().scheme.primary);
+    QTest::keyClick(editor, Qt::Key_D);
+    EXPECT_FALSE((field ? field->caretRect() : area->caretRect()).isEmpty());
+    editor->clearFocus();
+    EXPECT_TRUE((field ? field->caretRect() : area->caretRect()).isEmpty());
+    EXPECT_NE(blink->state(), QAbstractAnimation::Running);
+    // With reduced motion the caret stays.
+    LayoutEnvironment::instance()->setReducedMotion(true);
+    editor->setFocus();
+    EXPECT_NE(blink->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE((field ? field->caretRect() : area->caretRect()).isEmpty());
+    LayoutEnvironment::instance()->setReducedMotion(false);
+  }
 }
 
 TEST_F(InputTest, FieldStacksLabelAboveItsControl) {

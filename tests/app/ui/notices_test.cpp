@@ -90,7 +90,10 @@ TEST_F(NoticesTest, EmptyStateDesktopForm) {
   empty.setParams({QStringLiteral("No results"), QStringLiteral("Try other words"), QStringLiteral("receipt"), true, nullptr});
   EXPECT_EQ(empty.glyphView()->glyph(), QStringLiteral("search"));
   EXPECT_FALSE(empty.messageLabel()->isHidden());
-  EXPECT_EQ(empty.messageLabel()->maximumWidth(), 448);
+  // The message stands centred, at most 448 wide.
+  layoutAt(&empty, QSize(600, 500));
+  EXPECT_EQ(empty.messageLabel()->width(), 448);
+  EXPECT_EQ(empty.messageLabel()->mapTo(&empty, QPoint(0, 0)).x(), (600 - 448) / 2);
 }
 
 TEST_F(NoticesTest, EmptyStateMobileFormPicksIllustrationAndSize) {

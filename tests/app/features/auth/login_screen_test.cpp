@@ -13,7 +13,9 @@
 #include "ui/notices.h"
 #include "ui/root/kivo_app.h"
 #include "workspace/workspace_server.h"
+#include "ui/kit/environment.h"
 #include "../../ui/root/root_test_support.h"
+#include "../../ui/wrapped_text_support.h"
 
 #include <QApplication>
 #include <QTest>
@@ -47,6 +49,27 @@ class LoginScreenTest : public ::testing::Test {
     QTest::keyClicks(editor, text);
   }
   static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+  void TearDown() override { ui::LayoutEnvironment::instance()->setTextScale(1.0); }
+
+  QWidget* card() const { return login->findChild<QWidget*>(QStringLiteral("login-card")); }
+  template <typename W = QWidget>
+  W* named(const char* name) const {
+    return login->findChild<W*>(QString::fromLatin1(name));
+  }
+  // Left and right edges and height of `w` on the card.
+  struct Span {
+    int left, right, height;
+  };
+  Span on(const QWidget* w) const {
+    const QPoint at = w->mapTo(card(), QPoint(0, 0));
+    return {at.x(), at.x() + w->width(), w->height()};
+  }
+  // The same for the text of a link button.
+  Span linkText(const ui::KitButton* link) const {
+    const QRect content = link->contentRect().toAlignedRect();
+    return {link->mapTo(card(), content.topLeft()).x(), link->mapTo(card(), content.topRight()).x() + 1,
+            link->height()};
+  }
 
   bool reachesHome() {
     return kivo::test::spinUntil([&] { return app->screen() == KivoApp::Screen::Home; }, 10000);
@@ -135,6 +158,70 @@ TEST_F(LoginScreenTest, EmptyFieldsAskForTheCredentials) {
   click(login->signInButton());
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !rig.auth->busy() && !rig.auth->error().isEmpty(); }, 5000));
   EXPECT_EQ(login->errorNotice()->shownText(), QStringLiteral("Enter your username and password."));
+}
+
+TEST_F(LoginScreenTest, AnAddressTheWorkspaceCannotTakeShowsItsWholeErrorAboveTheFields) {
+  login->workspaceInput()->lineEdit()->clear();
+  type(login->workspaceInput(), QStringLiteral("ftp://x"));
+  click(login->signInButton());
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !rig.auth->busy() && !rig.auth->error().isEmpty(); }, 5000));
+  EXPECT_EQ(login->errorNotice()->shownText(),
+            QStringLiteral("Enter a workspace address without credentials, query parameters or fragments."));
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    ui::test::settle();
+    // Two lines at least, each whole, and the card grew to hold them.
+    EXPECT_GE(ui::test::expectWrappedTextsFit(card()), 2);
+  }
+}
+
+TEST_F(LoginScreenTest, FieldsTextsAndButtonsShareOneLeftEdgeAndTheFieldsOneHeight) {
+  click(login->signInButton());  // an error above the fields
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !rig.auth->busy() && !rig.auth->error().isEmpty(); }, 5000));
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    ui::test::settle();
+    const Span field = on(login->workspaceInput()->frame());
+    const QList<const QWidget*> column = {
+        login->errorNotice()->box(),          login->workspaceInput()->labelView(),
+        login->workspaceInput()->frame(),     named("login-workspace-help"),
+        login->usernameInput()->labelView(), login->usernameInput()->frame(),
+        login->passwordInput()->labelView(), login->passwordInput()->frame(),
+        login->signInButton()};
+    for (const QWidget* w : column) EXPECT_EQ(on(w).left, field.left) << w->metaObject()->className();
+    for (ui::KivoInput* input : {login->usernameInput(), login->passwordInput()}) {
+      SCOPED_TRACE(input->objectName().toStdString());
+      // The password field's suffix button adds nothing to its height.
+      EXPECT_EQ(on(input->frame()).height, field.height);
+      EXPECT_EQ(on(input->frame()).right, field.right);
+    }
+    EXPECT_EQ(on(login->signInButton()).right, field.right);
+    ui::test::expectWrappedTextsFit(card());
+  }
+}
+
+TEST_F(LoginScreenTest, TheTwoFactorFormsLinksLineUpWithItsTextsAndButtons) {
+  type(login->usernameInput(), QStringLiteral("2fa@kivo.test"));
+  type(login->passwordInput(), QStringLiteral("demo-password"));
+  click(login->signInButton());
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return login->twoFactorShown() && !rig.auth->busy(); }, 10000));
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    ui::test::settle();
+    const Span field = on(login->codeInput()->frame());
+    for (const QWidget* w : {named("login-two-factor-title"), named("login-two-factor-prompt"),
+                             static_cast<QWidget*>(login->codeInput()->labelView()),
+                             static_cast<QWidget*>(login->verifyButton())})
+      EXPECT_EQ(on(w).left, field.left) << w->objectName().toStdString();
+    // Links have no side padding: their text starts (or ends) at the edge.
+    EXPECT_EQ(linkText(named<ui::KitButton>("login-recovery-toggle")).left, field.left);
+    EXPECT_EQ(linkText(login->backButton()).right, field.right);
+    EXPECT_EQ(on(login->verifyButton()).right, field.right);
+    ui::test::expectWrappedTextsFit(card());
+  }
 }
 
 }  // namespace
