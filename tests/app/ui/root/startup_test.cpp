@@ -60,6 +60,8 @@ TEST_F(StartupTest, StepsRunInOrderAndTheRestoreFollowsTheShownRootView) {
                                      QStringLiteral("credentials"), QStringLiteral("migration"), QStringLiteral("auth"),
                                      QStringLiteral("theme"), QStringLiteral("root"), QStringLiteral("restore")};
   EXPECT_EQ(steps.mid(0, expectedStart.size()), expectedStart);
+  // The window icon waits for the window's first frame.
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return !window.windowIcon().isNull(); }));
 
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
   // Inside the restore: the migration, then the window bounds again.
