@@ -5,7 +5,7 @@
 #include "core/connections/external_editor_temp.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
-#include "core/storage/cache_storage_io.h"
+#include "core/storage/deferred_cache_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
 #include "core/upgrade/upgrade_migration.h"
@@ -47,6 +47,9 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   auto app = std::make_shared<StartedApp>();
   const bool desktopPlatform = desktop::isDesktop();
 
+  // The kit's fonts load off the UI thread while the steps below run.
+  ui::theme::loadAssetsInBackground();
+
   // Copies left in the external editors' temporary folder by an earlier run
   // go first; the sweep never fails.
   if (desktopPlatform) {
@@ -65,7 +68,8 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   QPixmapCache::setCacheLimit(desktopPlatform ? 64 * 1024 : 32 * 1024);
 
   // The preferences store, wrapped by the cache store (or serving alone
-  // when the cache cannot be opened). Files are read on a pool thread.
+  // when the cache cannot be opened). Files are read on a pool thread; the
+  // cache database opens in the background when first needed.
   step(options, "stores");
   app->preferences = std::make_shared<PreferencesStore>(options.preferencesFile);
   // A damaged preferences file can never be read: it is kept aside for the
@@ -78,7 +82,7 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   } catch (const StoreException& e) {
     qWarning().noquote() << "The preferences cannot be read:" << e.what();
   }
-  app->store = co_await cache_storage_io::createCacheStore(app->preferences, options.supportFolder, options.clock);
+  app->store = DeferredCacheStore::start(app->preferences, options.supportFolder, options.clock);
 
   step(options, "translations");
   app->translations = std::make_unique<Translations>(app->store, QStringLiteral("app"));

@@ -1,28 +1,100 @@
-// Cold start of the Kivo executable to its first shown window.
-#include <QElapsedTimer>
-#include <QProcess>
+// Cold start of the Kivo executable to its first shown window, side by side
+// with a bare Qt Widgets window (kivo-bare-window) built in the same build:
+// the whole process, from spawning it to the line it prints once its first
+// frame is shown (--exit-when-shown), and its peak resident memory.
+//
+// Runs alternate (Kivo, bare, Kivo, ...) so that load on the machine falls
+// on both alike; the counters are medians over the runs and their ratio.
+// Every run gets fresh temporary HOME and XDG folders: "first" is a first
+// start (no preferences, no cache database); "second" starts on folders a
+// previous run of Kivo left (saved window bounds, cache database).
+//
+// Pin it as the start-up target is stated, e.g.
+//   taskset -c 0,1 xvfb-run -a build/release/bin/kivo_bench --benchmark_filter=Startup
+// The xcb cases need a display (DISPLAY); without one they are skipped.
+// KIVO_BENCH_KIVO=<path> measures another build's Kivo executable against
+// this build's bare window (before/after comparisons).
+#include "bench_process.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+#include <sched.h>
+#include <vector>
 
-void BM_StartupToFirstShownWindow(benchmark::State& state) {
-  double reportedMs = 0;
+namespace kivo::startup_bench {
+
+using bench_process::childEnvironment;
+using bench_process::median;
+
+struct Series {
+  std::vector<double> wall, reported, rss;
+  void add(const bench_process::ChildRun& r) {
+    wall.push_back(r.markerMs);
+    reported.push_back(bench_process::valueAfter(r.output, "first-shown-ms"));
+    rss.push_back(r.peakRssMiB);
+  }
+};
+
+// The program to its first shown window (--exit-when-shown): the time is
+// taken when its "first-shown-ms" line arrives.
+bench_process::ChildRun runToFirstFrame(const QString& program, const QByteArrayList& env) {
+  bench_process::ChildRun run =
+      bench_process::run(program, {QStringLiteral("--exit-when-shown")}, env, "first-shown-ms ");
+  run.ok = run.ok && run.markerMs >= 0;
+  return run;
+}
+
+void sideBySide(benchmark::State& state, const QString& platform, bool secondStart) {
+  if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("no DISPLAY for the xcb platform (run under xvfb-run -a)");
+    return;
+  }
+  const QString kivo = qEnvironmentVariable("KIVO_BENCH_KIVO", QStringLiteral(KIVO_BIN_DIR "/Kivo"));
+  const QString bare = QStringLiteral(KIVO_BIN_DIR "/kivo-bare-window");
+  const QString tmpRoot = qEnvironmentVariable("KIVO_BENCH_TMP", QDir::tempPath());
+  Series k, b;
   for (auto _ : state) {
-    QProcess kivo;
-    kivo.setProgram(QStringLiteral(KIVO_BIN_DIR "/Kivo"));
-    kivo.setArguments({QStringLiteral("--exit-when-shown")});
-    kivo.start();
-    if (!kivo.waitForFinished(30000)) {
-      state.SkipWithError("Kivo did not start");
+    QTemporaryDir home(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
+    const QByteArrayList env = childEnvironment(platform, home.path());
+    if (secondStart && !runToFirstFrame(kivo, env).ok) {
+      state.SkipWithError("Kivo did not start (seeding run)");
       return;
     }
-    // The process reports its own time from entry to the first frame.
-    const QByteArray out = kivo.readAllStandardOutput();
-    const int at = out.indexOf("first-shown-ms ");
-    if (at >= 0) reportedMs = out.mid(at + 15).trimmed().toDouble();
+    const bench_process::ChildRun kr = runToFirstFrame(kivo, env);
+    QTemporaryDir bareHome(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
+    const bench_process::ChildRun br = runToFirstFrame(bare, childEnvironment(platform, bareHome.path()));
+    if (!kr.ok || !br.ok) {
+      state.SkipWithError(kr.ok ? "the bare window did not start" : "Kivo did not start");
+      return;
+    }
+    k.add(kr);
+    b.add(br);
   }
-  state.counters["first_shown_ms"] = reportedMs;
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) state.counters["cpus"] = CPU_COUNT(&cpus);
+  state.counters["kivo_ms"] = median(k.wall);
+  state.counters["bare_ms"] = median(b.wall);
+  state.counters["ratio"] = median(k.wall) / median(b.wall);
+  state.counters["kivo_main_ms"] = median(k.reported);
+  state.counters["bare_main_ms"] = median(b.reported);
+  state.counters["kivo_rss_MiB"] = median(k.rss);
+  state.counters["bare_rss_MiB"] = median(b.rss);
+  state.counters["rss_ratio"] = median(k.rss) / median(b.rss);
 }
-BENCHMARK(BM_StartupToFirstShownWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-}  // namespace
+void BM_StartupSideBySide(benchmark::State& state, const char* platform, bool secondStart) {
+  sideBySide(state, QString::fromLatin1(platform), secondStart);
+}
+BENCHMARK_CAPTURE(BM_StartupSideBySide, offscreen_first, "offscreen", false)
+    ->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupSideBySide, offscreen_second, "offscreen", true)
+    ->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupSideBySide, xcb_first, "xcb", false)
+    ->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupSideBySide, xcb_second, "xcb", true)
+    ->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
+
+}  // namespace kivo::startup_bench

@@ -1,7 +1,6 @@
 #include "host/main_window.h"
 
 #include <QEvent>
-#include <QTimer>
 
 namespace kivo::host {
 
@@ -15,9 +14,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
   if (!shownOnce_ && event->type() == QEvent::UpdateRequest) {
-    // The first update request after show() is the first frame on screen.
+    // The first update request after show() is the first frame on screen;
+    // it has been painted and flushed once it is handled. Reported at once,
+    // before work queued behind the frame runs.
     shownOnce_ = true;
-    QTimer::singleShot(0, this, &MainWindow::firstShown);
+    Q_EMIT firstShown();
   }
   return handled;
 }

@@ -1,25 +1,34 @@
 #include "ui/fonts.h"
 
-#include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace kivo::ui::fonts {
 
-namespace {
+namespace fonts_detail {
+
 struct LoadedFonts {
   QString text;
   QString icons;
 };
 
+// The embedded font is handed to the font database in place: resources are
+// stored uncompressed (kit_fonts.cmake), so no copy of it is made.
 QString addEmbeddedFont(const QString& path) {
-  if (!QFile::exists(path)) return {};
-  const int id = QFontDatabase::addApplicationFont(path);
+  const QResource resource(path);
+  if (!resource.isValid()) return {};
+  const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                              ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                                        qsizetype(resource.size()))
+                              : resource.uncompressedData();
+  const int id = QFontDatabase::addApplicationFontFromData(data);
   if (id < 0) return {};
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
   return families.isEmpty() ? QString() : families.first();
 }
 
+// Thread-safe (the font database is, and so is the one-time initialisation).
 const LoadedFonts& loaded() {
   static const LoadedFonts fonts = [] {
     LoadedFonts f;
@@ -32,10 +41,12 @@ const LoadedFonts& loaded() {
   }();
   return fonts;
 }
-}  // namespace
 
-void ensureLoaded() { (void)loaded(); }
-QString textFamily() { return loaded().text; }
-QString iconFamily() { return loaded().icons; }
+}  // namespace fonts_detail
+
+void ensureLoaded() { (void)fonts_detail::loaded(); }
+
+QString textFamily() { return fonts_detail::loaded().text; }
+QString iconFamily() { return fonts_detail::loaded().icons; }
 
 }  // namespace kivo::ui::fonts

@@ -7,7 +7,8 @@
 
 namespace kivo::ui::fonts {
 
-// Registers the embedded fonts once; safe to call repeatedly.
+// Registers the embedded fonts once; safe to call repeatedly and from any
+// thread.
 KIVO_APP_EXPORT void ensureLoaded();
 // The embedded text family ("Inter"), or empty.
 KIVO_APP_EXPORT QString textFamily();

@@ -2,28 +2,66 @@
 
 #include "ui/fonts.h"
 
-#include <QFile>
+#include <QByteArrayView>
 #include <QHash>
 #include <QPainter>
-#include <QRegularExpression>
+#include <QResource>
 
 namespace kivo::ui::icons {
 
-namespace {
+namespace icons_detail {
+
+bool isNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the entries `"name": xxxx` (four hex digits) of the icon font's
+// code-point list, one a line; other lines are skipped. A plain scan: the
+// list has over two thousand entries and the first icon waits for it.
+QHash<QString, char16_t> parseCodepoints(QByteArrayView text) {
+  QHash<QString, char16_t> table;
+  table.reserve(2400);
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype end = text.indexOf('\n', at);
+    if (end < 0) end = text.size();
+    const QByteArrayView line = text.sliced(at, end - at);
+    at = end + 1;
+    const qsizetype open = line.indexOf('"');
+    if (open < 0) continue;
+    qsizetype i = open + 1;
+    while (i < line.size() && isNameChar(line[i])) ++i;
+    if (i == open + 1 || i >= line.size() || line[i] != '"') continue;
+    const QByteArrayView name = line.sliced(open + 1, i - open - 1);
+    ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] != ':') continue;
+    ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    int code = 0;
+    int digits = 0;
+    while (i < line.size() && hexDigit(line[i]) >= 0 && digits < 5) {
+      code = code * 16 + hexDigit(line[i]);
+      ++digits;
+      ++i;
+    }
+    if (digits != 4) continue;
+    table.insert(QString::fromLatin1(name), char16_t(code));
+  }
+  return table;
+}
+
 // Name → code point, read from the icon font's code-point list.
 const QHash<QString, char16_t>& codepoints() {
   static const QHash<QString, char16_t> table = [] {
     QHash<QString, char16_t> t;
-    QFile f(QStringLiteral(":/kivo/fonts/icon-codepoints.txt"));
-    if (f.open(QIODevice::ReadOnly)) {
-      static const QRegularExpression line(QStringLiteral(R"re("([a-z0-9_]+)"\s*:\s*([0-9a-fA-F]{4}))re"));
-      const QString text = QString::fromUtf8(f.readAll());
-      auto it = line.globalMatch(text);
-      while (it.hasNext()) {
-        const auto m = it.next();
-        t.insert(m.captured(1), char16_t(m.captured(2).toUShort(nullptr, 16)));
-      }
-    }
+    const QResource list(QStringLiteral(":/kivo/fonts/icon-codepoints.txt"));
+    if (list.isValid()) t = parseCodepoints(list.uncompressedData());
     if (t.isEmpty()) {
       // The kit's own glyphs, should the list be missing.
       t = {{QStringLiteral("close"), 0xe5cd},         {QStringLiteral("refresh"), 0xe5d5},
@@ -37,9 +75,12 @@ const QHash<QString, char16_t>& codepoints() {
   }();
   return table;
 }
-}  // namespace
 
-QChar glyph(const QString& name) { return QChar(codepoints().value(name, 0)); }
+}  // namespace icons_detail
+
+void preload() { (void)icons_detail::codepoints(); }
+
+QChar glyph(const QString& name) { return QChar(icons_detail::codepoints().value(name, 0)); }
 
 bool available() { return !fonts::iconFamily().isEmpty(); }
 

@@ -13,6 +13,9 @@ namespace kivo::ui::icons {
 
 // The glyph's character, or a null QChar when the name is unknown.
 KIVO_APP_EXPORT QChar glyph(const QString& name);
+// Reads the glyph names now; thread-safe (start-up does it off the UI
+// thread, before the first icon is painted).
+KIVO_APP_EXPORT void preload();
 // True when the icon font was embedded at build time.
 KIVO_APP_EXPORT bool available();
 KIVO_APP_EXPORT QFont font(qreal pixelSize);

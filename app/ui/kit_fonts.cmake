@@ -25,5 +25,7 @@ foreach(_src IN LISTS _kivo_font_sources)
   endif()
 endforeach()
 if(_kivo_font_files)
-  qt_add_resources(App kivo_fonts PREFIX "/kivo/fonts" BASE ${_kivo_font_dir} FILES ${_kivo_font_files})
+  # Uncompressed, so the font database reads them in place (ui/fonts.cpp).
+  qt_add_resources(App kivo_fonts PREFIX "/kivo/fonts" BASE ${_kivo_font_dir} FILES ${_kivo_font_files}
+                   OPTIONS --no-compress)
 endif()

@@ -2,6 +2,7 @@
 
 #include "core/i18n/text.h"
 #include "ui/fonts.h"
+#include "ui/icons.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/kit/message_bar.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace kivo::ui {
@@ -385,6 +387,13 @@ void theme::showError(const QWidget* widget, const QString& errorKeyOrText) {
 
 void theme::showError(const QWidget* widget, const std::exception& error) {
   showError(widget, QString::fromUtf8(error.what()));
+}
+
+void theme::loadAssetsInBackground() {
+  (void)QtConcurrent::run([] {
+    fonts::ensureLoaded();
+    icons::preload();
+  });
 }
 
 }  // namespace kivo::ui

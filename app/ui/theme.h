@@ -243,6 +243,12 @@ KIVO_APP_EXPORT QColor pageCanvas(const QWidget* widget);
 KIVO_APP_EXPORT void showError(const QWidget* widget, const QString& errorKeyOrText);
 // The user-facing text of a failure: its key translated, else its message.
 KIVO_APP_EXPORT void showError(const QWidget* widget, const std::exception& error);
+// Registers the embedded fonts and reads the icon names on a pool thread,
+// and returns at once. Registering the first font makes Qt read the whole
+// system font list; started first thing, that overlaps the other start-up
+// steps instead of holding up the first frame (a view that needs the fonts
+// sooner waits for the registration under way).
+KIVO_APP_EXPORT void loadAssetsInBackground();
 }  // namespace theme
 
 }  // namespace kivo::ui

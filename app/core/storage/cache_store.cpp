@@ -140,7 +140,7 @@ QCoro::Task<> CacheStore::close() {
   if (d->closed) co_return;
   if (d->closeSent) {
     // Another call sent "close": wait for its answer.
-    while (!d->closed) co_await qCoro(&d->wakeup, &Wakeup::fired);
+    while (!d->closed) co_await d->wakeup.next();
     co_return;
   }
   std::exception_ptr failure;
@@ -218,7 +218,7 @@ QCoro::Task<> CacheStore::flush() {
     // earlier request has been committed.
     co_await send(d, QStringLiteral("read"), QStringLiteral(""));
   } else {
-    while (!d->closed) co_await qCoro(&d->wakeup, &Wakeup::fired);
+    while (!d->closed) co_await d->wakeup.next();
   }
   co_await d->preferences->flush();
 }

@@ -145,7 +145,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
       // all resume in the order they called.
       (void)load(shared_from_this(), keepDamaged, now);
     }
-    while (loading_) co_await qCoro(&loadWakeup_, &Wakeup::fired);
+    while (loading_) co_await loadWakeup_.next();
     if (!loaded_)
       throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.readFailed"),
                            loadError_);
@@ -200,7 +200,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
   QCoro::Task<> persist(quint64 number) {
     while (finishedThrough_ < number) {
       if (ioBusy_) {
-        co_await qCoro(&wakeup_, &Wakeup::fired);
+        co_await wakeup_.next();
         continue;
       }
       ioBusy_ = true;
@@ -263,7 +263,7 @@ class PreferencesFile : public std::enable_shared_from_this<PreferencesFile> {
   }
 
   QCoro::Task<> acquireIo() {
-    while (ioBusy_) co_await qCoro(&wakeup_, &Wakeup::fired);
+    while (ioBusy_) co_await wakeup_.next();
     ioBusy_ = true;
   }
   void releaseIo() {

@@ -3,8 +3,24 @@
 #include <kivo/clock.h>
 
 #include <QCoro/QCoroSignal>
+#include <utility>
 
 namespace kivo::storage_detail {
+
+WakeupWait::WakeupWait(Wakeup* wakeup) {
+  QObject::connect(wakeup, &Wakeup::fired, this, [this] {
+    if (std::exchange(passed_, true)) return;
+    Q_EMIT passed();
+  });
+}
+
+QCoro::Task<> Wakeup::next() {
+  // Deleted only after the wait: a resumption still queued for it is
+  // dropped with it.
+  std::unique_ptr<WakeupWait, void (*)(WakeupWait*)> wait(new WakeupWait(this),
+                                                           [](WakeupWait* w) { w->deleteLater(); });
+  co_await qCoro(wait.get(), &WakeupWait::passed);
+}
 
 std::shared_ptr<ReplyPort> ReplyPort::create() {
   return std::shared_ptr<ReplyPort>(new ReplyPort, [](ReplyPort* port) { port->deleteLater(); });

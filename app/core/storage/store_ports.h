@@ -14,16 +14,36 @@ class Clock;
 
 namespace kivo::storage_detail {
 
-// Coroutines of one thread wait on `fired` until the state they need holds;
-// the owner fires it after every change of that state.
+// Coroutines of one thread wait with `co_await wakeup.next()` until the
+// state they need holds; the owner fires it after every change of that
+// state.
 class Wakeup final : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
   void fire() { Q_EMIT fired(); }
+  // Completes on a later turn of the event loop after the next fire(). Wait
+  // through this, not with qCoro(wakeup, &Wakeup::fired): QCoro resumes a
+  // signal's waiter by a queued call per emission, so a second fire before
+  // the first call is delivered would resume the waiter again once it has
+  // moved on (and its frame may be gone).
+  QCoro::Task<> next();
 
  Q_SIGNALS:
   void fired();
+};
+
+// One wait on a Wakeup (see Wakeup::next): passes on the first fire only.
+class WakeupWait final : public QObject {
+  Q_OBJECT
+ public:
+  explicit WakeupWait(Wakeup* wakeup);
+
+ Q_SIGNALS:
+  void passed();
+
+ private:
+  bool passed_ = false;
 };
 
 // A port answered once: the first message settles it, later ones are

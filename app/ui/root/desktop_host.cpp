@@ -91,10 +91,10 @@ QCoro::Task<> DesktopHost::initialize() {
   if (!desktop::isDesktop()) co_return;
   QPointer<DesktopHost> self(this);
   if (window_) {
-    window_->setWindowIcon(desktop_host_detail::productMark());
     co_await restoreBounds();
     if (!self) co_return;
     showWindow();
+    // The first paint comes later, through the event loop: the filter sees it.
     window_->installEventFilter(this);
   }
   try {
@@ -105,11 +105,32 @@ QCoro::Task<> DesktopHost::initialize() {
     qWarning().noquote() << "Notifications setting unavailable:" << e.what();
   }
   if (!self) co_return;
-  if (options_.tray) setUpTray();
+  // Without a window there is no frame to wait for.
+  if (!window_) scheduleAfterFirstFrame();
+}
+
+void DesktopHost::scheduleAfterFirstFrame() {
+  if (afterFirstFrameScheduled_) return;
+  afterFirstFrameScheduled_ = true;
+  QPointer<DesktopHost> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) self->afterFirstFrame();
+      },
+      Qt::QueuedConnection);
+}
+
+void DesktopHost::afterFirstFrame() {
+  // The product mark is drawn with the app's typeface, and the platform may
+  // answer the tray question over D-Bus: neither holds up the first frame.
+  const QIcon mark = desktop_host_detail::productMark();
+  if (window_) window_->setWindowIcon(mark);
+  if (options_.tray) setUpTray(mark);
   // The start-at-login state arrives later; the tray menu is rebuilt then.
   [](QPointer<DesktopHost> host) -> QCoro::Task<> {
     if (host) co_await host->refreshStartAtLogin();
-  }(self);
+  }(this);
 }
 
 void DesktopHost::showWindow() {
@@ -119,12 +140,12 @@ void DesktopHost::showWindow() {
   window_->activateWindow();
 }
 
-void DesktopHost::setUpTray() {
+void DesktopHost::setUpTray(const QIcon& mark) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
     qWarning().noquote() << "Tray unavailable: the platform has no system tray";
     return;
   }
-  tray_ = new QSystemTrayIcon(desktop_host_detail::productMark());
+  tray_ = new QSystemTrayIcon(mark);
   tray_->setToolTip(desktop_host_detail::kProduct);
   menu_ = new QMenu;
   tray_->setContextMenu(menu_);
@@ -323,6 +344,10 @@ QCoro::Task<> DesktopHost::quit() {
 bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     switch (event->type()) {
+      case QEvent::UpdateRequest:
+        // The window's first paint: what waits for it runs once it is done.
+        scheduleAfterFirstFrame();
+        break;
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowStateChange:

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QMainWindow;
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class QScreen;
@@ -68,8 +69,10 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   ~DesktopHost() override;
 
   // Restores the bounds, shows and focuses the window, reads the
-  // notifications flag, puts the tray, and makes closing the window hide it
-  // (or quit without a tray). Store failures leave the defaults.
+  // notifications flag, and makes closing the window hide it (or quit
+  // without a tray). Store failures leave the defaults. Once the window's
+  // first frame has been painted, sets the window icon, puts the tray and
+  // asks for the start-at-login state.
   QCoro::Task<> initialize();
 
   // Rebuilds the tray menu in the current language.
@@ -111,7 +114,9 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void setUpTray();
+  void scheduleAfterFirstFrame();
+  void afterFirstFrame();
+  void setUpTray(const QIcon& mark);
   void showWindow();
   void scheduleSave();
   QCoro::Task<> setStartAtLogin(bool enabled);
@@ -128,6 +133,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool quitting_ = false;
   bool allowClose_ = false;
   bool restoring_ = false;
+  bool afterFirstFrameScheduled_ = false;
   StartAtLogin startAtLogin_ = StartAtLogin::Unknown;
   QString startAtLoginError_;
 };

@@ -1,8 +1,10 @@
 // The Store contract, run over every implementation that keeps what it is
-// given: MemoryStore, PreferencesStore and CacheStore (whose keys below mix
-// bulk keys, served by its database, with keys it passes to the preferences).
+// given: MemoryStore, PreferencesStore, CacheStore (whose keys below mix
+// bulk keys, served by its database, with keys it passes to the preferences)
+// and DeferredCacheStore, whose database opens in the middle of a case.
 #include "core/storage/cache_storage_io.h"
 #include "core/storage/cache_store.h"
+#include "core/storage/deferred_cache_store.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/null_store.h"
 #include "core/storage/preferences_store.h"
@@ -43,6 +45,16 @@ struct CacheStoreFactory {
   }
 };
 
+// Handed out at once, as start-up gets it: the database opens at the first
+// bulk key of a case.
+struct DeferredCacheStoreFactory {
+  QTemporaryDir dir;
+  std::shared_ptr<Store> make() {
+    auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
+    return DeferredCacheStore::start(preferences, dir.path());
+  }
+};
+
 template <typename Factory>
 class StoreContractTest : public ::testing::Test {
  protected:
@@ -56,13 +68,15 @@ class StoreContractTest : public ::testing::Test {
   std::shared_ptr<Store> store;
 };
 
-using StoreImplementations = ::testing::Types<MemoryStoreFactory, PreferencesStoreFactory, CacheStoreFactory>;
+using StoreImplementations =
+    ::testing::Types<MemoryStoreFactory, PreferencesStoreFactory, CacheStoreFactory, DeferredCacheStoreFactory>;
 class StoreImplementationNames {
  public:
   template <typename T>
   static std::string GetName(int) {
     if (std::is_same_v<T, MemoryStoreFactory>) return "MemoryStore";
     if (std::is_same_v<T, PreferencesStoreFactory>) return "PreferencesStore";
+    if (std::is_same_v<T, DeferredCacheStoreFactory>) return "DeferredCacheStore";
     return "CacheStore";
   }
 };

@@ -66,6 +66,9 @@ TEST_F(KitBaseTest, LabelsNeverInterpretMarkup) {
 TEST_F(KitBaseTest, IconGlyphsByName) {
   EXPECT_EQ(icons::glyph(QStringLiteral("close")).unicode(), 0xe5cd);
   EXPECT_EQ(icons::glyph(QStringLiteral("refresh")).unicode(), 0xe5d5);
+  // Names only the font's full list has: its first and last entries.
+  EXPECT_EQ(icons::glyph(QStringLiteral("10k")).unicode(), 0xe951);
+  EXPECT_EQ(icons::glyph(QStringLiteral("zoom_out_map")).unicode(), 0xe56b);
   EXPECT_TRUE(icons::glyph(QStringLiteral("no_such_glyph")).isNull());
 }
 

@@ -72,6 +72,8 @@ TEST_F(StartupTest, StepsRunInOrderAndTheRestoreFollowsTheShownRootView) {
                                      QStringLiteral("auth"),         QStringLiteral("theme"),
                                      QStringLiteral("root"),         QStringLiteral("restore")};
   EXPECT_EQ(steps.mid(0, expectedStart.size()), expectedStart);
+  // The window icon waits for the window's first frame.
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return !window.windowIcon().isNull(); }));
 
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
   // Inside the restore: the migration, then the window bounds again.
