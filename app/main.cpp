@@ -14,6 +14,8 @@
 
 #include <kivo/clock.h>
 #include <QApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QCborMap>
 #include <QMainWindow>
 #include <QPalette>
@@ -47,21 +49,26 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   auto app = std::make_shared<StartedApp>();
   const bool desktopPlatform = desktop::isDesktop();
 
+  // Start-up's workers mostly wait for the disk: on a two-core machine the
+  // default pool of two would queue the preferences behind the fonts.
+  QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
   // The kit's fonts load off the UI thread while the steps below run.
   ui::theme::loadAssetsInBackground();
 
   // Copies left in the external editors' temporary folder by an earlier run
-  // go first; the sweep never fails.
+  // go first. The sweep runs on a worker and is not waited for here: the
+  // external editors wait for this same sweep before they use the folder,
+  // and nothing else does. It never fails.
   if (desktopPlatform) {
     step(options, "sweep");
-    if (options.sweepExternalEditorTemp) {
+    std::function<QCoro::Task<>()> sweep = options.sweepExternalEditorTemp;
+    if (!sweep) sweep = [] { return external_editor::sweepExternalEditorTemp(); };
+    [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
       try {
-        co_await options.sweepExternalEditorTemp();
+        co_await run();
       } catch (...) {
       }
-    } else {
-      co_await external_editor::sweepExternalEditorTemp();
-    }
+    }(std::move(sweep));
   }
 
   // Decoded images: at most 64 MiB on the desktop, 32 MiB elsewhere.
@@ -166,9 +173,12 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   if (host.window) host.window->setCentralWidget(root);
 
   step(options, "restore");
-  [](QPointer<AuthController> auth) -> QCoro::Task<> {
+  // Restoring reads the keychain and builds the first screen: it starts once
+  // the window shows its first frame (the start-up splash).
+  [](QPointer<AuthController> auth, QPointer<ui::DesktopHost> desktop) -> QCoro::Task<> {
+    if (desktop) co_await desktop->waitForFirstFrame();
     if (auth) co_await auth->restore();
-  }(app->auth.get());
+  }(app->auth.get(), app->desktop.get());
   co_return app;
 }
 

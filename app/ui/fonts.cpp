@@ -28,15 +28,38 @@ QString addEmbeddedFont(const QString& path) {
   return families.isEmpty() ? QString() : families.first();
 }
 
+// Whether the system has `family` in every one of `styles` (its font
+// configuration has them cached already, which costs nothing to use).
+bool installed(const QString& family, const QStringList& styles) {
+  if (!QFontDatabase::hasFamily(family)) return false;
+  const QStringList present = QFontDatabase::styles(family);
+  for (const QString& style : styles)
+    if (!present.contains(style)) return false;
+  return true;
+}
+
 // Thread-safe (the font database is, and so is the one-time initialisation).
+// The typefaces come from the system when it has them (the packages Kivo
+// depends on install them); reading the embedded copies into the font
+// database parses every glyph's coverage, which took longer than the rest of
+// start-up.
 const LoadedFonts& loaded() {
   static const LoadedFonts fonts = [] {
     LoadedFonts f;
-    for (const char* name : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf"}) {
-      const QString family = addEmbeddedFont(QStringLiteral(":/kivo/fonts/") + QLatin1String(name));
-      if (f.text.isEmpty()) f.text = family;
+    const QString inter = QStringLiteral("Inter");
+    if (installed(inter, {QStringLiteral("Regular"), QStringLiteral("Medium"), QStringLiteral("Semi Bold"),
+                          QStringLiteral("Bold")})) {
+      f.text = inter;
+    } else {
+      for (const char* name : {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf"}) {
+        const QString family = addEmbeddedFont(QStringLiteral(":/kivo/fonts/") + QLatin1String(name));
+        if (f.text.isEmpty()) f.text = family;
+      }
     }
-    f.icons = addEmbeddedFont(QStringLiteral(":/kivo/fonts/MaterialIcons-Regular.ttf"));
+    const QString material = QStringLiteral("Material Icons");
+    f.icons = installed(material, {QStringLiteral("Regular")})
+                  ? material
+                  : addEmbeddedFont(QStringLiteral(":/kivo/fonts/MaterialIcons-Regular.ttf"));
     return f;
   }();
   return fonts;

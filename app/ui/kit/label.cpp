@@ -108,6 +108,22 @@ int Label::heightForWidth(int width) const {
   // A box layout measures an item at the layout's width even when the
   // widget is narrower (a maximum width under an alignment).
   width = std::min(width, maximumWidth());
+  const QString text = QLabel::text();
+  const QFont f = font();
+  const QMargins margins = contentsMargins();
+  const bool wrap = wordWrap();
+  for (const MeasuredHeight& m : measured_) {
+    if (m.width == width && m.maxLines == maxLines_ && m.margin == margin() && m.indent == indent() && m.wrap == wrap &&
+        m.margins == margins && m.text == text && m.font == f)
+      return m.height;
+  }
+  const int height = measureHeight(width);
+  measured_[nextMeasured_] = {width, height, text, f, margins, margin(), indent(), maxLines_, wrap};
+  nextMeasured_ = (nextMeasured_ + 1) % 2;
+  return height;
+}
+
+int Label::measureHeight(int width) const {
   if (maxLines_ <= 0) return QLabel::heightForWidth(width);
   const int w = textWidth(width);
   const QString shown = wrapped_text::clampLines(text_, font(), w, maxLines_);

@@ -42,9 +42,26 @@ class KIVO_APP_EXPORT Label : public QLabel {
   // The width the text gets when the label is `width` wide.
   int textWidth(int width) const;
   QString shownFor(int width) const;
+  int measureHeight(int width) const;
   QString text_;
   Qt::TextElideMode elide_ = Qt::ElideNone;
   int maxLines_ = 0;
+  // Layouts ask the same widths many times while they settle; shaping the
+  // text again each time dominated laying out a screen. The entries carry
+  // everything the height depends on, so none can go stale.
+  struct MeasuredHeight {
+    int width = -1;
+    int height = 0;
+    QString text;
+    QFont font;
+    QMargins margins;
+    int margin = 0;
+    int indent = -1;
+    int maxLines = 0;
+    bool wrap = false;
+  };
+  mutable MeasuredHeight measured_[2];
+  mutable int nextMeasured_ = 0;
 };
 
 namespace wrapped_text {

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
+#include <QCoro/QCoroSignal>
 #include <QtDebug>
 #include <cmath>
 
@@ -95,7 +96,10 @@ QCoro::Task<> DesktopHost::initialize() {
     if (!self) co_return;
     showWindow();
     // The first paint comes later, through the event loop: the filter sees it.
+    // A window that is never painted (hidden at once, no compositor frame)
+    // must not hold back what waits for the first frame for long.
     window_->installEventFilter(this);
+    clock_->singleShot(kFirstFrameLimit, this, [this] { scheduleAfterFirstFrame(); });
   }
   try {
     const auto flag = co_await store_->read(QString::fromLatin1(kNotificationsKey));
@@ -121,7 +125,14 @@ void DesktopHost::scheduleAfterFirstFrame() {
       Qt::QueuedConnection);
 }
 
+QCoro::Task<> DesktopHost::waitForFirstFrame() {
+  if (firstFrameDone_ || !window_ || !desktop::isDesktop()) co_return;
+  co_await qCoro(this, &DesktopHost::firstFrameShown);
+}
+
 void DesktopHost::afterFirstFrame() {
+  firstFrameDone_ = true;
+  Q_EMIT firstFrameShown();
   // The product mark is drawn with the app's typeface, and the platform may
   // answer the tray question over D-Bus: neither holds up the first frame.
   const QIcon mark = desktop_host_detail::productMark();

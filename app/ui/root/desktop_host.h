@@ -50,6 +50,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   static constexpr int kMinHeight = 600;
   // Moves and resizes are saved once the window has been still this long.
   static constexpr std::chrono::milliseconds kSaveDelay{500};
+  // What waits for the window's first frame waits no longer than this.
+  static constexpr std::chrono::milliseconds kFirstFrameLimit{2000};
 
   enum class StartAtLogin { Unknown, Unsupported, Disabled, Enabled };
 
@@ -99,6 +101,12 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   StartAtLogin startAtLogin() const { return startAtLogin_; }
   bool quitting() const { return quitting_; }
 
+  // Completes once the window has shown its first frame (at once when it
+  // has, or when there is no window to show). Work that can wait for it
+  // does, so that nothing slow comes before the first frame.
+  QCoro::Task<> waitForFirstFrame();
+  bool firstFrameDone() const { return firstFrameDone_; }
+
   // Reads the start-at-login state from the host; rebuilds the tray menu.
   QCoro::Task<> refreshStartAtLogin();
 
@@ -109,6 +117,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
 
  Q_SIGNALS:
   void trayMenuRebuilt();
+  // The window has shown its first frame (or there is no window).
+  void firstFrameShown();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +144,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool allowClose_ = false;
   bool restoring_ = false;
   bool afterFirstFrameScheduled_ = false;
+  bool firstFrameDone_ = false;
   StartAtLogin startAtLogin_ = StartAtLogin::Unknown;
   QString startAtLoginError_;
 };
