@@ -22,14 +22,18 @@ set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g1")
 function(kivo_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   # One precompiled header for the whole build, compiled once in kivo_pch.
-  if(NOT target STREQUAL "kivo_pch")
+  if(KIVO_PCH AND NOT target STREQUAL "kivo_pch")
     target_precompile_headers(${target} REUSE_FROM kivo_pch)
   endif()
 endfunction()
 
 # The target that owns the shared precompiled header. Its flags must match
 # the consumers' (same warnings, PIC, standard) for the compiler to accept it.
+# Without it (KIVO_PCH=OFF) every source must include what it uses.
 function(kivo_add_pch_target)
+  if(NOT KIVO_PCH)
+    return()
+  endif()
   add_library(kivo_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.cpp)
   target_link_libraries(kivo_pch PRIVATE Qt6::Core)
   target_compile_options(kivo_pch PRIVATE -Wall -Wextra -Wno-missing-field-initializers)

@@ -1,5 +1,7 @@
 #include "core/api/json.h"
 
+#include <QJsonValue>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

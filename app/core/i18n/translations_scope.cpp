@@ -7,6 +7,8 @@ namespace kivo {
 TranslationsScope::TranslationsScope(QObject* root, Translations* translations)
     : QObject(root), translations_(translations) {}
 
+Translations* TranslationsScope::translations() const { return translations_; }
+
 Translations* TranslationsScope::maybeOf(const QObject* context) {
   for (const QObject* node = context; node; node = node->parent()) {
     const auto* scope = node->findChild<TranslationsScope*>(QString(), Qt::FindDirectChildrenOnly);

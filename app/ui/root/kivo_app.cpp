@@ -52,6 +52,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   authChanged();
 }
 
+Session* KivoApp::session() const { return session_; }
+
 KivoApp::~KivoApp() = default;
 
 std::optional<ThemeMode> KivoApp::themeModeNamed(const QString& name) {

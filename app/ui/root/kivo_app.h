@@ -54,7 +54,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // The home route's widget (the screen shown under any pushed routes).
   QWidget* screenWidget() const;
   Navigator* navigator() const;
-  Session* session() const { return session_; }
+  Session* session() const;
   ThemeMode themeMode() const { return theme_; }
   bool themeRestored() const { return themeRestored_; }
   ImpersonationBanner* impersonationBanner() const { return impersonation_; }

@@ -1,6 +1,7 @@
 #include "ui/root/startup_splash.h"
 
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "ui/kit/label.h"
 

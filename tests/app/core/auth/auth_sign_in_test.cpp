@@ -7,6 +7,8 @@
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
 
+#include <kivo/channel.h>
+
 namespace kivo::auth_test {
 
 using workspace::Reply;

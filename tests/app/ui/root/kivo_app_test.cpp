@@ -9,6 +9,7 @@
 #include "features/home/home_screen.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
+#include "ui/notices.h"
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
 #include "../kit_test_support.h"
