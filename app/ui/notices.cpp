@@ -202,10 +202,12 @@ void EmptyState::rebuild() {
   const KivoTokens& k = t.tokensOrDefault();
   auto* center = new QVBoxLayout(column_);
   center->setAlignment(Qt::AlignCenter);
-  title_ = new Label(params_.title);
+  // Owned by the column from the start: the desktop form leaves an empty
+  // message out of the layout.
+  title_ = new Label(params_.title, column_);
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
-  message_ = new Label(params_.message);
+  message_ = new Label(params_.message, column_);
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   builtDesktop_ = desktopLayout();
