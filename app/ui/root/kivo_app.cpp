@@ -1,5 +1,6 @@
 #include "ui/root/kivo_app.h"
 
+#include "core/api/api_client.h"
 #include "core/api/json_values.h"
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
@@ -54,7 +55,12 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
 
 Session* KivoApp::session() const { return session_; }
 
-KivoApp::~KivoApp() = default;
+KivoApp::~KivoApp() {
+  // A refresh still waiting for the server ends with the view (the app is
+  // quitting): its requests fail as cancelled instead of staying suspended.
+  for (const std::weak_ptr<ApiClient>& weak : refreshClients_)
+    if (const std::shared_ptr<ApiClient> client = weak.lock()) client->close();
+}
 
 std::optional<ThemeMode> KivoApp::themeModeNamed(const QString& name) {
   if (name == QLatin1String("system")) return ThemeMode::System;
@@ -134,6 +140,8 @@ void KivoApp::authChanged() {
         // The refresh runs on a client of its own, so it may outlive the
         // session; it only updates the shared translations.
         auto client = std::make_shared<ApiClient>(account->workspace(), account->token());
+        std::erase_if(refreshClients_, [](const std::weak_ptr<ApiClient>& weak) { return weak.expired(); });
+        refreshClients_.push_back(client);
         [](QPointer<Translations> translations, std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
           if (translations && client) co_await translations->refresh(*client);
         }(translations_, std::move(client));

@@ -16,8 +16,10 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <memory>
+#include <vector>
 
 namespace kivo {
+class ApiClient;
 class AuthController;
 class Session;
 class Store;
@@ -84,6 +86,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   QString suggestedWorkspace_;
   ThemeMode theme_;
   QPointer<Session> session_;
+  // The clients of translation refreshes still running; closed with the view.
+  std::vector<std::weak_ptr<ApiClient>> refreshClients_;
   bool themeRestored_ = false;
   bool built_ = false;
   Screen screen_ = Screen::Splash;
