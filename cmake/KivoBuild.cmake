@@ -18,18 +18,33 @@ endif()
 
 set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g1")
 
+# AddressSanitizer and UndefinedBehaviorSanitizer for every target (the test
+# command's sanitizer stage). Any undefined behaviour stops the program. The
+# debug flags stay at -O0: that build is dominated by compiling (no
+# precompiled header, no unity batches), and -O1 compiles about 40% slower
+# while saving only a fifth of the test time.
+if(KIVO_SANITIZE)
+  set(_kivo_sanitize -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${_kivo_sanitize})
+  add_link_options(${_kivo_sanitize})
+endif()
+
 # Applies our warning level and the shared precompiled header to a target.
 function(kivo_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   # One precompiled header for the whole build, compiled once in kivo_pch.
-  if(NOT target STREQUAL "kivo_pch")
+  if(KIVO_PCH AND NOT target STREQUAL "kivo_pch")
     target_precompile_headers(${target} REUSE_FROM kivo_pch)
   endif()
 endfunction()
 
 # The target that owns the shared precompiled header. Its flags must match
 # the consumers' (same warnings, PIC, standard) for the compiler to accept it.
+# Without it (KIVO_PCH=OFF) every source must include what it uses.
 function(kivo_add_pch_target)
+  if(NOT KIVO_PCH)
+    return()
+  endif()
   add_library(kivo_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.cpp)
   target_link_libraries(kivo_pch PRIVATE Qt6::Core)
   target_compile_options(kivo_pch PRIVATE -Wall -Wextra -Wno-missing-field-initializers)

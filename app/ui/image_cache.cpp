@@ -4,6 +4,7 @@
 #include "ui/kit/environment.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -27,7 +28,12 @@ size_t qHash(const ImageCacheKey& key, size_t seed) {
 ImageCache* ImageCache::instance() {
   static QPointer<ImageCache> cache;
   if (!cache) {
-    cache = new ImageCache(nullptr, qApp);
+    // Deleted by a post routine, while the application object still exists,
+    // rather than as its child: children go after it has already cleared
+    // its instance, and the network manager's thread, still delivering an
+    // event, then crashed the program at exit.
+    cache = new ImageCache();
+    qAddPostRoutine([] { delete cache.data(); });
     const bool desktop = LayoutEnvironment::instance()->isDesktopPlatform();
     cache->setLimits(kMaxEntries, desktop ? kDesktopMaxBytes : kMobileMaxBytes);
   }

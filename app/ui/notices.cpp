@@ -220,10 +220,12 @@ void EmptyState::rebuild() {
   // aligned layout or item is placed at its size hint's width while its
   // wrapped text was measured at the full width.
   auto* center = new QVBoxLayout(column_);
-  title_ = new Label(params_.title);
+  // Owned by the column from the start: the desktop form leaves an empty
+  // message out of the layout.
+  title_ = new Label(params_.title, column_);
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
-  message_ = new Label(params_.message);
+  message_ = new Label(params_.message, column_);
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   builtDesktop_ = desktopLayout();

@@ -268,7 +268,7 @@ void KivoUploadPill::build() {
   name_ = new Label;
   name_->setElideMode(Qt::ElideRight);
   phase_ = new Label;
-  bytes_ = new Label;
+  bytes_ = new Label(QString(), content_);  // owned even where the compact form leaves it out
   bytes_->setElideMode(Qt::ElideRight);
   bytes_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   bar_ = new UploadProgressBar(2);

@@ -116,10 +116,13 @@ TEST(Channel, ReplyFromAWorkerThreadArrivesOnTheUiThread) {
   });
   Outcome out;
   QThread* resumedOn = nullptr;
-  auto task = [&]() -> QCoro::Task<void> {
+  // A named lambda: the coroutine reads its captures through the closure,
+  // which must outlive every suspension.
+  auto body = [&]() -> QCoro::Task<void> {
     co_await runCall(MethodChannel(&messenger, kChannel, Side::App), QStringLiteral("x"), {}, &out);
     resumedOn = QThread::currentThread();
-  }();
+  };
+  auto task = body();
   ASSERT_TRUE(test::spinUntil([&] { return out.done; }));
   worker->wait();
   EXPECT_EQ(out.value->toString(), QStringLiteral("from worker"));

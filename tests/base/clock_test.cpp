@@ -64,10 +64,13 @@ TEST(FakeClock, WallTimeFollowsVirtualTimeAndCanJump) {
 TEST(FakeClock, CoroutineSleepResumesAfterVirtualDelay) {
   FakeClock clock;
   bool resumed = false;
-  auto task = [&]() -> QCoro::Task<void> {
+  // A named lambda: the coroutine reads its captures through the closure,
+  // which must outlive every suspension.
+  auto body = [&]() -> QCoro::Task<void> {
     co_await clock.sleep(300s);
     resumed = true;
-  }();
+  };
+  auto task = body();
   clock.advance(299s);
   EXPECT_FALSE(resumed);
   clock.advance(1s);

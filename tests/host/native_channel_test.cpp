@@ -40,7 +40,9 @@ class NativeChannelTest : public ::testing::Test {
   QVariant call(const QString& method, const QVariant& args = {}) {
     QVariant result;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: the coroutine reads its captures through the closure,
+    // which must outlive every suspension.
+    auto body = [&]() -> QCoro::Task<void> {
       try {
         result = co_await app.invokeMethod(method, args);
       } catch (const channel::MissingHandlerError&) {
@@ -49,7 +51,8 @@ class NativeChannelTest : public ::testing::Test {
         result = QStringLiteral("error:") + e.code();
       }
       done = true;
-    }();
+    };
+    auto task = body();
     EXPECT_TRUE(test::spinUntil([&] { return done; }));
     return result;
   }

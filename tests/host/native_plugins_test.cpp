@@ -20,7 +20,9 @@ class NativePluginsTest : public ::testing::Test {
     MethodChannel app(&messenger, channel::channelName(suffix), Side::App);
     QVariant result;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: the coroutine reads its captures through the closure,
+    // which must outlive every suspension.
+    auto body = [&]() -> QCoro::Task<void> {
       try {
         result = co_await app.invokeMethod(method, args);
       } catch (const channel::MissingHandlerError&) {
@@ -29,7 +31,8 @@ class NativePluginsTest : public ::testing::Test {
         result = QStringLiteral("error:") + e.code();
       }
       done = true;
-    }();
+    };
+    auto task = body();
     EXPECT_TRUE(test::spinUntil([&] { return done; }));
     return result;
   }

@@ -1,5 +1,7 @@
 // Demo channel authorisation for the realtime socket: a user may
 // subscribe to its own "private-chat.user.<id>" channel only.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "workspace/demo_routes.h"

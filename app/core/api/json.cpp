@@ -1,6 +1,7 @@
 #include "core/api/json.h"
 
 #include "core/api/api_exception.h"
+#include <QJsonValue>
 
 #include <algorithm>
 #include <charconv>

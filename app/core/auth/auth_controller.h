@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "core/auth/credentials.h"
 #include "core/auth/workspace_account.h"
 #include "core/session/account_service.h"
@@ -230,7 +231,11 @@ QCoro::Task<T> AuthController::mutate(std::function<QCoro::Task<T>()> action) {
     std::shared_ptr<SharedCompletion> completion;
     ~Finish() { completion->finish(); }
   } finish{mine};
+  QPointer<AuthController> self(this);
   co_await SharedCompletion::wait(previous, false);
+  // An action still waiting for its turn when the controller went (the app
+  // quitting) never runs: it would work on the destroyed controller.
+  if (!self) throw ApiException::closedClient();
   co_return co_await action();
 }
 

@@ -8,6 +8,8 @@ namespace kivo {
 TranslationsScope::TranslationsScope(QObject* root, Translations* translations)
     : QObject(root), translations_(translations) {}
 
+Translations* TranslationsScope::translations() const { return translations_; }
+
 Translations* TranslationsScope::maybeOf(const QObject* context) {
   const TranslationsScope* scope = nearestObjectScope<TranslationsScope>(
       context, [](const TranslationsScope* s) { return !s->translations_.isNull(); });

@@ -25,7 +25,7 @@ class KIVO_APP_EXPORT TranslationsScope : public QObject {
   // scope is a child of `root`; `translations` must outlive it.
   TranslationsScope(QObject* root, Translations* translations);
 
-  Translations* translations() const { return translations_; }
+  Translations* translations() const;
 
   // The translations of the nearest scope at or above `context`, or
   // Translations::english() when there is none.

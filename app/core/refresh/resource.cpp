@@ -300,12 +300,13 @@ QCoro::Task<QCborMap> Resource::inboxChanges(QCborMap data) {
     if (refusedAccess(e)) throw;
     readInFull = true;
   }
+  // The resource may have gone while the delta was under way (its path too).
+  if (!self) co_return data;
   if (readInFull) {
     // Any other refusal of the delta: a full read through the cache.
     if (!session) co_return data;
     co_return co_await session->cached(m_path);
   }
-  if (!self) co_return data;
 
   std::optional<QSet<qint64>> ids;
   if (const QCborValue list = reply.value(QLatin1String("ids")); list.isArray()) {

@@ -204,6 +204,9 @@ Resource* Session::ownResource(QPointer<Resource>& slot, const QString& path, bo
 Resource* Session::inbox() { return ownResource(m_inbox, kInboxPath, true, true); }
 Resource* Session::mailSummary() { return ownResource(m_mailSummary, kMailSummaryPath, true, false); }
 Resource* Session::pendingApprovals() { return ownResource(m_pendingApprovals, kApprovalsPath, false, false); }
+Resource* Session::existingInbox() const { return m_inbox; }
+Resource* Session::existingMailSummary() const { return m_mailSummary; }
+Resource* Session::existingPendingApprovals() const { return m_pendingApprovals; }
 
 AccountService* Session::service(AccountServiceKind kind) {
   auto& slot = m_services[kind];

@@ -103,9 +103,9 @@ class KIVO_APP_EXPORT Session : public QObject {
   Resource* mailSummary();
   Resource* pendingApprovals();
   // Without creating them.
-  Resource* existingInbox() const { return m_inbox; }
-  Resource* existingMailSummary() const { return m_mailSummary; }
-  Resource* existingPendingApprovals() const { return m_pendingApprovals; }
+  Resource* existingInbox() const;
+  Resource* existingMailSummary() const;
+  Resource* existingPendingApprovals() const;
 
   // An account service, created on first read and the same one afterwards.
   AccountService* service(AccountServiceKind kind);

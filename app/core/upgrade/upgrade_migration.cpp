@@ -54,7 +54,10 @@ struct LegacyDraft {
 
 // Writes `value` under `target` unless the store has a value there already.
 QCoro::Task<> copySettingOnce(std::shared_ptr<Store> store, QString target, QString value) {
-  if (co_await store->read(target)) co_return;
+  // A named result: with the read awaited inside the condition, GCC 12 never
+  // freed this coroutine's frame (found by the sanitizer stage's leak check).
+  const std::optional<QString> existing = co_await store->read(target);
+  if (existing) co_return;
   co_await store->write(target, value);
 }
 

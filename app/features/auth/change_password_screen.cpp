@@ -89,6 +89,8 @@ ChangePasswordScreen::ChangePasswordScreen(AuthController* controller, Session* 
   refreshEnvironment(true);
 }
 
+Session* ChangePasswordScreen::session() const { return session_; }
+
 KivoInput* ChangePasswordScreen::field(const QString& name) const {
   if (name == QLatin1String("current")) return currentInput_;
   if (name == QLatin1String("new")) return newInput_;

@@ -26,7 +26,7 @@ class KIVO_APP_EXPORT ChangePasswordScreen : public ui::KitWidget {
  public:
   ChangePasswordScreen(AuthController* controller, Session* session, QWidget* parent = nullptr);
 
-  Session* session() const { return session_; }
+  Session* session() const;
   void submit();
   void signOut();
   ui::KivoInput* field(const QString& name) const;

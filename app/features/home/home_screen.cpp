@@ -79,6 +79,8 @@ HomeScreen::HomeScreen(Session* session, AuthController* controller, ui::Desktop
   refreshEnvironment(true);
 }
 
+Session* HomeScreen::session() const { return session_; }
+
 void HomeScreen::sync() {
   const Translations& t = TranslationsScope::of(this);
   welcome_->setText(t(QStringLiteral("home.welcome")));

@@ -28,7 +28,7 @@ class KIVO_APP_EXPORT HomeScreen : public ui::KitWidget {
              std::function<void(ui::ThemeMode)> onThemeChange, QString suggestedWorkspace = {},
              QWidget* parent = nullptr);
 
-  Session* session() const { return session_; }
+  Session* session() const;
   ui::Label* nameLabel() const { return name_; }
   ui::Label* detailLabel() const { return detail_; }
   ui::KitButton* signOutButton() const { return signOut_; }

@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 #include "ui/kit/scope.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>

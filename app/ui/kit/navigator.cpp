@@ -27,13 +27,18 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 
 Navigator::~Navigator() {
   // Routes go with the navigator; their awaiting callers hear a dismissal.
+  // As on a pop, each route is deleted later, and no longer as a child of the
+  // navigator: the dismissal reaches a caller awaiting pushForResult through
+  // the route's event queue, and deleting the route now would drop it,
+  // leaving the caller suspended for ever.
   const QList<Route*> routes = routes_;
   routes_.clear();
   for (Route* r : routes) {
     if (r->kind() == Route::Kind::Dialog && r->content()) OverlayLayer::of(this)->remove(r->content());
     r->navigator_ = nullptr;
     Q_EMIT r->popped(QVariant());
-    delete r;
+    r->setParent(nullptr);
+    r->deleteLater();
   }
 }
 

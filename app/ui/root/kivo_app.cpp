@@ -1,6 +1,7 @@
 #include "ui/root/kivo_app.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/api_client.h"
 #include "core/api/json_values.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_scope.h"
@@ -66,9 +67,15 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   authChanged();
 }
 
+Session* KivoApp::session() const { return session_; }
+
 KivoApp::~KivoApp() {
   qApp->removeEventFilter(this);
   communications_->close();
+  // A refresh still waiting for the server ends with the view (the app is
+  // quitting): its requests fail as cancelled instead of staying suspended.
+  for (const std::weak_ptr<ApiClient>& weak : refreshClients_)
+    if (const std::shared_ptr<ApiClient> client = weak.lock()) client->close();
 }
 
 bool KivoApp::inThisApp(const QWidget* widget) const {
@@ -190,6 +197,8 @@ void KivoApp::authChanged() {
         // The refresh runs on a client of its own, so it may outlive the
         // session; it only updates the shared translations.
         auto client = std::make_shared<ApiClient>(account->workspace(), account->token());
+        std::erase_if(refreshClients_, [](const std::weak_ptr<ApiClient>& weak) { return weak.expired(); });
+        refreshClients_.push_back(client);
         [](QPointer<Translations> translations, std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
           if (translations && client) co_await translations->refresh(*client);
         }(translations_, std::move(client));

@@ -18,8 +18,10 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 #include <memory>
+#include <vector>
 
 namespace kivo {
+class ApiClient;
 class AuthController;
 class Communications;
 class Session;
@@ -58,7 +60,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // The home route's widget (the screen shown under any pushed routes).
   QWidget* screenWidget() const;
   Navigator* navigator() const;
-  Session* session() const { return session_; }
+  Session* session() const;
   ThemeMode themeMode() const { return theme_; }
   bool themeRestored() const { return themeRestored_; }
   ImpersonationBanner* impersonationBanner() const { return impersonation_; }
@@ -106,6 +108,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   QString suggestedWorkspace_;
   ThemeMode theme_;
   QPointer<Session> session_;
+  // The clients of translation refreshes still running; closed with the view.
+  std::vector<std::weak_ptr<ApiClient>> refreshClients_;
   bool themeRestored_ = false;
   bool built_ = false;
   Screen screen_ = Screen::Splash;

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+class QVBoxLayout;
+
 namespace kivo {
 class AuthController;
 }
@@ -29,7 +31,7 @@ class KIVO_APP_EXPORT RootLayer : public QWidget {
 
  protected:
   QWidget* child_ = nullptr;
-  class QVBoxLayout* column_;
+  QVBoxLayout* column_;
 };
 
 // Shows a banner over its child while an update is available, ready or

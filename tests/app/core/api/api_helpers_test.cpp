@@ -1,6 +1,7 @@
 // Workspace addresses, Retry-After, the request language and error texts.
 #include <gtest/gtest.h>
 
+#include <QCborArray>
 #include <QLocale>
 #include <kivo/channel.h>
 #include <kivo/clock.h>

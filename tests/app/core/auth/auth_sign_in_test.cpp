@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <kivo/channel.h>
+
 namespace kivo::auth_test {
 
 using workspace::Reply;

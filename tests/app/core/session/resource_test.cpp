@@ -1,6 +1,8 @@
 #include "core/refresh/resource.h"
 
 #include <QCborArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 

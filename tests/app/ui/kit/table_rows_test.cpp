@@ -9,6 +9,7 @@
 #include "ui/kit/table_lazy.h"
 
 #include <QHeaderView>
+#include <QListView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>

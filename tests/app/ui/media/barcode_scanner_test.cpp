@@ -128,6 +128,13 @@ class BarcodeScannerTest : public KitTest {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
+  // A scan still open is dismissed while this fixture, which its caller
+  // writes to, still exists.
+  void TearDown() override {
+    delete navigator;
+    QCoreApplication::sendPostedEvents();
+    KitTest::TearDown();
+  }
   // Opens the scanner; with `camera`, over a scanner whose frames the test feeds.
   void open(bool camera) {
     BarcodeScannerScreen::Params p;

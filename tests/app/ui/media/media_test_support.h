@@ -16,6 +16,13 @@ class MediaServerTest : public KitTest {
     KitTest::SetUp();
     ASSERT_TRUE(server.listen());
   }
+  // Pictures the test left downloading from its server finish while the
+  // server still answers: a download in flight when the process ends would
+  // leave the network stack's objects behind.
+  void TearDown() override {
+    kivo::test::spinUntil([] { return ImageCache::instance()->fetchesInFlight() == 0; });
+    KitTest::TearDown();
+  }
   // A picture of the demo storage; `query` is appended as it stands.
   QString picture(const QString& file, const QString& query = {}) const {
     return server.baseUrl().toString() + QStringLiteral("/storage/avatars/") + file +

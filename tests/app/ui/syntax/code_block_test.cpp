@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>
 
