@@ -1,7 +1,7 @@
 #include "../kit_test_support.h"
 #include "core/i18n/text.h"
 #include "support/test_support.h"
-#include "ui/barcode_scanner.h"
+#include "ui/media/barcode/barcode_scanner.h"
 #include "ui/input.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"

@@ -1,4 +1,4 @@
-#include "ui/barcode_detection.h"
+#include "ui/media/barcode/barcode_detection.h"
 
 // ZXing's text() returns UTF-8.
 #ifndef ZX_USE_UTF8

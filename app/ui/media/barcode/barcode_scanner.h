@@ -8,8 +8,12 @@
 // Camera frames come from Qt Multimedia (a QCamera into a QVideoSink) where
 // the machine has a camera; codes are read by ZXing-C++ off the UI thread,
 // at most every 250 ms. Without a camera the page offers the typed code only.
-#include "app_export.h"
-#include "ui/barcode_detection.h"
+//
+// Part of kivo_barcode, the library App loads on first use (ui/barcode_scan.h):
+// only that library, its tests and the kit gallery include this header.
+#include "ui/barcode_scan.h"
+#include "ui/media/barcode/barcode_detection.h"
+#include "ui/media/barcode/barcode_export.h"
 #include "ui/kit/kit_widget.h"
 
 #include <QAbstractButton>
@@ -29,9 +33,6 @@ class QVideoSink;
 namespace kivo {
 class Clock;
 class Timer;
-namespace channel {
-class Messenger;
-}
 }  // namespace kivo
 
 namespace kivo::ui {
@@ -45,7 +46,7 @@ class TextController;
 
 // The camera scanner: frames into a video sink, shown by the page and read
 // for codes of the given formats, at most once per detection timeout.
-class KIVO_APP_EXPORT BarcodeScanController : public QObject {
+class KIVO_BARCODE_EXPORT BarcodeScanController : public QObject {
   Q_OBJECT
  public:
   static constexpr std::chrono::milliseconds kDetectionTimeout{250};
@@ -101,7 +102,7 @@ class KIVO_APP_EXPORT BarcodeScanController : public QObject {
 };
 
 // One dot: a 48 × 48 tap target around a 26 × 26 terracotta circle.
-class KIVO_APP_EXPORT BarcodeTargetDot : public QAbstractButton {
+class KIVO_BARCODE_EXPORT BarcodeTargetDot : public QAbstractButton {
   Q_OBJECT
  public:
   BarcodeTargetDot(const BarcodeDot& dot, QWidget* parent = nullptr);
@@ -116,7 +117,7 @@ class KIVO_APP_EXPORT BarcodeTargetDot : public QAbstractButton {
 };
 
 // The dots over the camera picture.
-class KIVO_APP_EXPORT BarcodeTargets : public QWidget {
+class KIVO_BARCODE_EXPORT BarcodeTargets : public QWidget {
   Q_OBJECT
  public:
   struct Params {
@@ -136,21 +137,18 @@ class KIVO_APP_EXPORT BarcodeTargets : public QWidget {
   QList<BarcodeTargetDot*> dots_;
 };
 
-class KIVO_APP_EXPORT BarcodeScannerScreen : public KitWidget {
+class KIVO_BARCODE_EXPORT BarcodeScannerScreen : public KitWidget {
   Q_OBJECT
  public:
   static constexpr std::chrono::milliseconds kClearDelay{1500};
 
-  struct Params {
-    QString title;
-    QString hint;
-    QList<BarcodeFormat> formats{BarcodeFormat::qrCode};
+  // What App's scanBarcode passes (title, hint, formats, camera settings),
+  // and the camera scanner.
+  struct Params : BarcodeScanParams {
     // Makes the camera scanner on first use; the default makes one over the
     // machine's camera, or none when it has no camera (then the page offers
     // the typed code only).
     std::function<std::unique_ptr<BarcodeScanController>(const QList<BarcodeFormat>& formats)> scanner;
-    // Opens the system's camera privacy settings (the "Camera permissions" button).
-    std::function<void()> openCameraSettings;
   };
   explicit BarcodeScannerScreen(Params params, QWidget* parent = nullptr, Clock* clock = nullptr);
   ~BarcodeScannerScreen() override;
@@ -223,13 +221,6 @@ class KIVO_APP_EXPORT BarcodeScannerScreen : public KitWidget {
   KitIconButton* useButton_ = nullptr;
   KitIconButton* backButton_ = nullptr;
 };
-
-namespace barcode_scanner {
-// Opens the system's camera privacy settings through the native media
-// permission channel ("openSettings" with the kind "camera"); the answer and
-// any failure are ignored.
-KIVO_APP_EXPORT void openCameraSettings(channel::Messenger* messenger);
-}  // namespace barcode_scanner
 
 }  // namespace kivo::ui
 

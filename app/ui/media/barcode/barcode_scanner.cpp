@@ -1,8 +1,8 @@
-#include "ui/barcode_scanner.h"
+#include "ui/media/barcode/barcode_scanner.h"
 
 #include "core/api/json.h"
 #include "core/i18n/text.h"
-#include "ui/barcode_scanner_wakeup.h"
+#include "ui/media/barcode/barcode_scanner_wakeup.h"
 #include "ui/icons.h"
 #include "ui/input.h"
 #include "ui/kit/controls.h"
@@ -24,7 +24,6 @@
 #include <QVideoSink>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroSignal>
-#include <kivo/channel.h>
 #include <kivo/clock.h>
 
 namespace kivo::ui {
@@ -421,27 +420,5 @@ void BarcodeScannerScreen::onApplicationState(Qt::ApplicationState state) {
   else
     stop();
 }
-
-namespace barcode_scanner {
-
-namespace {
-QCoro::Task<void> openBarcodeCameraSettings(channel::Messenger* messenger) {
-  try {
-    const channel::MethodChannel media(messenger, channel::channelName(QString::fromLatin1("/media-permissions")),
-                                       channel::Side::App);
-    QVariantMap arguments;
-    arguments.insert(QString::fromLatin1("kind"), QString::fromLatin1("camera"));
-    co_await media.invokeMethod(QString::fromLatin1("openSettings"), arguments);
-  } catch (...) {
-    // The result is ignored, and so is any failure.
-  }
-}
-}  // namespace
-
-void openCameraSettings(channel::Messenger* messenger) {
-  if (messenger) openBarcodeCameraSettings(messenger);
-}
-
-}  // namespace barcode_scanner
 
 }  // namespace kivo::ui
