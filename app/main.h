@@ -14,7 +14,7 @@
 
 #include "core/auth/credentials.h"
 #include "ui/root/desktop_host.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 class QMainWindow;
 

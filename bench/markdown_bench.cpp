@@ -1,7 +1,7 @@
 // Splitting a 64 KB message into its text runs and code blocks: ordinary
 // Markdown, and crafted lines of thousands of quote markers (each line's
 // markers are skipped once, not copied once per marker).
-#include "ui/markdown_blocks.h"
+#include "ui/text/markdown_blocks.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Highlighting 64 KB of code (the largest a code block highlights) in the
 // common languages, and the time a crafted input needs to be given up on.
-#include "ui/syntax/highlighter.h"
-#include "ui/syntax_text.h"
+#include "ui/text/syntax/highlighter.h"
+#include "ui/text/syntax_text.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

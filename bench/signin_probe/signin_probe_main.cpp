@@ -8,7 +8,7 @@
 
 #include "core/auth/auth_controller.h"
 #include "features/auth/login_screen.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 #include "ui/root/kivo_app.h"
 #include "app/ui/root/root_test_support.h"

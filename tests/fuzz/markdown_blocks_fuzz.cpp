@@ -5,7 +5,7 @@
 // (or is empty) and has no more lines than its source; its "pre" element
 // holds that text.
 #include "fuzz_support.h"
-#include "ui/markdown_blocks.h"
+#include "ui/text/markdown_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kivo;

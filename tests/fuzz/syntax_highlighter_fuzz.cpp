@@ -9,8 +9,8 @@
 #include <QStringList>
 
 #include "fuzz_support.h"
-#include "ui/syntax/highlighter.h"
-#include "ui/syntax_text.h"
+#include "ui/text/syntax/highlighter.h"
+#include "ui/text/syntax_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kivo;

@@ -7,7 +7,7 @@
 
 #include "core/api/json_values.h"
 #include "features/finance/finance_widgets.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/add_action.h"
 #include "ui/kit/card.h"
 #include "ui/kit/controls.h"
@@ -23,7 +23,7 @@
 #include "ui/kit/table.h"
 #include "ui/kit/tabs.h"
 #include "ui/kit/tag.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 
 #include <QCborMap>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "core/i18n/translations_scope.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"

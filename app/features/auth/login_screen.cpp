@@ -3,13 +3,13 @@
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/card.h"
 #include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/text_field.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 #include "ui/root/startup_splash.h"
 
 #include <QHBoxLayout>

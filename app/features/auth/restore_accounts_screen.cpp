@@ -3,7 +3,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/card.h"
 #include "ui/kit/centered.h"
 #include "ui/kit/controls.h"

@@ -4,7 +4,7 @@
 // recognise them by type (the search field as the search, a chip as a
 // choice).
 #include "app_export.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // adding an account and signing out.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QPointer>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ui/kit/controls.h"
 
 #include "core/i18n/text.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/environment.h"
 
 #include <QEvent>

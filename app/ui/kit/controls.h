@@ -4,7 +4,7 @@
 // paddings of the section it stands in), so screens use these rather than
 // plain Qt buttons.
 #include "app_export.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractButton>
 

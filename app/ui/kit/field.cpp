@@ -1,6 +1,6 @@
 #include "ui/kit/field.h"
 
-#include "ui/field_label.h"
+#include "ui/kit/field_label.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "ui/kit/filter_wrap.h"
 
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/add_action.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"

@@ -5,7 +5,7 @@
 // crossing a layout width, the text scale or reduced motion, or the widget
 // moving to another place in the tree.
 #include "app_export.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // a caller sets) and measures itself at the width it is placed at: no wider
 // than its maximum width, and within `maxLines` lines when set.
 #include "app_export.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QLabel>
 #include <QTextOption>

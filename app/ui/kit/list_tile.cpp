@@ -1,6 +1,6 @@
 #include "ui/kit/list_tile.h"
 
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/scope.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "ui/kit/page_list.h"
 
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/card.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/divider.h"

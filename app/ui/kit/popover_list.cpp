@@ -1,7 +1,7 @@
 #include "ui/kit/popover_list.h"
 
 #include "core/i18n/text.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/label.h"
 #include "ui/kit/option_list_accessible.h"
 

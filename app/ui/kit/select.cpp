@@ -1,6 +1,6 @@
 #include "ui/kit/select.h"
 
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/combobox.h"
 #include "ui/kit/form.h"
 

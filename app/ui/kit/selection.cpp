@@ -1,6 +1,6 @@
 #include "ui/kit/selection.h"
 
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 
 #include <QLayout>
 #include <QPainter>

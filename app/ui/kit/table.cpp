@@ -2,11 +2,11 @@
 
 #include "core/i18n/text.h"
 #include "core/i18n/translations_scope.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/card.h"
 #include "ui/kit/loading.h"
 #include "ui/kit/table_lazy.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

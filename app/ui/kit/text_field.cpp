@@ -2,7 +2,7 @@
 
 #include "ui/kit/environment.h"
 #include "ui/kit/label.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QPainter>

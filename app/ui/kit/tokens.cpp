@@ -1,6 +1,6 @@
 #include "ui/kit/tokens.h"
 
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 // A change of the visible session builds a fresh navigator, so no route of
 // one account survives into another.
 #include "app_export.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QPointer>
 #include <QWidget>

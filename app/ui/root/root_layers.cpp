@@ -4,11 +4,11 @@
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

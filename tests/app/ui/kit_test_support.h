@@ -2,7 +2,7 @@
 // Shared fixture of the kit's widget tests: every test starts on the desktop
 // platform, light theme, text scale 1, animations on, and leaves it so.
 #include "ui/kit/environment.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QImage>

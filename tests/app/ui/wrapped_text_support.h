@@ -3,7 +3,7 @@
 // (and list tile text) under a widget holds its text's bounding rect at the
 // width it has, and no ancestor cuts it off (content scrolled inside a
 // scroll area is not cut). Shared by the kit's and the screens' tests.
-#include "ui/field_label.h"
+#include "ui/kit/field_label.h"
 #include "ui/kit/list_tile.h"
 
 #include <QAbstractScrollArea>

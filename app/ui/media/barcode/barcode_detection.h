@@ -1,7 +1,7 @@
 #pragma once
 // Reading barcodes from pictures (ZXing-C++), and where the scanner page
 // puts a dot for each code it sees. No widgets; safe on any thread.
-#include "ui/barcode_scan.h"
+#include "ui/media/barcode_scan.h"
 #include "ui/media/barcode/barcode_export.h"
 
 #include <QImage>

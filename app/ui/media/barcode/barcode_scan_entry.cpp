@@ -1,5 +1,5 @@
 // The one entry point App resolves in kivo_barcode (see ui/barcode_scan.h).
-#include "ui/barcode_scan.h"
+#include "ui/media/barcode_scan.h"
 #include "ui/media/barcode/barcode_export.h"
 #include "ui/media/barcode/barcode_scanner.h"
 

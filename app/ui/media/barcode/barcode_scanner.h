@@ -11,7 +11,7 @@
 //
 // Part of kivo_barcode, the library App loads on first use (ui/barcode_scan.h):
 // only that library, its tests and the kit gallery include this header.
-#include "ui/barcode_scan.h"
+#include "ui/media/barcode_scan.h"
 #include "ui/media/barcode/barcode_detection.h"
 #include "ui/media/barcode/barcode_export.h"
 #include "ui/kit/kit_widget.h"

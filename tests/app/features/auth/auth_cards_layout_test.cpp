@@ -4,7 +4,7 @@
 #include "core/i18n/translations.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/restore_accounts_screen.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/label.h"

@@ -6,11 +6,11 @@
 
 #include "core/i18n/translations.h"
 #include "features/home/home_screen.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/text_field.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 #include "ui/root/kivo_app.h"
 #include "workspace/workspace_server.h"
 #include "ui/kit/environment.h"

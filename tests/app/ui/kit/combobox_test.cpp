@@ -1,6 +1,6 @@
 #include "../kit_test_support.h"
 #include "core/i18n/text.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/combobox.h"
 #include "ui/kit/label.h"
 #include "ui/kit/overlay_layer.h"

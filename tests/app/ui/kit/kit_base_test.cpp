@@ -1,7 +1,7 @@
 #include "core/i18n/text.h"
 #include "../kit_test_support.h"
 #include "support/test_support.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/form.h"

@@ -1,5 +1,5 @@
 #include "../kit_test_support.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/card.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"

@@ -1,6 +1,6 @@
 #include "../kit_test_support.h"
-#include "ui/icons.h"
-#include "ui/input.h"
+#include "ui/theme/icons.h"
+#include "ui/kit/input.h"
 #include "ui/kit/choice_fold.h"
 #include "ui/kit/combobox.h"
 #include "ui/kit/form.h"

@@ -9,7 +9,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/loading.h"
 #include "ui/kit/table.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

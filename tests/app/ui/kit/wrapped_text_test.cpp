@@ -6,10 +6,10 @@
 #include "../kit_test_support.h"
 #include "../wrapped_text_support.h"
 #include "core/transfers/file_upload_progress.h"
-#include "ui/content_card.h"
-#include "ui/descriptions.h"
-#include "ui/field_label.h"
-#include "ui/input.h"
+#include "ui/kit/content_card.h"
+#include "ui/kit/descriptions.h"
+#include "ui/kit/field_label.h"
+#include "ui/kit/input.h"
 #include "ui/kit/card.h"
 #include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
@@ -22,8 +22,8 @@
 #include "ui/kit/page_body.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/select.h"
-#include "ui/notices.h"
-#include "ui/upload_progress.h"
+#include "ui/kit/notices.h"
+#include "ui/media/upload_progress.h"
 
 #include <kivo/clock.h>
 

@@ -1,6 +1,6 @@
 #include "media_test_support.h"
-#include "ui/avatar.h"
-#include "ui/conversation_avatar.h"
+#include "ui/media/avatar.h"
+#include "ui/media/conversation_avatar.h"
 
 #include <QCborArray>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "core/i18n/text.h"
 #include "support/test_support.h"
 #include "ui/media/barcode/barcode_scanner.h"
-#include "ui/input.h"
+#include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"

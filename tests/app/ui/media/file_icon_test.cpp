@@ -1,7 +1,7 @@
 #include "../kit_test_support.h"
 #include "core/i18n/text.h"
-#include "ui/file_icon.h"
-#include "ui/icons.h"
+#include "ui/media/file_icon.h"
+#include "ui/theme/icons.h"
 
 #include <QAccessible>
 #include <QPainter>

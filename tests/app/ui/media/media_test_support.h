@@ -3,7 +3,7 @@
 // loopback, its picture links, and counting what it was asked for.
 #include "../kit_test_support.h"
 #include "support/test_support.h"
-#include "ui/image_cache.h"
+#include "ui/media/image_cache.h"
 #include "workspace/workspace_server.h"
 
 #include <QUrlQuery>

@@ -2,11 +2,11 @@
 #include "core/i18n/text.h"
 #include "core/people/person_cards.h"
 #include "media_test_support.h"
-#include "ui/app_navigation.h"
+#include "ui/kit/app_navigation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/loading.h"
-#include "ui/person_card.h"
+#include "ui/media/person_card.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

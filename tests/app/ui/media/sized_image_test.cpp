@@ -1,7 +1,7 @@
 #include "media_test_support.h"
-#include "ui/app_navigation.h"
-#include "ui/identity_image.h"
-#include "ui/sized_image.h"
+#include "ui/kit/app_navigation.h"
+#include "ui/media/identity_image.h"
+#include "ui/media/sized_image.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

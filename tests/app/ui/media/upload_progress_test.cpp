@@ -1,9 +1,9 @@
 #include "../kit_test_support.h"
 #include "core/i18n/text.h"
-#include "ui/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
-#include "ui/upload_progress.h"
+#include "ui/media/upload_progress.h"
 
 #include <QVBoxLayout>
 

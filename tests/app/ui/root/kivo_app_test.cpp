@@ -15,7 +15,7 @@
 #include "root_test_support.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
 

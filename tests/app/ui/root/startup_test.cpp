@@ -12,7 +12,7 @@
 #include "root_test_support.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
-#include "ui/notices.h"
+#include "ui/kit/notices.h"
 #include "ui/root/kivo_app.h"
 #include "ui/root/root_layers.h"
 
