@@ -9,8 +9,10 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
 #include "core/upgrade/upgrade_migration.h"
+#include "features/feature_modules.h"
 #include "ui/kit/label.h"
 #include "ui/root/kivo_app.h"
+#include "ui/shell/module_registry.h"
 
 #include <kivo/clock.h>
 #include <QApplication>
@@ -161,6 +163,9 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   ui::ThemeController::instance()->setSystemBrightness(main_detail::platformBrightness());
 
   step(options, "root");
+  // The built features take the place of their placeholders before any
+  // screen is built.
+  features::registerModules(ui::ModuleRegistry::instance());
   auto* root = new ui::KivoApp(app->auth.get(), app->desktop.get(), app->translations.get(), app->theme, app->store,
                                host.suggestedWorkspace.toString());
   app->root = root;

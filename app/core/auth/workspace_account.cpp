@@ -1,7 +1,9 @@
 #include "core/auth/workspace_account.h"
 
 #include "core/api/api_client.h"
+#include "core/api/json_values.h"
 #include "core/auth/remote_agent.h"
+#include "core/refresh/resource.h"
 #include "core/storage/store.h"
 
 namespace kivo {
@@ -13,6 +15,30 @@ WorkspaceAccount::WorkspaceAccount(QString id, std::unique_ptr<Session> session,
 WorkspaceAccount::~WorkspaceAccount() = default;
 
 ApiClient* WorkspaceAccount::client() const { return m_session ? m_session->client() : nullptr; }
+
+qint64 WorkspaceAccount::unread() const {
+  const Resource* inbox = m_session ? m_session->existingInbox() : nullptr;
+  if (!inbox || !inbox->data()) return 0;
+  const QCborMap& data = *inbox->data();
+  const QCborValue total = data.value(QLatin1String("unread_total"));
+  if (total.isInteger() || total.isDouble()) return JsonValues::number(data, QStringLiteral("unread_total"));
+  qint64 sum = 0;
+  for (const QCborMap& conversation : JsonValues::list(data, QStringLiteral("conversations")))
+    sum += JsonValues::number(conversation, QStringLiteral("unread"));
+  return sum;
+}
+
+QString WorkspaceAccount::identityLabel() const {
+  const QCborMap user = m_session ? m_session->user() : QCborMap();
+  const QString name = JsonValues::text(user, QStringLiteral("name")).trimmed();
+  const QString username = JsonValues::text(user, QStringLiteral("username")).trimmed();
+  const QString email = JsonValues::text(user, QStringLiteral("email")).trimmed();
+  const QString other = username.isEmpty() ? email : username;
+  QStringList parts;
+  if (!name.isEmpty()) parts << name;
+  if (!other.isEmpty() && other != name) parts << (username.isEmpty() ? email : QLatin1Char('@') + username);
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
 
 QCborMap WorkspaceAccount::saved() const {
   QCborMap out;

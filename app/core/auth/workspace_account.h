@@ -34,6 +34,13 @@ class KIVO_APP_EXPORT WorkspaceAccount : public QObject {
   ApiClient* client() const;
   RemoteAgent* remoteAgent() const { return m_agent.get(); }
 
+  // Unread chats: the inbox's "unread_total", else the sum of "unread"
+  // over its conversations; 0 before the inbox has loaded.
+  qint64 unread() const;
+  // The me record user's "name" and, when different, "@" + "username" (the
+  // "email" when there is no username), the non-empty parts joined by " · ".
+  QString identityLabel() const;
+
   // The persisted form: {"id", "base": the session client's workspace
   // address, "me": the session's me record}.
   QCborMap saved() const;

@@ -1,9 +1,11 @@
 #pragma once
 // The account services a session creates on first use and closes in a fixed
-// order (drafts, upload queues, mail stores, feeds, ...). Their areas build
-// them; until then a session uses the plain stand-in `AccountService`, whose
-// operations complete at once. The account registry hands the real ones in
-// through `SessionContext::services`.
+// order (drafts, upload queues, mail stores, feeds, ...). A session makes
+// the areas' own services (`makeDefaultAccountService`: the activity inbox,
+// the chat display preference, the calendar reminders) and, for the areas
+// not built yet, the plain stand-in `AccountService`, whose operations
+// complete at once. `SessionContext::services` may hand in others first
+// (tests record the closing order that way).
 #include "app_export.h"
 
 #include <QObject>
@@ -77,7 +79,7 @@ struct KIVO_APP_EXPORT SessionContext {
   using ServiceFactory =
       std::function<std::unique_ptr<AccountService>(AccountServiceKind kind, std::function<bool()> skip)>;
 
-  ServiceFactory services;  // none, or answering null: the stand-in
+  ServiceFactory services;  // none, or answering null: makeDefaultAccountService
   // Cancels every download of the account scope in the app-wide tray.
   std::function<void(const QString& scope)> cancelDownloads;
   // Local editing of server documents exists on this platform (desktop).

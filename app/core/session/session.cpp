@@ -5,10 +5,14 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/json.h"
+#include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
+#include "core/chat_display/chat_display_preference.h"
+#include "core/communications/calendar_reminders.h"
 #include "core/outbox/outbox.h"
 #include "core/realtime/realtime.h"
 #include "core/refresh/resource.h"
+#include "core/session/default_account_services.h"
 #include "core/session/shared_completion.h"
 #include "core/storage/store.h"
 
@@ -185,7 +189,7 @@ qint64 Session::focusedMailUnread() const {
 int Session::activityBadge() {
   const int approvals = pendingApprovalCount();
   if (approvals >= 1) return approvals;
-  return activity()->unreadCount();
+  return service(AccountServiceKind::Activity)->unreadCount();
 }
 
 // ---- Owned services ----------------------------------------------------------
@@ -217,9 +221,19 @@ AccountService* Session::service(AccountServiceKind kind) {
       skip = [self] { return !self || self->m_closed || !self->can(QStringLiteral("view-calendar")); };
     }
     if (m_context.services) slot = m_context.services(kind, skip);
-    if (!slot) slot = std::make_unique<AccountService>(kind);
+    if (!slot) slot = makeDefaultAccountService(*this, kind, skip);
   }
   return slot.get();
+}
+
+ActivityInbox* Session::activity() { return qobject_cast<ActivityInbox*>(service(AccountServiceKind::Activity)); }
+
+CalendarReminders* Session::calendarReminders() {
+  return qobject_cast<CalendarReminders*>(service(AccountServiceKind::CalendarReminders));
+}
+
+ChatDisplayPreference* Session::chatDisplay() {
+  return qobject_cast<ChatDisplayPreference*>(service(AccountServiceKind::ChatDisplay));
 }
 
 AccountService* Session::existingService(AccountServiceKind kind) const {

@@ -27,7 +27,10 @@
 
 namespace kivo {
 
+class ActivityInbox;
 class ApiClient;
+class CalendarReminders;
+class ChatDisplayPreference;
 class Outbox;
 class Realtime;
 class Resource;
@@ -112,7 +115,11 @@ class KIVO_APP_EXPORT Session : public QObject {
   // The service when it was created, else null.
   AccountService* existingService(AccountServiceKind kind) const;
   AccountService* personCards() { return service(AccountServiceKind::PersonCards); }
-  AccountService* activity() { return service(AccountServiceKind::Activity); }
+  // The areas' own services; null only when the context's factory handed
+  // in another class for that kind (tests).
+  ActivityInbox* activity();
+  CalendarReminders* calendarReminders();
+  ChatDisplayPreference* chatDisplay();
   AccountService* drafts() { return service(AccountServiceKind::Drafts); }
   AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
   AccountService* mailOutbox() { return service(AccountServiceKind::MailOutbox); }

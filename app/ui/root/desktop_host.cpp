@@ -385,4 +385,30 @@ bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+void DesktopHost::updateUnread(const QList<QCborMap>& conversations) {
+  const bool first = !unread_.has_value();
+  QHash<qint64, qint64> counts;
+  QList<QCborMap> grown;
+  for (const QCborMap& conversation : conversations) {
+    const qint64 id = JsonValues::number(conversation, QStringLiteral("id"));
+    const qint64 unread = JsonValues::number(conversation, QStringLiteral("unread"));
+    counts.insert(id, unread);
+    if (first || JsonValues::flag(conversation, QStringLiteral("muted"))) continue;
+    if (unread > unread_->value(id, 0)) grown.append(conversation);
+  }
+  unread_ = counts;
+  const bool focused = window_ && window_->isActiveWindow();
+  if (!grown.isEmpty() && notifications_ && !focused) Q_EMIT newMessages(grown);
+}
+
+void DesktopHost::resetAccount() {
+  unread_.reset();
+  onNotificationClick = nullptr;
+}
+
+void DesktopHost::notificationClicked(qint64 conversationId) {
+  showWindow();
+  if (onNotificationClick) onNotificationClick(conversationId);
+}
+
 }  // namespace kivo::ui

@@ -10,6 +10,9 @@
 // tray, closing the window quits through the same quit path.
 #include "app_export.h"
 
+#include <QCborMap>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMainWindow;
 class QIcon;
@@ -110,6 +114,23 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   // Reads the start-at-login state from the host; rebuilds the tray menu.
   QCoro::Task<> refreshStartAtLogin();
 
+  // ---- New messages of the active account ------------------------------------
+  // The home screen's handler of a click on a new-message notification
+  // (the conversation's id); called after the window is shown.
+  std::function<void(qint64 conversationId)> onNotificationClick;
+  // Remembers each conversation's "unread" and announces (`newMessages`)
+  // the conversations that are not muted and whose count grew, while
+  // notifications are enabled and the window is not focused. The first
+  // call after a reset only remembers. The system notification itself
+  // ("desktop.notification.newMessage") comes with the notifications
+  // subsystem.
+  void updateUnread(const QList<QCborMap>& conversations);
+  // Forgets the remembered counts and the click handler (account switch).
+  void resetAccount();
+  // A click on the notification of `conversationId`: shows the window, then
+  // calls the handler.
+  void notificationClicked(qint64 conversationId);
+
   // The bounds that fit: `saved` clamped onto the first of `screens` whose
   // visible area overlaps the 100 × 40 band at its top-left corner; an
   // empty rect when none does or `saved` is below the minimum size.
@@ -119,6 +140,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   void trayMenuRebuilt();
   // The window has shown its first frame (or there is no window).
   void firstFrameShown();
+  // Conversations with new messages worth a notification, in the given order.
+  void newMessages(const QList<QCborMap>& conversations);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +170,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool firstFrameDone_ = false;
   StartAtLogin startAtLogin_ = StartAtLogin::Unknown;
   QString startAtLoginError_;
+  std::optional<QHash<qint64, qint64>> unread_;  // none: nothing remembered since the reset
 };
 
 }  // namespace kivo::ui

@@ -1,0 +1,21 @@
+#include "core/session/default_account_services.h"
+
+#include "core/activity/activity_inbox.h"
+#include "core/chat_display/chat_display_preference.h"
+#include "core/communications/calendar_reminders.h"
+#include "core/session/session.h"
+
+namespace kivo {
+
+std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, AccountServiceKind kind,
+                                                          std::function<bool()> skip) {
+  switch (kind) {
+    case AccountServiceKind::Activity: return std::make_unique<ActivityInbox>(&session);
+    case AccountServiceKind::ChatDisplay: return std::make_unique<ChatDisplayPreference>(session.store());
+    case AccountServiceKind::CalendarReminders:
+      return std::make_unique<CalendarReminders>(session.client(), std::move(skip), session.clock());
+    default: return std::make_unique<AccountService>(kind);
+  }
+}
+
+}  // namespace kivo

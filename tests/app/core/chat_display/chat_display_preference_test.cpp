@@ -1,0 +1,78 @@
+#include "core/chat_display/chat_display_preference.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "app/core/session/session_test_support.h"
+#include "support/test_support.h"
+
+namespace kivo {
+namespace {
+
+TEST(ChatDisplayPreferenceTest, ModeKeys) {
+  EXPECT_EQ(chat_display::labelKey(ChatDisplayMode::compact), QStringLiteral("chat.displayCompact"));
+  EXPECT_EQ(chat_display::labelKey(ChatDisplayMode::expanded), QStringLiteral("chat.displayExpanded"));
+  EXPECT_EQ(chat_display::descriptionKey(ChatDisplayMode::compact), QStringLiteral("chat.displayCompactHint"));
+  EXPECT_EQ(chat_display::descriptionKey(ChatDisplayMode::expanded), QStringLiteral("chat.displayExpandedHint"));
+}
+
+TEST(ChatDisplayPreferenceTest, ChoiceRoundTripsThroughTheDeviceStore) {
+  auto store = std::make_shared<test::SwitchableStore>();
+  {
+    ChatDisplayPreference preference(store);
+    test::await(preference.ready());
+    // Undecided: the layout chooses.
+    EXPECT_FALSE(preference.fromStore());
+    EXPECT_EQ(preference.on(true), ChatDisplayMode::compact);
+    EXPECT_EQ(preference.on(false), ChatDisplayMode::expanded);
+
+    QSignalSpy changes(&preference, &ChatDisplayPreference::changed);
+    test::await(preference.setMode(ChatDisplayMode::expanded));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(preference.on(true), ChatDisplayMode::expanded);
+  }
+  EXPECT_EQ(store->text(QStringLiteral("kivo-chat-display")), QStringLiteral("expanded"));
+
+  ChatDisplayPreference restored(store);
+  test::await(restored.ready());
+  EXPECT_TRUE(restored.fromStore());
+  EXPECT_EQ(restored.value(), ChatDisplayMode::expanded);
+  EXPECT_EQ(restored.on(true), ChatDisplayMode::expanded);
+}
+
+TEST(ChatDisplayPreferenceTest, ChoosingTheCurrentModeStillDecidesIt) {
+  auto store = std::make_shared<test::SwitchableStore>();
+  ChatDisplayPreference preference(store);
+  test::await(preference.ready());
+  QSignalSpy changes(&preference, &ChatDisplayPreference::changed);
+  // compact is the value already, but `on(false)` answered expanded until now.
+  test::await(preference.setMode(ChatDisplayMode::compact));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(preference.on(false), ChatDisplayMode::compact);
+  test::await(preference.setMode(ChatDisplayMode::compact));
+  EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(ChatDisplayPreferenceTest, UnknownStoredTextAndFailedWritesAreHarmless) {
+  auto store = std::make_shared<test::SwitchableStore>();
+  store->put(QStringLiteral("kivo-chat-display"), QStringLiteral("bubbles"));
+  ChatDisplayPreference preference(store);
+  test::await(preference.ready());
+  EXPECT_FALSE(preference.fromStore());
+  EXPECT_EQ(preference.on(false), ChatDisplayMode::expanded);
+
+  store->failWrites = true;
+  test::await(preference.setMode(ChatDisplayMode::compact));  // does not fail
+  EXPECT_EQ(preference.value(), ChatDisplayMode::compact);
+  EXPECT_EQ(store->text(QStringLiteral("kivo-chat-display")), QStringLiteral("bubbles"));
+
+  // After disposal nothing changes or is written.
+  store->failWrites = false;
+  preference.dispose();
+  test::await(preference.setMode(ChatDisplayMode::expanded));
+  EXPECT_EQ(preference.value(), ChatDisplayMode::compact);
+  EXPECT_EQ(store->text(QStringLiteral("kivo-chat-display")), QStringLiteral("bubbles"));
+}
+
+}  // namespace
+}  // namespace kivo
