@@ -9,6 +9,7 @@
 
 #include "app/core/session/session_test_support.h"
 #include "core/app_hub/workspace_app.h"
+#include "core/i18n/text.h"
 #include "core/sidebar_order/sidebar_order.h"
 #include "support/test_support.h"
 #include "ui/kit/combobox.h"
