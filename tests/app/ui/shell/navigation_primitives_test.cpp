@@ -1,5 +1,6 @@
 #include "core/i18n/text.h"
 #include "shell_test_support.h"
+#include "support/test_support.h"
 #include "ui/kit/add_action.h"
 #include "ui/kit/app_navigation.h"
 #include "ui/kit/label.h"
@@ -48,7 +49,7 @@ class PrimitivesTest : public ShellTest {
   QWidget* openModal(QWidget* context, qreal width, qreal height) {
     QPointer<QWidget> page;
     tasks.push_back(awaitModal(context, [&page] { return page = new QWidget; }, width, height, &modalResult, &modalDone));
-    settle(window);
+    settle();
     return page;
   }
   void build(bool shell, int width, int height = 700) {
@@ -69,7 +70,7 @@ class PrimitivesTest : public ShellTest {
     }
     nav->push(new Route(Route::Kind::Page, listPage(QStringLiteral("list")), QStringLiteral("list")));
     window->show();
-    settle(window);
+    settle();
   }
   // The page under test: `bar` over a stretch, pushed above the list.
   QWidget* pageWith(QWidget* bar) {
@@ -83,7 +84,7 @@ class PrimitivesTest : public ShellTest {
   KivoPageBar* pushBar(KivoPageBar::Params params) {
     auto* bar = new KivoPageBar(std::move(params));
     nav->push(new Route(Route::Kind::Page, pageWith(bar), QStringLiteral("page")));
-    settle(window);
+    settle();
     return bar;
   }
   KivoPageBar* barIn(Setting setting, KivoPageBar::Params params) {
@@ -98,7 +99,7 @@ class PrimitivesTest : public ShellTest {
               return pageWith(bar);
             },
             640, 480, &modalResult, &modalDone));
-        settle(window);
+        settle();
         return bar;
       }
       case Setting::WideShell:
@@ -212,7 +213,7 @@ TEST_F(PrimitivesTest, IconOnlyActionsInTheWideShellLeaveTheToolbarEmpty) {
   EXPECT_EQ(keys(controller.actions()), QStringList{QStringLiteral("refresh")});
   // The back control handed to the shell pops the page.
   controller.title()->leading->onPressed();
-  settle(window);
+  settle();
   EXPECT_EQ(nav->routes().size(), 1);
 }
 
@@ -227,7 +228,7 @@ TEST_F(PrimitivesTest, ASubPageWithAncestorsHasNoBackButton) {
   EXPECT_FALSE(add->iconOnly()) << "a labelled filled button in the wide shell";
   // On a window narrower than 640 the add action becomes an icon and rises.
   window->resize(600, 700);
-  settle(window);
+  settle();
   EXPECT_EQ(bar->setting(), Setting::NarrowShell);
   EXPECT_EQ(bar->toolbarHeight(), 0);
   EXPECT_EQ(controller.actions().size(), 1);
@@ -346,7 +347,7 @@ TEST_F(PrimitivesTest, TheModalIgnoresPressesOutsideAndGivesThePoppedValue) {
   ModalBarrier* barrier = OverlayLayer::of(window)->barrierOf(page->parentWidget());
   ASSERT_NE(barrier, nullptr);
   QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
-  settle(window);
+  settle();
   EXPECT_FALSE(modalDone);
   EXPECT_TRUE(page->isVisible());
   EXPECT_EQ(page->parentWidget()->size(), QSize(540, 680));
@@ -363,7 +364,7 @@ TEST_F(PrimitivesTest, TheModalOpensOverTheWholeWindow) {
   nav->push(new Route(Route::Kind::Page, inner, QStringLiteral("app")));
   auto* innerPage = new QWidget;
   inner->push(new Route(Route::Kind::Page, innerPage, QStringLiteral("inner")));
-  settle(window);
+  settle();
   QPointer<QWidget> page = openModal(innerPage, 800, 740);
   ASSERT_TRUE(page);
   EXPECT_EQ(Navigator::of(page), nav);
@@ -390,13 +391,13 @@ TEST_F(PrimitivesTest, BreadcrumbsLeadBackToTheirPage) {
   EXPECT_EQ(crumbs->titleLabel()->fullText(), QStringLiteral("Third"));
   EXPECT_EQ(bar->leadingView(), nullptr) << "the trail leads back, not a back button";
   QTest::mouseClick(crumbs->crumbButtons()[0], Qt::LeftButton);
-  settle(window);
+  settle();
   EXPECT_EQ(nav->routes().size(), 1);
   EXPECT_EQ(nav->current()->content(), root);
 
   // A crumb whose page is gone does nothing; so does one made outside a route.
   nav->push(new Route(Route::Kind::Page, new QWidget, QStringLiteral("again")));
-  settle(window);
+  settle();
   ASSERT_TRUE(trail[1].until);
   KivoBreadcrumb::follow(nav->current()->content(), trail[1]);
   EXPECT_EQ(nav->routes().size(), 2);
@@ -418,13 +419,13 @@ TEST_F(PrimitivesTest, NarrowOutsideTheShellGoesBackToTheApp) {
   auto* bar = new KivoPageBar({QStringLiteral("Home")});
   nav->push(new Route(Route::Kind::Page, pageWith(bar), QStringLiteral("root")));
   window->show();
-  settle(window);
+  settle();
   ASSERT_EQ(bar->setting(), Setting::NarrowOutside);
   ASSERT_EQ(bar->leadingView(), bar->backButton());
   QTest::mouseClick(bar->backButton(), Qt::LeftButton);
   EXPECT_EQ(left, 1);
   bar->setParams({QStringLiteral("Home"), {}, {}, nullptr, true});
-  settle(window);
+  settle();
   EXPECT_EQ(bar->leadingView(), nullptr) << "a tab root has no back control";
 }
 
@@ -436,7 +437,7 @@ TEST_F(PrimitivesTest, TheAppBarPutsOtherControlsInAStripOnNarrowLayouts) {
   KitButton* print = textButton(QStringLiteral("print"), QStringLiteral("Print"));
   auto* bar = new KivoAppBar({QStringLiteral("Stock"), {search, iconButton(QStringLiteral("refresh")), print}});
   nav->push(new Route(Route::Kind::Page, pageWith(bar), QStringLiteral("stock")));
-  settle(window);
+  settle();
   EXPECT_EQ(keys(bar->barActions()), (QStringList{QStringLiteral("refresh"), QStringLiteral("page-actions-more")}));
   ASSERT_NE(bar->underView(), nullptr);
   EXPECT_EQ(bar->underView()->objectName(), QStringLiteral("page-bar-strip"));
@@ -448,14 +449,14 @@ TEST_F(PrimitivesTest, TheAppBarPutsOtherControlsInAStripOnNarrowLayouts) {
   tabs->setObjectName(QStringLiteral("tabs"));
   tabs->setFixedHeight(40);
   bar->setParams({QStringLiteral("Stock"), {search}, nullptr, tabs});
-  settle(window);
+  settle();
   EXPECT_EQ(bar->underView(), tabs);
   EXPECT_EQ(keys(bar->barActions()), QStringList{QStringLiteral("search")});
   EXPECT_EQ(bar->height(), KivoBarBase::kToolbarHeight + 40);
   // Wide: the caller's actions as they are, with its spacing and height.
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Desktop);
   bar->setParams({QStringLiteral("Stock"), {search}, nullptr, nullptr, true, 24, 56});
-  settle(window);
+  settle();
   EXPECT_EQ(bar->setting(), Setting::WideOutside);
   EXPECT_EQ(bar->toolbarHeight(), 56);
   EXPECT_EQ(bar->titleSpacing(), 24);

@@ -1,6 +1,7 @@
 #include "app/core/session/session_test_support.h"
 #include "core/refresh/resource.h"
 #include "shell_test_support.h"
+#include "ui/kit/app_navigation.h"
 #include "ui/shell/page_visibility.h"
 
 #include <QTest>

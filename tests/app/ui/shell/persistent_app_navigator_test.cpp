@@ -1,5 +1,6 @@
 #include "shell_test_support.h"
 #include "ui/kit/app_navigation.h"
+#include "ui/kit/label.h"
 #include "ui/kit/modal.h"
 #include "ui/kit/overlay_layer.h"
 #include "ui/kit/page_actions.h"
@@ -47,21 +48,21 @@ class AppNavigatorTest : public ShellTest {
     apps = new PersistentAppNavigator(params(active));
     host->addWidget(apps);
     window.show();
-    settle(&window);
+    settle();
     return apps;
   }
   void activate(const QString& id) {
     PersistentAppNavigator::Params p = apps->params();
     p.activeId = id;
     apps->setParams(p);
-    settle(&window);
+    settle();
   }
   QWidget* layer(const QString& id) { return apps->layerOf(id); }
   void openDetail(const QString& app) {
     auto* open = find<QAbstractButton>(apps->navigatorOf(app)->current()->content(), app + QStringLiteral("-open"));
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
-    settle(&window);
+    settle();
   }
 
   QWidget window;
@@ -138,7 +139,7 @@ TEST_F(AppNavigatorTest, TheAppComingToTheFrontFadesInUnlessMotionIsReduced) {
   fade = apps->fadeAnimation();
   ASSERT_NE(fade, nullptr);
   fade->setCurrentTime(PersistentAppNavigator::kFadeMs);  // runs to its end
-  settle(&window);
+  settle();
   EXPECT_EQ(layer(QStringLiteral("mail"))->graphicsEffect(), nullptr) << "no effect once shown";
   EXPECT_EQ(apps->fadeAnimation(), nullptr);
 
@@ -161,7 +162,7 @@ TEST_F(AppNavigatorTest, HiddenAppsPauseTheirAnimationsAndHideTheirDialogs) {
   auto* dialog = new QWidget;
   dialog->setFixedSize(200, 100);
   auto shown = modal::showKivoDialog(page, [dialog] { return dialog; });
-  settle(&window);
+  settle();
   ModalBarrier* barrier = OverlayLayer::of(page)->barrierOf(dialog);
   ASSERT_NE(barrier, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -176,7 +177,7 @@ TEST_F(AppNavigatorTest, HiddenAppsPauseTheirAnimationsAndHideTheirDialogs) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(barrier->isVisible());
   modal::closeDialog(dialog);
-  settle(&window);
+  settle();
 }
 
 TEST_F(AppNavigatorTest, CanPopIsReportedPerAppWhenItChanges) {
@@ -282,14 +283,14 @@ TEST_F(AppNavigatorTest, ScrollToTopMovesTheTopPagesListsOnly) {
   tall->setFixedHeight(2000);
   dialog->setWidget(tall);
   auto shown = modal::showKivoDialog(nav, [dialog] { return dialog; });
-  settle(&window);
+  settle();
   dialog->verticalScrollBar()->setValue(700);
   LayoutEnvironment::instance()->setReducedMotion(true);
   apps->scrollToTop();
   EXPECT_EQ(top->verticalScrollBar()->value(), 300);
   EXPECT_EQ(dialog->verticalScrollBar()->value(), 0);
   modal::closeDialog(dialog);
-  settle(&window);
+  settle();
   apps->scrollToTop();
   EXPECT_EQ(top->verticalScrollBar()->value(), 0);
 }
@@ -301,7 +302,7 @@ TEST_F(AppNavigatorTest, InsideAnAppThatIsNotCurrentNoAppShows) {
   apps = new PersistentAppNavigator(params(QStringLiteral("mail")));
   outer->layout()->addWidget(apps);
   window.show();
-  settle(&window);
+  settle();
   EXPECT_FALSE(apps->intercepting());
   EXPECT_TRUE(apps->frontId().isEmpty());
   EXPECT_FALSE(layer(QStringLiteral("mail"))->isVisible());
@@ -309,7 +310,7 @@ TEST_F(AppNavigatorTest, InsideAnAppThatIsNotCurrentNoAppShows) {
   EXPECT_FALSE(apps->canHandleBack());
 
   outer->setAppCurrent(true);
-  settle(&window);
+  settle();
   EXPECT_EQ(apps->frontId(), QStringLiteral("mail"));
   EXPECT_TRUE(layer(QStringLiteral("mail"))->isVisible());
   EXPECT_TRUE(apps->layerOf(QStringLiteral("mail"))->appCurrent());
@@ -321,16 +322,16 @@ TEST_F(AppNavigatorTest, AppsOnACoveredRouteAreNotVisible) {
   apps = new PersistentAppNavigator(params(QStringLiteral("mail")));
   rootNav->push(new Route(Route::Kind::Page, apps, QStringLiteral("home")));
   window.show();
-  settle(&window);
+  settle();
   QWidget* field = find(layer(QStringLiteral("mail")), QStringLiteral("mail-field"));
   EXPECT_TRUE(apps->layerOf(QStringLiteral("mail"))->hostVisible());
   EXPECT_TRUE(app_navigation::appPageVisible(field));
   rootNav->push(new Route(Route::Kind::Page, new QWidget, QStringLiteral("over")));
-  settle(&window);
+  settle();
   EXPECT_FALSE(apps->layerOf(QStringLiteral("mail"))->hostVisible());
   EXPECT_FALSE(app_navigation::appPageVisible(field));
   rootNav->pop();
-  settle(&window);
+  settle();
   EXPECT_TRUE(apps->layerOf(QStringLiteral("mail"))->hostVisible());
 }
 
@@ -355,7 +356,7 @@ TEST_F(AppNavigatorTest, TheShellShowsTheTitleOfTheFrontApp) {
   apps = new PersistentAppNavigator(p);
   scopeLayout->addWidget(apps);
   window.show();
-  settle(&window);
+  settle();
   EXPECT_EQ(bar->shownTitle(), QStringLiteral("MAIL"));
   activate(QStringLiteral("chat"));
   EXPECT_EQ(bar->shownTitle(), QStringLiteral("CHAT"));
@@ -377,7 +378,7 @@ TEST_F(AppNavigatorTest, ARegisterPageKeepsItsOwnStackAndTakesBackFirst) {
   apps = new PersistentAppNavigator(p);
   host->addWidget(apps);
   window.show();
-  settle(&window);
+  settle();
   auto* outerRegister = qobject_cast<RegisterPage*>(apps->current()->current()->content());
   ASSERT_NE(outerRegister, nullptr);
   ASSERT_NE(outerRegister->navigator(), nullptr);
@@ -388,7 +389,7 @@ TEST_F(AppNavigatorTest, ARegisterPageKeepsItsOwnStackAndTakesBackFirst) {
 
   // Pages opened inside the register stay in its navigator.
   QTest::mouseClick(find<QAbstractButton>(outerRegister, QStringLiteral("ledger-open")), Qt::LeftButton);
-  settle(&window);
+  settle();
   EXPECT_EQ(outerRegister->navigator()->routes().size(), 2);
   EXPECT_EQ(apps->current()->routes().size(), 1);
   EXPECT_TRUE(apps->canPop(QStringLiteral("finance")));
@@ -417,11 +418,11 @@ TEST_F(AppNavigatorTest, NestedAppNavigatorsTakeBackBeforeTheOuterStack) {
   apps = new PersistentAppNavigator(p);
   host->addWidget(apps);
   window.show();
-  settle(&window);
+  settle();
   ASSERT_NE(inner, nullptr);
   EXPECT_FALSE(apps->canPop(QStringLiteral("finance")));
   QTest::mouseClick(find<QAbstractButton>(inner, QStringLiteral("invoices-open")), Qt::LeftButton);
-  settle(&window);
+  settle();
   EXPECT_TRUE(apps->canPop(QStringLiteral("finance")));
   EXPECT_EQ(apps->back(), Back::Popped);
   EXPECT_EQ(inner->current()->routes().size(), 1);

@@ -53,7 +53,7 @@ T* find(QWidget* root, const QString& key) {
 class ShellTest : public KitTest {
  protected:
   // Lays the window out and delivers what is queued (registrations after the event).
-  static void settle(QWidget* window) {
+  static void settle() {
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
       QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
