@@ -340,13 +340,14 @@ TEST_F(PrimitivesTest, TheModalSizeFollowsTextScaleAndWindow) {
   }
 }
 
-TEST_F(PrimitivesTest, TheModalIgnoresPressesOutsideAndGivesThePoppedValue) {
+TEST_F(PrimitivesTest, TheModalIgnoresPressesOutsideAndEscapeAndGivesThePoppedValue) {
   build(false, 1400, 900);
   QPointer<QWidget> page = openModal(nav->current()->content(), 540, 680);
   ASSERT_TRUE(page);
   ModalBarrier* barrier = OverlayLayer::of(window)->barrierOf(page->parentWidget());
   ASSERT_NE(barrier, nullptr);
   QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(page, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(modalDone);
   EXPECT_TRUE(page->isVisible());
