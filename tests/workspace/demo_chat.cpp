@@ -327,17 +327,14 @@ Reply DemoChat::answered(const Reply& reply) {
 }
 
 Reply DemoChat::post(const Request& request, qint64 conversationId, qint64 parentId) {
-  const QByteArray key = request.header("Idempotency-Key");
-  const QString idempotency = QString::number(request.userId) + QLatin1Char('\n') + QString::fromUtf8(key);
-  if (!key.isEmpty()) {
-    const auto it = m_idempotency.constFind(idempotency);
-    if (it != m_idempotency.cend()) {
-      if (const StoredMessage* earlier = stored(*it))
-        return answered(Reply::json(201, QJsonObject{{QStringLiteral("message"), earlier->message}})
-                            .withHeader("Idempotent-Replayed", "true"));
-    }
-  }
+  // Messages and replies share their keys.
+  const Reply reply = m_replies.answer(
+      request, [&] { return storeMessage(request, conversationId, parentId); }, QStringLiteral("chat-post"));
+  // Stored (or replayed) posts only: a refusal stored nothing.
+  return reply.status == 201 ? answered(reply) : reply;
+}
 
+Reply DemoChat::storeMessage(const Request& request, qint64 conversationId, qint64 parentId) {
   Reply refusal;
   if (!readable(request, conversationId, &refusal)) return refusal;
 
@@ -369,8 +366,7 @@ Reply DemoChat::post(const Request& request, qint64 conversationId, qint64 paren
   if (body.contains(QStringLiteral("quoted_id")))
     message.insert(QStringLiteral("quoted_id"), body.value(QStringLiteral("quoted_id")));
   const QJsonObject& kept = store(std::move(message));
-  if (!key.isEmpty()) m_idempotency.insert(idempotency, demoChatId(kept));
-  return answered(Reply::json(201, QJsonObject{{QStringLiteral("message"), kept}}));
+  return Reply::json(201, QJsonObject{{QStringLiteral("message"), kept}});
 }
 
 Reply DemoChat::thread(const Request& request) const {

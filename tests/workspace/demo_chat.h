@@ -23,8 +23,9 @@
 //   POST /api/v1/chat/messages/{id}/replies         a reply in a message's thread
 //   GET  /api/v1/chat/messages/{id}/thread          {"parent", "replies", "readers"}
 //
-// Posts honour "Idempotency-Key": the same key (per user) answers with the
-// message stored for it the first time and never stores a second one.
+// Posts honour "Idempotency-Key" (IdempotentReplies): the same key (per user)
+// answers with the first answer, the message as stored then, and never
+// stores a second one.
 //
 // Server time is virtual: it starts at 2026-01-05 09:00:00 UTC and moves one
 // second with every change, so changes are ordered without a real clock.
@@ -37,6 +38,7 @@
 #include <QString>
 #include <functional>
 
+#include "workspace/demo_idempotency.h"
 #include "workspace/workspace_server.h"
 
 namespace kivo::workspace {
@@ -108,6 +110,7 @@ class DemoChat : public QObject {
   Reply listMessages(const Request& request) const;
   Reply changes(const Request& request) const;
   Reply post(const Request& request, qint64 conversationId, qint64 parentId);
+  Reply storeMessage(const Request& request, qint64 conversationId, qint64 parentId);
   Reply thread(const Request& request) const;
   // The conversation when `request`'s user may use it, else the refusal.
   const DemoConversation* readable(const Request& request, qint64 id, Reply* refusal) const;
@@ -126,7 +129,7 @@ class DemoChat : public QObject {
   WorkspaceServer* m_server;
   QList<DemoConversation> m_conversations;
   QList<StoredMessage> m_messages;  // in the order stored (ids ascending)
-  QHash<QString, qint64> m_idempotency;  // user id + "\n" + key -> message id
+  IdempotentReplies m_replies;
   qint64 m_counter = 0;
   qint64 m_nextId = 1;
   QList<std::function<Reply(const Reply&)>> m_afterStore;

@@ -1,5 +1,7 @@
 #include "workspace/demo_data.h"
 
+#include <QJsonArray>
+
 namespace kivo::workspace {
 
 DemoUser* DemoData::user(qint64 id) {
@@ -52,6 +54,37 @@ DemoData DemoData::standard() {
   tariq.title = QStringLiteral("Finance Controller");
   tariq.gates = gates;
   d.users.append(tariq);
+
+  DemoUser mira;
+  mira.id = 3;
+  mira.name = QStringLiteral("Mira Manager");
+  mira.username = QStringLiteral("manager@kivo.test");
+  mira.email = QStringLiteral("manager@kivo.test");
+  mira.password = QStringLiteral("demo-password");
+  mira.title = QStringLiteral("Head of Finance and People");
+  mira.gates = {QStringLiteral("view-calendar"),        QStringLiteral("access-moments"),
+                QStringLiteral("manage-journal-entries"), QStringLiteral("view-employees"),
+                QStringLiteral("view-sales-orders"),    QStringLiteral("use-code-harness"),
+                QStringLiteral("view-leave-self"),      QStringLiteral("view-my-payslips"),
+                QStringLiteral("view-expense-claims-self")};
+  mira.modules = QStringList{QStringLiteral("chat"),     QStringLiteral("mail"),       QStringLiteral("projects"),
+                             QStringLiteral("meetings"), QStringLiteral("files"),      QStringLiteral("approvals"),
+                             QStringLiteral("my.leave"), QStringLiteral("my.payslips"), QStringLiteral("my.expenses")};
+  mira.desktopPreferences = QJsonObject{
+      {QStringLiteral("nav_order"), QJsonArray{QStringLiteral("finance"), QStringLiteral("chat"), QStringLiteral("hr")}},
+      {QStringLiteral("nav_hidden"), QJsonArray{QStringLiteral("mail")}},
+      {QStringLiteral("start_page"), QStringLiteral("finance")}};
+  d.users.append(mira);
+
+  DemoUser lee;
+  lee.id = 4;
+  lee.name = QStringLiteral("Lee Limited");
+  lee.username = QStringLiteral("limited@kivo.test");
+  lee.email = QStringLiteral("limited@kivo.test");
+  lee.password = QStringLiteral("demo-password");
+  lee.title = QStringLiteral("Contractor");
+  lee.modules = QStringList{QStringLiteral("chat")};
+  d.users.append(lee);
   return d;
 }
 

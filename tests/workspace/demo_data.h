@@ -2,9 +2,11 @@
 // The demo organisation: every value the test workspace serves lives here, so
 // tests and the `kivo-workspace` program agree on one set of test data.
 // These are test credentials for a local test server, not secrets.
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kivo::workspace {
 
@@ -18,13 +20,19 @@ struct DemoUser {
   QString title;
   bool mustChangePassword = false;
   QStringList gates;  // the me record's "gates"
+  // The me record's "modules" for this user; none: the organisation's.
+  std::optional<QStringList> modules;
+  // The me record's "preferences" → "desktop" (the sidebar arrangement,
+  // changed by PUT /api/v1/me/preferences/desktop); none: the record has no
+  // "preferences".
+  std::optional<QJsonObject> desktopPreferences;
 };
 
 struct DemoData {
   QString organisation;
   QString brand;              // the me record's "brand"; empty leaves it out
   QStringList modules;        // the me record's "modules"
-  bool sendModules = true;    // false leaves "modules" out (every module enabled)
+  bool sendModules = true;    // false leaves "modules" out (every module enabled) for users without their own
   bool advertiseRealtime = true;  // false leaves "settings"."realtime" out
   bool callsAvailable = false;
   QList<DemoUser> users;
@@ -36,7 +44,14 @@ struct DemoData {
   // The standard demo organisation:
   //  user 1 "Dana Demo", username "demo@kivo.test", password "demo-password";
   //  user 2 "Tariq Twofactor", username "2fa@kivo.test", password
-  //  "demo-password", two-factor code "123456".
+  //  "demo-password", two-factor code "123456";
+  //  user 3 "Mira Manager", username "manager@kivo.test", password
+  //  "demo-password": her own modules (no moments or discussions, the
+  //  self-service modules of leave, payslips and expenses), finance, HR,
+  //  sales and code rights, and a sidebar arrangement on the server;
+  //  user 4 "Lee Limited", username "limited@kivo.test", password
+  //  "demo-password": only the chat module and no rights.
+  // Users 1 and 2 share the organisation's modules and hold the same rights.
   static DemoData standard();
 };
 

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QMessageAuthenticationCode>
 #include <QUrlQuery>
+#include <memory>
 
+#include "workspace/demo_idempotency.h"
 #include "workspace/demo_routes.h"
 #include "workspace/workspace_server.h"
 
@@ -141,28 +143,34 @@ QJsonObject describeForm(const Request& request, const QList<FormPart>& parts) {
       {QStringLiteral("idempotency_key"), key.isEmpty() ? QJsonValue() : QJsonValue(QString::fromUtf8(key))}};
 }
 
-// An upload route: the form must hold a file under `field` (any field when
-// empty); answers 201 with the form's description under "upload".
-Handler formEcho(const QString& field, const QString& resultKey) {
-  return [field, resultKey](const Request& request) {
-    const std::optional<QList<FormPart>> parts = parseForm(request);
-    if (!parts) return Reply::error(400, QStringLiteral("The request is not a valid multipart form."));
-    if (!field.isEmpty()) {
-      const bool present = std::any_of(parts->cbegin(), parts->cend(),
-                                       [&](const FormPart& p) { return p.isFile && p.name == field; });
-      if (!present) {
-        const QString message = QStringLiteral("The %1 field is required.").arg(field);
-        return Reply::error(422, message, {}, {{field, QJsonArray{message}}});
-      }
+// An upload: the form must hold a file under `field` (any field when empty);
+// answers 201 with the form's description under "upload".
+Reply describeUpload(const Request& request, const QString& field, const QString& resultKey) {
+  const std::optional<QList<FormPart>> parts = parseForm(request);
+  if (!parts) return Reply::error(400, QStringLiteral("The request is not a valid multipart form."));
+  if (!field.isEmpty()) {
+    const bool present = std::any_of(parts->cbegin(), parts->cend(),
+                                     [&](const FormPart& p) { return p.isFile && p.name == field; });
+    if (!present) {
+      const QString message = QStringLiteral("The %1 field is required.").arg(field);
+      return Reply::error(422, message, {}, {{field, QJsonArray{message}}});
     }
-    QJsonObject result{{QStringLiteral("upload"), describeForm(request, *parts)}};
-    if (!resultKey.isEmpty()) {
-      QJsonObject ids;
-      for (auto it = request.params.cbegin(); it != request.params.cend(); ++it)
-        ids.insert(it.key(), it.value().toLongLong());
-      result.insert(resultKey, ids);
-    }
-    return Reply::json(201, result);
+  }
+  QJsonObject result{{QStringLiteral("upload"), describeForm(request, *parts)}};
+  if (!resultKey.isEmpty()) {
+    QJsonObject ids;
+    for (auto it = request.params.cbegin(); it != request.params.cend(); ++it)
+      ids.insert(it.key(), it.value().toLongLong());
+    result.insert(resultKey, ids);
+  }
+  return Reply::json(201, result);
+}
+
+// An upload route; a repeated Idempotency-Key gets the first upload's answer
+// again.
+Handler formEcho(const QString& field, const QString& resultKey, std::shared_ptr<IdempotentReplies> replies) {
+  return [field, resultKey, replies](const Request& request) {
+    return replies->answer(request, [&] { return describeUpload(request, field, resultKey); });
   };
 }
 
@@ -236,12 +244,13 @@ void installDemoFiles(WorkspaceServer& server) {
       },
       Access::Public);
 
+  const auto uploads = std::make_shared<IdempotentReplies>();
   server.route("POST", QStringLiteral("/api/v1/chat/conversations/{id}/image"),
-               formEcho(QStringLiteral("image"), QStringLiteral("conversation")));
+               formEcho(QStringLiteral("image"), QStringLiteral("conversation"), uploads));
   server.route("POST", QStringLiteral("/api/v1/me/expense-claims/{claim}/lines/{line}/receipt"),
-               formEcho(QStringLiteral("receipt"), QStringLiteral("line")));
+               formEcho(QStringLiteral("receipt"), QStringLiteral("line"), uploads));
   server.route("POST", QStringLiteral("/api/v1/projects/tasks/{id}/comment"),
-               formEcho(QString(), QStringLiteral("task")));
+               formEcho(QString(), QStringLiteral("task"), uploads));
 }
 
 }  // namespace kivo::workspace

@@ -15,6 +15,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoImpersonation(server);
   installDemoImages(server);
   installDemoPeople(server);
+  installDemoPreferences(server);
 }
 
 }  // namespace kivo::workspace

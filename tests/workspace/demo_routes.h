@@ -63,4 +63,11 @@ void installDemoImages(WorkspaceServer& server);
 // GET /api/v1/people/{id}/card, POST /api/v1/chat/conversations/direct.
 void installDemoPeople(WorkspaceServer& server);
 
+// PUT /api/v1/me/preferences/desktop: stores {"nav_order", "nav_hidden"
+// (lists of texts; absent or null: empty), "start_page" (a text or null)} as
+// the user's "preferences" → "desktop" and answers {"preferences":
+// {"desktop": ...}}; 422 for any other shape. A repeated Idempotency-Key
+// gets the first answer again (demo_idempotency.h).
+void installDemoPreferences(WorkspaceServer& server);
+
 }  // namespace kivo::workspace

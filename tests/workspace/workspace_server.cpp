@@ -479,7 +479,13 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
       {QStringLiteral("gates"), QJsonArray::fromStringList(u->gates)},
       {QStringLiteral("organisation"), QJsonObject{{QStringLiteral("name"), m_demo.organisation}}},
   };
-  if (m_demo.sendModules) me.insert(QStringLiteral("modules"), QJsonArray::fromStringList(m_demo.modules));
+  if (u->modules) {
+    me.insert(QStringLiteral("modules"), QJsonArray::fromStringList(*u->modules));
+  } else if (m_demo.sendModules) {
+    me.insert(QStringLiteral("modules"), QJsonArray::fromStringList(m_demo.modules));
+  }
+  if (u->desktopPreferences)
+    me.insert(QStringLiteral("preferences"), QJsonObject{{QStringLiteral("desktop"), *u->desktopPreferences}});
   if (!m_demo.brand.isEmpty()) me.insert(QStringLiteral("brand"), m_demo.brand);
   return me;
 }

@@ -3,6 +3,7 @@
 //   kivo-gallery [--page N] [--width PX] [--text-scale SCALE] [--screenshot PATH]
 //   (PATH: grab the window and quit)
 #include "gallery_media.h"
+#include "gallery_navigation.h"
 #include "gallery_pages.h"
 #include "core/api/json_values.h"
 #include "ui/text/code_block.h"
@@ -511,6 +512,9 @@ QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator
     h->addWidget(codeBlocksColumn(), 1);
   } else if (page == 6) {
     h->addWidget(kivo::gallery::mediaPage(workspace, token));
+  } else if (page == 7) {
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(navigationGallerySide(windowWidth < 1280));
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(wrappingColumn());
@@ -535,7 +539,8 @@ int main(int argc, char** argv) {
   QCommandLineOption pageOption(QStringLiteral("page"),
                                 QStringLiteral("1: controls and containers; 2: data views, wrapping texts and a dialog; 3: page frames "
                                                "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
-                                               "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media."),
+                                               "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media; "
+                                               "7: app navigators, page bars, breadcrumbs and a modal page."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),

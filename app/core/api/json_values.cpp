@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/json.h"
 
+#include <QCborArray>
 #include <limits>
 #include <map>
 
@@ -51,6 +52,15 @@ int digitValue(QChar c, bool hex) {
 QCborMap JsonValues::obj(const QCborMap& map, const QString& key) { return api::object(map.value(key)); }
 
 QList<QCborMap> JsonValues::list(const QCborMap& map, const QString& key) { return api::rows(map.value(key)); }
+
+QStringList JsonValues::texts(const QCborMap& map, const QString& key) {
+  QStringList out;
+  const QCborValue value = map.value(key);
+  if (!value.isArray()) return out;
+  for (const QCborValue& item : value.toArray())
+    if (item.isString()) out.append(item.toString());
+  return out;
+}
 
 QString JsonValues::text(const QCborMap& map, const QString& key, const QString& fallback) {
   const QCborValue value = map.value(key);

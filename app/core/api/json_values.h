@@ -7,6 +7,7 @@
 #include <QCborValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -33,6 +34,9 @@ struct KIVO_APP_EXPORT JsonValues {
   static QCborMap obj(const QCborMap& map, const QString& key);
   // `api::rows` of the value under `key`.
   static QList<QCborMap> list(const QCborMap& map, const QString& key);
+  // The text items of the list under `key`, in order (other items skipped:
+  // a number is no name); empty when the value is not a list.
+  static QStringList texts(const QCborMap& map, const QString& key);
   // The text form of the value under `key` (see `textOf`), or `fallback`
   // when the key is missing or holds null.
   static QString text(const QCborMap& map, const QString& key, const QString& fallback = QString());

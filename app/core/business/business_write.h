@@ -23,8 +23,13 @@ namespace kivo {
 
 class ApiClient;
 
+// A constructor rather than a plain aggregate, so that callers may brace
+// the options inside a co_await expression: GCC 12 destroys a braced
+// aggregate with default member values made there twice.
 struct BusinessWriteOptions {
-  QString method = QStringLiteral("POST");
+  BusinessWriteOptions(QString method = QStringLiteral("POST"), QCborMap body = {})
+      : method(std::move(method)), body(std::move(body)) {}
+  QString method;
   // Always sent, also with DELETE: a write without one sends {}.
   QCborMap body;
   // An id the caller keeps itself (a write persisted across restarts): sent

@@ -36,6 +36,12 @@ void AppNavigationScope::setPaneActive(bool active) {
   Q_EMIT changed();
 }
 
+void AppNavigationScope::setHostVisible(bool visible) {
+  if (hostVisible_ == visible) return;
+  hostVisible_ = visible;
+  Q_EMIT changed();
+}
+
 AppForegroundScope::AppForegroundScope(QWidget* child, QWidget* parent) : QWidget(parent) {
   fillAppNavigationScope(this, child);
 }

@@ -6,24 +6,46 @@
 // app_navigation::appPageVisible and listen to the scopes' changed().
 #include "app_export.h"
 
+#include <QCborMap>
 #include <QWidget>
+#include <functional>
 
 namespace kivo::ui {
 
 class KIVO_APP_EXPORT AppNavigationScope : public QWidget {
   Q_OBJECT
  public:
+  // Opens a conversation record in the shell's chat (at a message when the
+  // id is not empty).
+  using ChatOpener = std::function<void(const QCborMap& conversation, const QString& messageId)>;
+  // What the pages below may ask of the shell that holds them.
+  struct Callbacks {
+    // Leave the app's root page and go back (the home shell's backToApp).
+    std::function<void()> backToApp;
+    ChatOpener openForwardedChat;
+    ChatOpener openChatAtMessage;
+  };
+
   explicit AppNavigationScope(QWidget* child = nullptr, QWidget* parent = nullptr);
   // The nearest scope above `widget` (or `widget` itself), or null.
   static AppNavigationScope* maybeOf(const QWidget* widget);
 
-  // The page's app is the current one and its pane is the active one.
-  bool isActive() const { return appCurrent_ && paneActive_; }
+  // The page's app is the current one, its pane is the active one and the
+  // route hosting its navigator is the top-most one.
+  bool isActive() const { return appCurrent_ && paneActive_ && hostVisible_; }
   bool appCurrent() const { return appCurrent_; }
   bool paneActive() const { return paneActive_; }
+  bool hostVisible() const { return hostVisible_; }
   void setAppCurrent(bool current);
   void setPaneActive(bool active);
+  // Whether the route that hosts the app's navigator is the top-most one of
+  // its own navigator (and the enclosing scope's host is visible).
+  void setHostVisible(bool visible);
   QWidget* child() const { return child_; }
+
+  // Read when called; replacing them tells nobody.
+  const Callbacks& callbacks() const { return callbacks_; }
+  void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
 
  Q_SIGNALS:
   void changed();
@@ -32,6 +54,8 @@ class KIVO_APP_EXPORT AppNavigationScope : public QWidget {
   QWidget* child_;
   bool appCurrent_ = true;
   bool paneActive_ = true;
+  bool hostVisible_ = true;
+  Callbacks callbacks_;
 };
 
 class KIVO_APP_EXPORT AppForegroundScope : public QWidget {

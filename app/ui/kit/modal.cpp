@@ -71,17 +71,18 @@ KivoModal::KivoModal(Params params, QWidget* parent) : KitWidget(parent) {
   auto* column = new QVBoxLayout(frame_);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  auto* header = new QWidget(frame_);
-  auto* headerRow = new QHBoxLayout(header);
+  header_ = new QWidget(frame_);
+  auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(16, 12, 16, 12);
   headerRow->setSpacing(12);
-  title_ = new Label({}, header);
+  title_ = new Label({}, header_);
   title_->setWordWrap(true);
-  close_ = new KitIconButton({QStringLiteral("close"), QStringLiteral("common.close"), {}}, header);
+  close_ = new KitIconButton({QStringLiteral("close"), QStringLiteral("common.close"), {}}, header_);
   headerRow->addWidget(title_, 1);
   headerRow->addWidget(close_, 0, Qt::AlignTop);
-  column->addWidget(header);
-  column->addWidget(new KitDivider(0, 1.0, frame_));
+  column->addWidget(header_);
+  headerDivider_ = new KitDivider(0, 1.0, frame_);
+  column->addWidget(headerDivider_);
   scroll_ = new QScrollArea(frame_);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
@@ -102,6 +103,9 @@ KivoModal::KivoModal(Params params, QWidget* parent) : KitWidget(parent) {
 
 void KivoModal::setParams(const Params& params) {
   title_->setText(params.title);
+  // No title, no header: an alert is its question and its actions.
+  header_->setVisible(!params.title.isEmpty());
+  headerDivider_->setVisible(!params.title.isEmpty());
   if (params.body != params_.body) {
     if (auto* old = scroll_->takeWidget(); old && old != params.body) {
       // The body sits in a padded holder.
@@ -156,13 +160,16 @@ int KivoModal::availableHeight() const {
 
 int KivoModal::heightForWidth(int width) const {
   const int inner = width - 2 * kModalMargin - 2;
-  const int header = frame_->layout()->itemAt(0)->widget()->heightForWidth(inner);
-  const int headerH = header > 0 ? header : frame_->layout()->itemAt(0)->sizeHint().height();
+  int headerH = 0;
+  if (!params_.title.isEmpty()) {
+    const int header = header_->heightForWidth(inner);
+    headerH = (header > 0 ? header : header_->sizeHint().height()) + 1;  // and its divider
+  }
   int body = 0;
   if (QWidget* holder = scroll_->widget())
     body = holder->hasHeightForWidth() ? holder->heightForWidth(inner) : holder->sizeHint().height();
   const int footer = params_.actions.isEmpty() ? 0 : actions_->heightForWidth(inner);
-  int frame = 2 + headerH + 1 + body + footer;
+  int frame = 2 + headerH + body + footer;
   frame = std::min(frame, int(availableHeight() * 0.9));
   return frame + 2 * kModalMargin;
 }

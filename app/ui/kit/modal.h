@@ -22,7 +22,7 @@ class KIVO_APP_EXPORT KivoModal : public KitWidget {
   Q_OBJECT
  public:
   struct Params {
-    QString title;
+    QString title;  // empty: no header (title, close button, divider)
     QWidget* body = nullptr;   // owned by the modal
     QList<QWidget*> actions;  // owned by the modal; empty = no footer
     qreal width = 560;
@@ -71,6 +71,8 @@ class KIVO_APP_EXPORT KivoModal : public KitWidget {
   Params params_;
   int busyCount_ = 0;
   QWidget* frame_;
+  QWidget* header_;
+  QWidget* headerDivider_;
   Label* title_;
   KitIconButton* close_;
   QScrollArea* scroll_;

@@ -182,7 +182,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     Route* top = current();
     if (top && top->content() == watched) {
-      maybePop();
+      if (top->barrierDismissible) maybePop();
       return true;
     }
   }

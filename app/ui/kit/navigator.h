@@ -32,7 +32,8 @@ class KIVO_APP_EXPORT Route : public QObject {
   // Still on a navigator's stack.
   bool isActive() const { return navigator_ != nullptr; }
 
-  // Dialogs: the barrier's colour and whether a tap on it asks to close.
+  // Dialogs: the barrier's colour and whether a tap on it (or Escape) asks
+  // to close.
   QColor barrierColor = QColor::fromRgba(0x8A000000);
   bool barrierDismissible = true;
   // Asked before a close that the user requested (close button, Escape, the

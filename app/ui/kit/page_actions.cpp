@@ -1,5 +1,6 @@
 #include "ui/kit/page_actions.h"
 
+#include "ui/kit/app_navigation.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/scope.h"
 
@@ -85,7 +86,11 @@ bool uncovered(const Route* route) {
 
 ShellTitleController::Visible visibleWhileUncovered(const QWidget* widget) {
   QPointer<const QWidget> guard(widget);
-  return [guard] { return guard && uncovered(Navigator::routeOf(guard)); };
+  return [guard] {
+    if (!guard) return false;
+    const AppNavigationScope* app = AppNavigationScope::maybeOf(guard);
+    return (!app || app->appCurrent()) && uncovered(Navigator::routeOf(guard));
+  };
 }
 
 }  // namespace shell
@@ -134,11 +139,18 @@ void ShellRegistration::scheduleRegistration() {
 }
 
 void ShellRegistration::watchNavigator() {
+  // Pages pushed over or popped from this page, and its app coming to the
+  // front or going to the back, change its visibility.
+  AppNavigationScope* app = AppNavigationScope::maybeOf(this);
+  if (app != appScope_) {
+    disconnect(appScopeConnection_);
+    appScope_ = app;
+    if (app) appScopeConnection_ = connect(app, &AppNavigationScope::changed, this, [this] { scheduleRegistration(); });
+  }
   Navigator* nav = Navigator::of(this);
   if (nav == navigator_) return;
   disconnect(navigatorConnection_);
   navigator_ = nav;
-  // Pages pushed over or popped from this page change its visibility.
   if (nav) navigatorConnection_ = connect(nav, &Navigator::routesChanged, this, [this] { scheduleRegistration(); });
 }
 

@@ -28,16 +28,6 @@ struct KIVO_APP_EXPORT ShellCrumb {
   std::function<void()> onPressed;
 };
 
-// The title a page shows in the shell's top bar.
-struct KIVO_APP_EXPORT ShellTitle {
-  QString text;
-  // Shown as a breadcrumb trail: the ancestors, then `text`.
-  bool breadcrumbs = false;
-  QList<ShellCrumb> ancestors;
-  // A plain text title (what a page's unique heading compares with).
-  bool isPlainText() const { return !breadcrumbs; }
-};
-
 // One action for the shell's top bar.
 struct KIVO_APP_EXPORT ShellAction {
   enum class Kind { Add, Icon };
@@ -47,6 +37,18 @@ struct KIVO_APP_EXPORT ShellAction {
   std::optional<qreal> iconSize;
   QString key;    // object name of the control it stands for
   std::function<void()> onPressed;
+};
+
+// The title a page shows in the shell's top bar.
+struct KIVO_APP_EXPORT ShellTitle {
+  QString text;
+  // Shown as a breadcrumb trail: the ancestors, then `text`.
+  bool breadcrumbs = false;
+  QList<ShellCrumb> ancestors;
+  // The control before the title (a page's back button), if any.
+  std::optional<ShellAction> leading;
+  // A plain text title (what a page's unique heading compares with).
+  bool isPlainText() const { return !breadcrumbs; }
 };
 
 class KIVO_APP_EXPORT ShellTitleController : public QObject {
@@ -106,8 +108,9 @@ namespace shell {
 // True when there is no route, or the route is the current one, or it is a
 // page with no other page above it (a dialog over a page leaves it uncovered).
 KIVO_APP_EXPORT bool uncovered(const Route* route);
-// The visibility test of a registration made by `widget`: still alive and
-// its route uncovered.
+// The visibility test of a registration made by `widget`: still alive, its
+// app the current one (the nearest AppNavigationScope's appCurrent) and its
+// route uncovered.
 KIVO_APP_EXPORT ShellTitleController::Visible visibleWhileUncovered(const QWidget* widget);
 }  // namespace shell
 
@@ -131,6 +134,8 @@ class KIVO_APP_EXPORT ShellRegistration : public KitWidget {
   QPointer<ShellTitleController> controller_;
   QPointer<QObject> navigator_;
   QMetaObject::Connection navigatorConnection_;
+  QPointer<QObject> appScope_;
+  QMetaObject::Connection appScopeConnection_;
   bool pending_ = false;
 };
 

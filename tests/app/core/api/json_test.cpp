@@ -187,6 +187,14 @@ TEST(JsonReaders, ObjectAndRowsCopyOrGiveEmpty) {
   EXPECT_TRUE(JsonValues::list(holder, "s").isEmpty());
 }
 
+TEST(JsonReaders, TextsKeepOnlyTheTextItemsOfAList) {
+  const QCborMap m = mapOf(R"({"l":["a",1,null,"b",["c"],"a"],"s":"a","o":{"a":"b"}})");
+  EXPECT_EQ(JsonValues::texts(m, "l"), QStringList({"a", "b", "a"}));
+  EXPECT_TRUE(JsonValues::texts(m, "s").isEmpty());
+  EXPECT_TRUE(JsonValues::texts(m, "o").isEmpty());
+  EXPECT_TRUE(JsonValues::texts(m, "missing").isEmpty());
+}
+
 TEST(JsonReaders, TextIsTheValuesTextFormOrTheFallback) {
   const QCborMap m = mapOf(
       R"({"s":"hi","empty":"","n":12,"neg":-3,"r":3.0,"f":0.5,"t":true,"no":false,"null":null,"l":[1,"a"],"o":{"a":1.0}})");

@@ -26,7 +26,7 @@ class BusinessWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.listen());
-    for (const QByteArray method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE")}) {
+    for (const QByteArray& method : {QByteArrayLiteral("POST"), QByteArrayLiteral("PUT"), QByteArrayLiteral("DELETE")}) {
       server.route(method, QStringLiteral("/api/v1/things/{id}"), [](const Request& r) {
         return Reply::json(200, QJsonObject{{QStringLiteral("id"), r.paramInt(QStringLiteral("id"))}});
       });

@@ -53,6 +53,19 @@ TEST_F(ModalTest, FrameWithoutActionsHasNoFooter) {
   EXPECT_EQ(modal.sizeHint().width(), 560 + 32);
 }
 
+TEST_F(ModalTest, WithoutATitleThereIsNoHeader) {
+  auto* body = new QWidget;
+  body->setMinimumHeight(40);
+  KivoModal titled({QStringLiteral("Desk"), body, {}, 400, false});
+  const int titledHeight = titled.heightForWidth(432);
+  titled.setParams({QString(), body, {}, 400, false});
+  EXPECT_FALSE(titled.closeButton()->isVisibleTo(&titled));
+  EXPECT_LT(titled.heightForWidth(432), titledHeight);
+  titled.setParams({QStringLiteral("Desk"), body, {}, 400, false});
+  EXPECT_TRUE(titled.closeButton()->isVisibleTo(&titled));
+  EXPECT_EQ(titled.heightForWidth(432), titledHeight);
+}
+
 TEST_F(ModalTest, BusyRefusesEveryCloseUntilCleared) {
   QVariant result = QStringLiteral("unset");
   bool done = false;
