@@ -248,6 +248,10 @@ Reply DemoChat::inbox(const Request& request) const {
     if (c.members.contains(request.userId)) mine.append(c);
   std::stable_sort(mine.begin(), mine.end(), demoChatInboxBefore);
   const QString cursor = QStringLiteral("c%1").arg(m_counter);
+  // The rail's chat badge reads the total; a delta carries it too, for the
+  // conversations it leaves out count as well.
+  qint64 unreadTotal = 0;
+  for (const DemoConversation& c : mine) unreadTotal += c.unread;
   if (request.hasQuery(QStringLiteral("changed_since"))) {
     const QString since = request.query(QStringLiteral("changed_since"));
     bool ok = false;
@@ -263,11 +267,21 @@ Reply DemoChat::inbox(const Request& request) const {
     return Reply::json(QJsonObject{{QStringLiteral("conversations"), changed},
                                    {QStringLiteral("ids"), ids},
                                    {QStringLiteral("delta"), true},
-                                   {QStringLiteral("cursor"), cursor}});
+                                   {QStringLiteral("cursor"), cursor},
+                                   {QStringLiteral("unread_total"), unreadTotal}});
   }
   QJsonArray all;
   for (const DemoConversation& c : mine) all.append(conversationJson(c));
-  return Reply::json(QJsonObject{{QStringLiteral("conversations"), all}, {QStringLiteral("cursor"), cursor}});
+  return Reply::json(QJsonObject{{QStringLiteral("conversations"), all},
+                                 {QStringLiteral("cursor"), cursor},
+                                 {QStringLiteral("unread_total"), unreadTotal}});
+}
+
+Reply DemoChat::showConversation(const Request& request) const {
+  Reply refusal;
+  const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
+  if (!c) return refusal;
+  return Reply::json(QJsonObject{{QStringLiteral("conversation"), conversationJson(*c)}});
 }
 
 Reply DemoChat::listMessages(const Request& request) const {
@@ -388,6 +402,8 @@ void installDemoChat(WorkspaceServer& server) {
   auto gone = [] { return Reply::error(503, QStringLiteral("Chat is not available.")); };
   server.route("GET", QStringLiteral("/api/v1/chat/conversations"),
                [chat, gone](const Request& r) { return chat ? chat->inbox(r) : gone(); });
+  server.route("GET", QStringLiteral("/api/v1/chat/conversations/{id}"),
+               [chat, gone](const Request& r) { return chat ? chat->showConversation(r) : gone(); });
   server.route("GET", QStringLiteral("/api/v1/chat/conversations/{id}/messages"),
                [chat, gone](const Request& r) { return chat ? chat->listMessages(r) : gone(); });
   server.route("GET", QStringLiteral("/api/v1/chat/conversations/{id}/changes"),

@@ -8,9 +8,12 @@
 // Routes (installDemoChat); every one needs a member of the conversation
 // (403 otherwise, 404 for an unknown one):
 //   GET  /api/v1/chat/conversations                 the inbox: the user's
-//        conversations ("conversations", "cursor"); with "changed_since" (a
-//        cursor of an earlier reply) only those changed since, "ids" (every
-//        id the user still has), "delta": true and a new "cursor"
+//        conversations ("conversations", "cursor", "unread_total": the sum of
+//        their "unread"); with "changed_since" (a cursor of an earlier reply)
+//        only those changed since, "ids" (every id the user still has),
+//        "delta": true, a new "cursor" and the "unread_total" of them all
+//   GET  /api/v1/chat/conversations/{id}            {"conversation": the
+//        conversation as the inbox lists it}; 404 once it is removed
 //   GET  /api/v1/chat/conversations/{id}/messages   the main timeline
 //        (top-level messages and replies also sent to it), oldest first:
 //        the newest "limit" (default 50), or with "after" the first "limit"
@@ -107,6 +110,7 @@ class DemoChat : public QObject {
   };
 
   Reply inbox(const Request& request) const;
+  Reply showConversation(const Request& request) const;
   Reply listMessages(const Request& request) const;
   Reply changes(const Request& request) const;
   Reply post(const Request& request, qint64 conversationId, qint64 parentId);

@@ -16,6 +16,8 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoImages(server);
   installDemoPeople(server);
   installDemoPreferences(server);
+  installDemoNotifications(server);
+  installDemoInfoChanges(server);
 }
 
 }  // namespace kivo::workspace

@@ -5,6 +5,7 @@
 // (demo_routes.cpp). Installers use only WorkspaceServer's public API and
 // keep any state of their own (pending challenges, ...) in their closures.
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 
 namespace kivo::workspace {
@@ -62,6 +63,21 @@ void installDemoImages(WorkspaceServer& server);
 
 // GET /api/v1/people/{id}/card, POST /api/v1/chat/conversations/direct.
 void installDemoPeople(WorkspaceServer& server);
+
+// The activity notifications (demo_notifications.h): the paged list, the
+// unread count, one notification, and marking one read or unread and all
+// read.
+void installDemoNotifications(WorkspaceServer& server);
+
+// GET /api/v1/me/info-changes: {"requests": the signed-in user's
+// profile-change requests (demoInfoChanges)}.
+void installDemoInfoChanges(WorkspaceServer& server);
+// A demo user's profile-change requests, newest first: ids user * 10 + 3
+// ("pending", may be withdrawn), + 2 ("reviewed": one item approved, one
+// rejected with a reason) and + 1 ("withdrawn"). Each has "id", "number",
+// "status", "submitted_at", "created_at", "can_withdraw" and "items"
+// ({"field", "status", "current", "proposed"[, "rejection_reason"]}).
+QJsonArray demoInfoChanges(qint64 userId);
 
 // PUT /api/v1/me/preferences/desktop: stores {"nav_order", "nav_hidden"
 // (lists of texts; absent or null: empty), "start_page" (a text or null)} as

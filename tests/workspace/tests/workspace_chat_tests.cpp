@@ -11,27 +11,13 @@ namespace {
 using testing::HttpCall;
 using testing::jsonBytes;
 
-class WorkspaceChat : public ::testing::Test {
+class WorkspaceChat : public testing::SignedInWorkspace {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.listen()) << qPrintable(server.errorString());
-    token = server.issueToken(1);
-  }
-
-  testing::HttpResult call(HttpCall c) {
-    if (c.token.isEmpty()) c.token = token;
-    return testing::send(nam, server.baseUrl(), c);
-  }
-
   QStringList bodies(const testing::HttpResult& list) {
     QStringList out;
     for (const auto& m : list.json().value("messages").toArray()) out << m.toObject().value("body").toString();
     return out;
   }
-
-  WorkspaceServer server;
-  QNetworkAccessManager nam;
-  QString token;
 };
 
 TEST_F(WorkspaceChat, TheSameKeyAnswersWithTheStoredMessageAndStoresOneCopy) {
@@ -158,6 +144,39 @@ TEST_F(WorkspaceChat, APostedMessageIsInTheListTheChangesFeedAndTheInboxDelta) {
   EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/14/messages"}).status, 403);
   EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/14/changes?after=0"}).status, 403);
   EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/99/messages"}).status, 404);
+}
+
+TEST_F(WorkspaceChat, OneConversationIsTheInboxEntryUntilItIsRemoved) {
+  const auto inbox = call({"GET", "/api/v1/chat/conversations"});
+  ASSERT_EQ(inbox.status, 200);
+  QJsonObject listed;
+  qint64 unreadSum = 0;
+  for (const auto& c : inbox.json().value("conversations").toArray()) {
+    unreadSum += c.toObject().value("unread").toInteger();
+    if (c.toObject().value("id").toInteger() == 12) listed = c.toObject();
+  }
+  ASSERT_FALSE(listed.isEmpty());
+  EXPECT_GT(inbox.json().value("unread_total").toInteger(), 0) << "the rail's chat badge has something to show";
+  EXPECT_EQ(inbox.json().value("unread_total").toInteger(), unreadSum);
+
+  const auto one = call({"GET", "/api/v1/chat/conversations/12"});
+  ASSERT_EQ(one.status, 200) << one.body.constData();
+  EXPECT_EQ(one.json().value("conversation").toObject(), listed);
+
+  // A delta carries the total of every conversation, changed or not.
+  const auto delta = call({"GET", "/api/v1/chat/conversations?changed_since=" + inbox.json().value("cursor").toString()});
+  EXPECT_TRUE(delta.json().value("conversations").toArray().isEmpty());
+  EXPECT_EQ(delta.json().value("unread_total").toInteger(), unreadSum);
+
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/14"}).status, 403) << "another user's conversation";
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/99"}).status, 404);
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/abc"}).status, 404);
+  EXPECT_EQ(call({"GET", "/api/v1/chat/conversations/12", {}, {}, "not-a-token"}).status, 401);
+
+  DemoChat::of(server)->removeConversation(12);
+  const auto removed = call({"GET", "/api/v1/chat/conversations/12"});
+  EXPECT_EQ(removed.status, 404);
+  EXPECT_EQ(removed.json().value("message").toString(), "Not found.");
 }
 
 TEST_F(WorkspaceChat, AfterStoreStoresTheMessageAndThenMisbehaves) {

@@ -63,6 +63,25 @@ inline HttpResult send(QNetworkAccessManager& nam, const QUrl& base, const HttpC
 
 inline QByteArray jsonBytes(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+// A demo server on loopback and a client signed in as Dana Demo (user 1):
+// `call` sends with her token unless the call carries its own.
+class SignedInWorkspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.listen()) << qPrintable(server.errorString());
+    token = server.issueToken(1);
+  }
+
+  HttpResult call(HttpCall c) {
+    if (c.token.isEmpty()) c.token = token;
+    return send(nam, server.baseUrl(), c);
+  }
+
+  WorkspaceServer server;
+  QNetworkAccessManager nam;
+  QString token;
+};
+
 // A WebSocket client that records every text frame it receives.
 class PusherClient {
  public:
