@@ -511,7 +511,10 @@ void ShellRail::paintEvent(QPaintEvent* event) {
     p.setClipPath(clip, Qt::IntersectClip);
     // The mark's tile fills the square so that the rail's own corners show.
     const int inset = kLogoSize / 32;
-    p.drawPixmap(logo.adjusted(-inset, -inset, inset, inset), productMarkPixmap(kLogoSize + 2 * inset, devicePixelRatioF()));
+    const qreal dpr = devicePixelRatioF();
+    if (logoPixmap_.isNull() || logoPixmap_.devicePixelRatio() != dpr)
+      logoPixmap_ = productMarkPixmap(kLogoSize + 2 * inset, dpr);
+    p.drawPixmap(logo.adjusted(-inset, -inset, inset, inset), logoPixmap_);
     p.restore();
     if (focused == 0) paintFocusRing(&p, QRectF(logo).adjusted(-5, -5, 5, 5));
   }

@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -166,6 +167,7 @@ class KIVO_APP_EXPORT ShellRail : public KitWidget {
   QPoint pressPos_;
   bool pressMoved_ = false;
   Drag drag_;
+  QPixmap logoPixmap_;  // the product mark at the last device pixel ratio
 };
 
 }  // namespace kivo::ui

@@ -270,7 +270,7 @@ TEST_F(ShellRailTest, AssistiveTechnologyAndKeyboardReachEveryEntry) {
   QTest::keyClick(&rail, Qt::Key_Space);
   EXPECT_EQ(taps, QStringList({QStringLiteral("sidebar-rail-c"), QStringLiteral("rail-workspace")}));
   // The menu key opens the focused entry's menu at its middle.
-  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint());
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), rail.mapToGlobal(QPoint()));
   QApplication::sendEvent(&rail, &menuKey);
   ASSERT_EQ(menus.size(), 1);
   EXPECT_EQ(menus.first(), rail.mapToGlobal(rail.itemRect(QStringLiteral("rail-workspace")).center()));
