@@ -540,7 +540,7 @@ int main(int argc, char** argv) {
                                 QStringLiteral("1: controls and containers; 2: data views, wrapping texts and a dialog; 3: page frames "
                                                "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
                                                "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media; "
-                                               "7: app navigators, page bars, breadcrumbs and a modal page."),
+                                               "7: the rail, app navigators, page bars, breadcrumbs and a modal page."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),

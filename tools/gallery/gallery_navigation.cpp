@@ -1,5 +1,7 @@
 #include "gallery_navigation.h"
 
+#include "core/app_hub/workspace_app.h"
+#include "core/i18n/text.h"
 #include "ui/kit/add_action.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
@@ -10,6 +12,7 @@
 #include "ui/shell/modal_page.h"
 #include "ui/shell/page_bar.h"
 #include "ui/shell/persistent_app_navigator.h"
+#include "ui/shell/shell_rail.h"
 #include "ui/shell/shell_title_bar.h"
 
 #include <QPointer>
@@ -76,6 +79,34 @@ QWidget* shellColumn() {
   return column;
 }
 
+// The wide shell's rail: the default sidebar apps (the list overflows and
+// fades), the projects app selected, badges of 3 and 120 (shown "99+").
+ShellRail* galleryRail() {
+  auto* rail = new ShellRail;
+  QList<RailItem> sidebar;
+  for (const QString& id : kivo::workspace_apps::sidebarDefaults()) {
+    RailItem item;
+    item.appId = id;
+    item.icon = kivo::app_hub::workspaceAppIcon(id);
+    item.title = kivo::i18n::text(kivo::app_hub::workspaceAppTitleKey(id));
+    item.selected = id == QLatin1String("projects");
+    if (id == QLatin1String("chat")) {
+      item.badgeLabel = QStringLiteral("Messages");
+      item.count = 3;
+    } else if (id == QLatin1String("mail")) {
+      item.count = 120;
+    }
+    sidebar.append(item);
+  }
+  RailItem workspace;
+  workspace.page = 1;
+  workspace.icon = kivo::app_hub::defaultAppIcon();
+  workspace.title = kivo::i18n::text(QStringLiteral("tabs.workspace"));
+  workspace.badgeLabel = QStringLiteral("Workspace");
+  rail->setItems(sidebar, workspace);
+  return rail;
+}
+
 // Outside the shell: a sub-page with a trail and actions, and a modal page.
 QWidget* outsideColumn() {
   auto* nav = new Navigator;
@@ -107,6 +138,7 @@ QWidget* navigationGallerySide(bool narrow) {
   auto* h = new QHBoxLayout(side);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(1);
+  h->addWidget(galleryRail());
   h->addWidget(shellColumn(), 1);
   if (!narrow) h->addWidget(outsideColumn(), 1);
   return side;

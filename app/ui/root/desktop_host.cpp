@@ -4,6 +4,7 @@
 #include "core/api/json_values.h"
 #include "core/i18n/translations.h"
 #include "core/storage/store.h"
+#include "ui/theme/product_mark.h"
 
 #include <kivo/channel.h>
 #include <kivo/clock.h>
@@ -13,10 +14,9 @@
 #include <QCborMap>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -41,24 +41,6 @@ namespace kivo::ui {
 namespace desktop_host_detail {
 
 const QString kProduct = QStringLiteral("Kivo");
-
-// The product mark for the tray: a terracotta tile with a white "K".
-QIcon productMark() {
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC1, 0x5B, 0x47));
-  p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-  QFont font = p.font();
-  font.setPixelSize(40);
-  font.setWeight(QFont::DemiBold);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("K"));
-  return QIcon(pixmap);
-}
 
 QCborMap productArgument() {
   QCborMap args;
@@ -135,7 +117,7 @@ void DesktopHost::afterFirstFrame() {
   Q_EMIT firstFrameShown();
   // The product mark is drawn with the app's typeface, and the platform may
   // answer the tray question over D-Bus: neither holds up the first frame.
-  const QIcon mark = desktop_host_detail::productMark();
+  const QIcon mark = productMark();
   if (window_) window_->setWindowIcon(mark);
   if (options_.tray) setUpTray(mark);
   // The start-at-login state arrives later; the tray menu is rebuilt then.
