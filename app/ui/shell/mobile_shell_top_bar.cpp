@@ -46,6 +46,8 @@ void MobileShellTopBar::setParams(Params params) {
     session_ = params_.session;
     delete search_;
     search_ = shell_top_bar::searchButton(params_.session, true);
+    // The compact search is an icon: it never takes the title's room.
+    search_->setMaximumWidth(48);
     row_->insertWidget(row_->indexOf(notifications_), search_, 0, Qt::AlignVCenter);
   }
   // Below an app's root the bar keeps its room for the title.

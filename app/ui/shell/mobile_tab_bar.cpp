@@ -79,7 +79,7 @@ class Tab : public KitControl {
     const QRectF icon((width() - iconSize) / 2, top, iconSize, iconSize);
     const QString glyph = id_ == kMore ? QStringLiteral("more_horiz") : app_hub::workspaceAppIcon(id_);
     icons::paint(&p, icon, glyph, iconSize, colour);
-    shell_badge::paint(&p, icon, count_, t);
+    shell_badge::paint(&p, icon, count_, t, rect());
     p.setFont(font);
     p.setPen(colour);
     const QRect text(2, int(icon.bottom() + 4), width() - 4, fm.height());

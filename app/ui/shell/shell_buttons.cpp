@@ -18,7 +18,7 @@ QString text(qint64 count) {
   return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
-void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& theme) {
+void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& theme, const QRectF& bounds) {
   const QString label = text(count);
   if (label.isEmpty()) return;
   painter->save();
@@ -29,7 +29,8 @@ void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& the
   const QFontMetricsF fm(font);
   const qreal h = 15;
   const qreal w = std::max(h, fm.horizontalAdvance(label) + 8);
-  const QRectF box(icon.right() - w / 2 + 2, icon.top() - 4, w, h);
+  const qreal x = std::min(icon.right() - w / 2 + 2, bounds.right() - w - 1);
+  const QRectF box(x, std::max(bounds.top() + 1, icon.top() - 4), w, h);
   painter->setPen(QPen(theme.scheme.surface, 1.5));
   painter->setBrush(theme.scheme.error);
   painter->drawRoundedRect(box, h / 2, h / 2);
@@ -74,7 +75,7 @@ void ShellNotificationButton::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const qreal s = t.iconSize;
   const QRectF icon(QPointF((width() - s) / 2, (height() - s) / 2), QSizeF(s, s));
-  shell_badge::paint(&p, icon, params_.count, t);
+  shell_badge::paint(&p, icon, params_.count, t, rect());
 }
 
 // ---- ShellAccountButton ----

@@ -25,8 +25,9 @@ namespace shell_badge {
 // The badge text of a count: empty at 0 or less (no badge), the count up to
 // 99, "99+" above.
 KIVO_APP_EXPORT QString text(qint64 count);
-// Draws the badge of `count` over the top right corner of `icon`.
-KIVO_APP_EXPORT void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& theme);
+// Draws the badge of `count` over the top right corner of `icon`, kept
+// inside `bounds` (the painted widget's rectangle).
+KIVO_APP_EXPORT void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& theme, const QRectF& bounds);
 }  // namespace shell_badge
 
 class KIVO_APP_EXPORT ShellNotificationButton : public KitIconButton {

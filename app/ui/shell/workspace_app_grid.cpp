@@ -27,8 +27,15 @@ class TileDelegate : public QStyledItemDelegate {
     const bool grid = view_->viewMode() == QListView::IconMode;
     const bool hover = option.state & QStyle::State_MouseOver;
     const bool focus = (option.state & QStyle::State_HasFocus) && view_->hasFocus();
-    const QRectF cell = QRectF(option.rect).adjusted(grid ? kGap / 2.0 : 0, grid ? kGap / 2.0 : 2, grid ? -kGap / 2.0 : 0,
-                                                     grid ? -kGap / 2.0 : -2);
+    QRectF cell = QRectF(option.rect).adjusted(0, 2, 0, -2);
+    if (grid) {
+      // Gaps only between tiles, so the outer tiles line up with the page's
+      // other content: each tile is (width - gaps) / columns wide.
+      const int cols = std::max(1, view_->columns());
+      const qreal tile = (view_->viewport()->width() - qreal(kGap) * (cols - 1)) / cols;
+      const int column = index.row() % cols;
+      cell = QRectF(column * (tile + kGap), option.rect.top(), tile, option.rect.height() - kGap);
+    }
     QPainterPath shape;
     shape.addRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p->fillPath(shape, hover ? t.scheme.surfaceContainerHigh : t.scheme.surfaceContainerLow);

@@ -138,6 +138,7 @@ void WorkspaceHomePage::build() {
   welcome_ = makeWelcome();
   appsTitle_ = new Label;
   appsTitle_->setObjectName(QStringLiteral("workspace-apps-title"));
+  appsTitle_->setContentsMargins(0, 8, 0, 2);
   grid_ = new WorkspaceAppGrid({{}, params_.wide, {}});
 
   if (params_.wide) {
@@ -171,7 +172,6 @@ void WorkspaceHomePage::build() {
     list->setContentsMargins(24, 20, 24, 24);
     list->setSpacing(12);
     list->addWidget(welcome_);
-    list->addSpacing(8);
     list->addWidget(appsTitle_);
     list->addWidget(grid_);
     list->addStretch(1);

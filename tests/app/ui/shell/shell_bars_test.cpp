@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
@@ -363,6 +364,61 @@ TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
   ASSERT_FALSE(mail.isEmpty());
   click(page->grid()->viewport(), mail.center());
   EXPECT_EQ(opened.last(), "mail");
+}
+
+// Not a check: renders the bars, the tab bar, the sheet and the workspace
+// page at text scale 1 and 1.5 into $KIVO_SHOT_DIR for a look
+// (--gtest_also_run_disabled_tests).
+TEST_F(ShellBarsTest, DISABLED_Screenshots) {
+  const QString dir = qEnvironmentVariable("KIVO_SHOT_DIR", QStringLiteral("/tmp"));
+  ShellTitleController titles;
+  for (const double scale : {1.0, 1.5}) {
+    LayoutEnvironment::instance()->setTextScale(scale);
+    const QString suffix = QStringLiteral("-%1.png").arg(scale);
+    window.resize(1000, 760);
+    nav->setGeometry(window.rect());
+    auto* column = new QWidget(host);
+    column->setGeometry(0, 0, 1000, 760);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new ShellTopBar({session.get(), &titles, QStringLiteral("Workspace"), 120, recording()}));
+    WorkspaceHomePage::Params p;
+    p.session = session.get();
+    p.clock = &clock;
+    p.onAccounts = [] {};
+    v->addWidget(new WorkspaceHomePage(p), 1);
+    column->show();
+    settle();
+    window.grab().save(dir + "/shell-wide" + suffix);
+    delete column;
+
+    window.resize(390, 760);
+    nav->setGeometry(window.rect());
+    column = new QWidget(host);
+    column->setGeometry(0, 0, 390, 760);
+    v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new MobileShellTopBar({&titles, QStringLiteral("Workspace"), {}, recording(), 3, session.get()}));
+    p.wide = false;
+    v->addWidget(new WorkspaceHomePage(p), 1);
+    MobileTabBar::Params tabs;
+    tabs.activeApp = QStringLiteral("approvals");
+    tabs.chatUnread = 120;
+    tabs.mailUnread = 4;
+    tabs.approvals = 2;
+    v->addWidget(new MobileTabBar(tabs));
+    column->show();
+    settle();
+    window.grab().save(dir + "/shell-compact" + suffix);
+    auto sheet = showMobileShellMore(host, {session.get(), recording(), 7});
+    settle();
+    window.grab().save(dir + "/shell-more" + suffix);
+    nav->pop();
+    settle();
+    delete column;
+  }
 }
 
 }  // namespace
