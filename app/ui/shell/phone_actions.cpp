@@ -42,6 +42,7 @@ void KivoMenuButton::openMenu() {
     o.value = i;
     o.key = items_[i].key;
     o.label = items_[i].label;
+    o.meta = items_[i].meta;
     o.disabled = !items_[i].enabled;
     options.append(o);
   }

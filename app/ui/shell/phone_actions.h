@@ -27,6 +27,7 @@ class KIVO_APP_EXPORT KivoMenuButton : public KitIconButton {
     QString label;  // shown on one line, elided
     bool enabled = true;
     std::function<void()> onSelected;
+    QString meta;  // secondary text at the row's end
   };
   struct Params {
     QString icon = QStringLiteral("more_vert");

@@ -1,6 +1,7 @@
 #include "ui/shell/shell_title_bar.h"
 
 #include "core/i18n/text.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/page_actions.h"
 
@@ -9,27 +10,47 @@
 
 namespace kivo::ui {
 
+namespace shell_title_bar_detail {
+// What a control shows; a change of any part rebuilds the controls.
+QString signature(const ShellAction& a) {
+  return QString::number(int(a.kind)) + QLatin1Char('|') + a.key + QLatin1Char('|') + a.icon + QLatin1Char('|') +
+         a.label + QLatin1Char('|') + QString::number(a.iconSize.value_or(-1));
+}
+}  // namespace shell_title_bar_detail
+
 ShellTitleBar::ShellTitleBar(Params params, QWidget* parent) : KitWidget(parent) {
   setObjectName(QStringLiteral("shell-title-bar"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFixedHeight(48);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 0, 16, 1);
+  row_ = new QHBoxLayout(this);
+  row_->setSpacing(4);
   title_ = new Label({}, this);
+  title_->setObjectName(QStringLiteral("shell-title"));
   title_->setElideMode(Qt::ElideRight);
-  row->addWidget(title_, 1, Qt::AlignVCenter);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row_->addWidget(title_, 1, Qt::AlignVCenter);
+  actions_ = new QWidget(this);
+  actions_->setObjectName(QStringLiteral("shell-title-actions"));
+  actionsRow_ = new QHBoxLayout(actions_);
+  actionsRow_->setContentsMargins(8, 0, 0, 0);
+  actionsRow_->setSpacing(2);
+  actions_->hide();
+  row_->addWidget(actions_, 0, Qt::AlignVCenter);
   setParams(params);
   refreshEnvironment(true);
 }
 
 void ShellTitleBar::setParams(const Params& params) {
+  const bool restyle = params.bare != params_.bare || params.titleSize != params_.titleSize;
   params_ = params;
+  row_->setContentsMargins(params_.bare ? 0 : 16, 0, params_.bare ? 0 : 16, params_.bare ? 0 : 1);
   if (params.controller != controller_) {
     disconnect(connection_);
     controller_ = params.controller;
     if (controller_) connection_ = connect(controller_, &ShellTitleController::changed, this, [this] { follow(); });
   }
-  follow();
+  if (restyle) environmentChanged();
+  else follow();
 }
 
 QString ShellTitleBar::shownTitle() const {
@@ -37,16 +58,91 @@ QString ShellTitleBar::shownTitle() const {
   return i18n::text(params_.fallbackTitle);
 }
 
-void ShellTitleBar::follow() { title_->setText(shownTitle()); }
+QList<QWidget*> ShellTitleBar::controls() const {
+  QList<QWidget*> out;
+  if (leading_) out.append(leading_);
+  for (int i = 0; i < actionsRow_->count(); ++i)
+    if (QWidget* w = actionsRow_->itemAt(i)->widget()) out.append(w);
+  return out;
+}
+
+void ShellTitleBar::follow() {
+  const QString text = shownTitle();
+  if (title_->fullText() != text) title_->setText(text);
+  rebuildControls();
+}
+
+QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool leading) {
+  // Presses read the controller's current actions: a page may register new
+  // callbacks that show the same control.
+  QPointer<ShellTitleController> controller = controller_;
+  const auto press = [controller, index, leading] {
+    if (!controller) return;
+    std::function<void()> fn;
+    if (leading) {
+      if (controller->title() && controller->title()->leading) fn = controller->title()->leading->onPressed;
+    } else if (index < controller->actions().size()) {
+      fn = controller->actions()[index].onPressed;
+    }
+    if (fn) fn();
+  };
+  QAbstractButton* button = nullptr;
+  if (action.kind == ShellAction::Kind::Icon) {
+    button = new KitIconButton({action.icon, action.label, {}});
+  } else {
+    KitButton::Params p;
+    p.labelKey = action.label;
+    p.icon = action.icon.isEmpty() ? QStringLiteral("add") : action.icon;
+    button = new KitButton(p);
+  }
+  button->setObjectName(action.key);
+  button->setEnabled(bool(action.onPressed));
+  connect(button, &QAbstractButton::clicked, this, press);
+  return button;
+}
+
+void ShellTitleBar::rebuildControls() {
+  QStringList wanted;
+  std::optional<ShellAction> leading;
+  QList<ShellAction> actions;
+  if (controller_) {
+    if (controller_->title()) leading = controller_->title()->leading;
+    actions = controller_->actions();
+  }
+  wanted.append(leading ? shell_title_bar_detail::signature(*leading) : QString());
+  for (const ShellAction& a : actions) wanted.append(shell_title_bar_detail::signature(a));
+  if (wanted == shownControls_) {
+    // Same controls: only whether each can be pressed may have changed.
+    if (leading_ && leading) leading_->setEnabled(bool(leading->onPressed));
+    for (int i = 0; i < actions.size() && i < actionsRow_->count(); ++i)
+      if (QWidget* w = actionsRow_->itemAt(i)->widget()) w->setEnabled(bool(actions[i].onPressed));
+    return;
+  }
+  shownControls_ = wanted;
+  delete leading_;
+  leading_ = nullptr;
+  while (QLayoutItem* item = actionsRow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (leading) {
+    leading_ = makeControl(*leading, 0, true);
+    leading_->setParent(this);
+    row_->insertWidget(0, leading_, 0, Qt::AlignVCenter);
+  }
+  for (int i = 0; i < actions.size(); ++i) actionsRow_->addWidget(makeControl(actions[i], i, false));
+  actions_->setVisible(!actions.isEmpty());
+}
 
 void ShellTitleBar::environmentChanged() {
-  title_->setFont(Theme::font(15, 600));
+  title_->setFont(Theme::font(params_.titleSize, 600));
   title_->setTextColor(theme().scheme.onSurface);
   follow();
   update();
 }
 
 void ShellTitleBar::paintEvent(QPaintEvent*) {
+  if (params_.bare) return;
   QPainter p(this);
   const Theme& t = theme();
   p.fillRect(rect(), t.scheme.surface);

@@ -1,16 +1,23 @@
 #pragma once
-// A plain bar that shows the title pages hand to the shell
+// The title zone of the shell's bars: the control a page puts before its
+// title (its back button), the title pages hand to the shell
 // (`ShellTitleController::title()`, as plain text) or, when no visible page
-// publishes one, the fallback title. The shell's full top bar replaces it.
+// publishes one, the fallback title, and then the actions pages hoist into
+// the bar (`ShellTitleController::actions()`). Alone it is a bar of its own
+// (48 high, surface, divider below); `bare` makes it the title zone inside
+// another bar.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
 #include <QPointer>
 
+class QHBoxLayout;
+
 namespace kivo::ui {
 
 class Label;
 class ShellTitleController;
+struct ShellAction;
 
 class KIVO_APP_EXPORT ShellTitleBar : public KitWidget {
   Q_OBJECT
@@ -18,11 +25,16 @@ class KIVO_APP_EXPORT ShellTitleBar : public KitWidget {
   struct Params {
     ShellTitleController* controller = nullptr;
     QString fallbackTitle;  // shown through the translations
+    bool bare = false;      // no background, divider or side padding
+    qreal titleSize = 15;   // pixels before the text scale
   };
   explicit ShellTitleBar(Params params, QWidget* parent = nullptr);
   void setParams(const Params& params);
   QString shownTitle() const;
   Label* titleLabel() const { return title_; }
+  // The controls built for the page's leading control and actions, keyed
+  // like the controls they stand for.
+  QList<QWidget*> controls() const;
 
  protected:
   void environmentChanged() override;
@@ -30,9 +42,16 @@ class KIVO_APP_EXPORT ShellTitleBar : public KitWidget {
 
  private:
   void follow();
+  void rebuildControls();
+  QWidget* makeControl(const ShellAction& action, int index, bool leading);
   Params params_;
   QPointer<ShellTitleController> controller_;
   QMetaObject::Connection connection_;
+  QHBoxLayout* row_;
+  QWidget* leading_ = nullptr;
+  QWidget* actions_;
+  QHBoxLayout* actionsRow_;
+  QStringList shownControls_;  // what the built controls show, to rebuild only on a change
   Label* title_;
 };
 

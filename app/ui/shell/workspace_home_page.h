@@ -1,0 +1,82 @@
+#pragma once
+// The workspace home page: a welcome block (the user's avatar, name and
+// email, and the way to the accounts) over the apps the user may open.
+// Wide: under a 48-high header (the page title, the workspace's brand and
+// today's date); compact: in a page list, without header.
+#include "app_export.h"
+#include "core/app_hub/workspace_app.h"
+#include "ui/kit/kit_widget.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace kivo {
+class Clock;
+class Session;
+}  // namespace kivo
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kivo::ui {
+
+class KitButton;
+class KivoAvatar;
+class KivoPageList;
+class Label;
+class WorkspaceAppGrid;
+
+class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
+  Q_OBJECT
+ public:
+  struct Params {
+    Session* session = nullptr;
+    bool wide = true;
+    std::function<void(const WorkspaceApp&)> openApp;
+    std::function<void()> onAccounts;  // none: the accounts button is disabled
+    Clock* clock = nullptr;            // none: the system clock
+  };
+  explicit WorkspaceHomePage(Params params, QWidget* parent = nullptr);
+  ~WorkspaceHomePage() override;
+  // Keeps every widget while the layout stays; reads the date again.
+  void setParams(Params params);
+
+  // The apps the page offers: every app of the list the user may open.
+  static QList<WorkspaceApp> apps(const QCborMap& me);
+  // Today's local date on `clock`, as "d MMM yyyy".
+  static QString today(Clock* clock);
+
+  QWidget* header() const { return header_; }
+  Label* dateLabel() const { return date_; }
+  Label* brandLabel() const { return brand_; }
+  WorkspaceAppGrid* grid() const { return grid_; }
+  KitButton* accountsButton() const { return accounts_; }
+
+ protected:
+  void environmentChanged() override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void build();
+  void fill();
+  QWidget* makeWelcome();
+  Params params_;
+  QPointer<Session> session_;
+  bool builtWide_ = false;
+  QVBoxLayout* column_;
+  QWidget* body_ = nullptr;  // the scroll area (wide) or the page list (compact)
+  QWidget* header_ = nullptr;
+  Label* title_ = nullptr;
+  Label* brand_ = nullptr;
+  Label* date_ = nullptr;
+  QWidget* welcome_ = nullptr;
+  Label* greeting_ = nullptr;
+  KivoAvatar* avatar_ = nullptr;
+  Label* name_ = nullptr;
+  Label* email_ = nullptr;
+  KitButton* accounts_ = nullptr;
+  Label* appsTitle_ = nullptr;
+  WorkspaceAppGrid* grid_ = nullptr;
+};
+
+}  // namespace kivo::ui
