@@ -16,17 +16,7 @@ WorkspaceAccount::~WorkspaceAccount() = default;
 
 ApiClient* WorkspaceAccount::client() const { return m_session ? m_session->client() : nullptr; }
 
-qint64 WorkspaceAccount::unread() const {
-  const Resource* inbox = m_session ? m_session->existingInbox() : nullptr;
-  if (!inbox || !inbox->data()) return 0;
-  const QCborMap& data = *inbox->data();
-  const QCborValue total = data.value(QLatin1String("unread_total"));
-  if (total.isInteger() || total.isDouble()) return JsonValues::number(data, QStringLiteral("unread_total"));
-  qint64 sum = 0;
-  for (const QCborMap& conversation : JsonValues::list(data, QStringLiteral("conversations")))
-    sum += JsonValues::number(conversation, QStringLiteral("unread"));
-  return sum;
-}
+qint64 WorkspaceAccount::unread() const { return m_session ? m_session->chatUnread() : 0; }
 
 QString WorkspaceAccount::identityLabel() const {
   const QCborMap user = m_session ? m_session->user() : QCborMap();

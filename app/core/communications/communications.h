@@ -8,6 +8,7 @@
 #include "app_export.h"
 
 #include <QMetaObject>
+#include <QCborMap>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -17,6 +18,17 @@ namespace kivo {
 
 class AuthController;
 class Clock;
+
+class Session;
+
+// A meeting the hub shows above every screen (at most one at a time).
+struct KIVO_APP_EXPORT MeetingPresentation {
+  QPointer<Session> session;
+  QCborMap meeting;
+  std::optional<QCborMap> joinBundle;
+  QPointer<QObject> controller;  // the meeting room reserved for it
+  bool minimized = false;
+};
 
 class KIVO_APP_EXPORT Communications : public QObject {
   Q_OBJECT
@@ -35,6 +47,20 @@ class KIVO_APP_EXPORT Communications : public QObject {
   // incoming call. There are no call controllers yet.
   bool hasBusyCall() const;
 
+  // The meeting on show, if any.
+  const std::optional<MeetingPresentation>& presentation() const { return presentation_; }
+  // Reserves the meeting room of `meeting` for `session` and returns its
+  // controller (owned by the hub until released). Fails with
+  // "calls.accountSignedOut" when the session is closed and with
+  // "meetings.room.leaveCurrentCall" while another meeting is held or a
+  // call is busy.
+  QObject* reserveMeeting(Session* session, const QCborMap& meeting);
+  void presentMeeting(MeetingPresentation presentation);
+  // Shrinks the meeting on show to its minimised form or restores it.
+  void minimizeMeeting(bool minimized);
+  // Gives the room back; the presentation using it ends.
+  void releaseMeeting(QObject* controller);
+
   // Stops listening to the accounts; runs once.
   void close();
   bool closed() const { return closed_; }
@@ -47,6 +73,8 @@ class KIVO_APP_EXPORT Communications : public QObject {
   Clock* clock_;
   std::optional<qint64> lastActivityMs_;
   bool closed_ = false;
+  std::optional<MeetingPresentation> presentation_;
+  QList<QPointer<QObject>> reserved_;
 };
 
 // Hands the hub to the views below the root view (an object scope, like

@@ -87,6 +87,21 @@ QString categoryKey(const QString& group) {
   return QStringLiteral("apps.category.") + group;
 }
 
+QString financeSearchKey(const QString& financePage) {
+  static const QHash<QString, QString> renamed{
+      {QStringLiteral("journals"), QStringLiteral("journal-entries")},
+      {QStringLiteral("bank-accounts"), QStringLiteral("bank-balances")},
+      {QStringLiteral("transfers"), QStringLiteral("bank-transfers")},
+      {QStringLiteral("bank-reconciliations"), QStringLiteral("reconciliations")},
+      {QStringLiteral("recurring-journal-queue"), QStringLiteral("generated-journals")},
+      {QStringLiteral("fixed-assets"), QStringLiteral("ast-register")},
+      {QStringLiteral("asset-categories"), QStringLiteral("ast-categories")},
+      {QStringLiteral("asset-depreciation"), QStringLiteral("ast-depreciation")},
+      {QStringLiteral("auc"), QStringLiteral("ast-auc")},
+  };
+  return renamed.value(financePage, financePage);
+}
+
 }  // namespace global_search_detail
 
 using namespace global_search_detail;

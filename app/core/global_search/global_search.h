@@ -60,6 +60,9 @@ KIVO_APP_EXPORT QList<SearchApp> allowedApps(const Session& session);
 // app-key table its key there ("files" gives "documents"), any other id
 // itself.
 KIVO_APP_EXPORT QString searchAppKey(const QString& appId);
+// The page key of a finance page: its own key, except for the pages whose
+// key was renamed ("journals" gives "journal-entries").
+KIVO_APP_EXPORT QString financeSearchKey(const QString& financePage);
 // Every page `session`'s user may open, in catalogue order: each allowed
 // workspace app, then "workspace" and "activity". New on every call.
 KIVO_APP_EXPORT QList<SearchPage> globalSearchPages(const Session& session, const Translations& translations);

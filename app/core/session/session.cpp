@@ -180,6 +180,18 @@ int Session::pendingApprovalCount() const {
   return int(JsonValues::list(*m_pendingApprovals->data(), QStringLiteral("items")).size());
 }
 
+qint64 Session::chatUnread() const {
+  const Resource* inbox = existingInbox();
+  if (!inbox || !inbox->data()) return 0;
+  const QCborMap& data = *inbox->data();
+  const QCborValue total = data.value(QLatin1String("unread_total"));
+  if (total.isInteger() || total.isDouble()) return JsonValues::number(data, QStringLiteral("unread_total"));
+  qint64 sum = 0;
+  for (const QCborMap& conversation : JsonValues::list(data, QStringLiteral("conversations")))
+    sum += JsonValues::number(conversation, QStringLiteral("unread"));
+  return sum;
+}
+
 qint64 Session::focusedMailUnread() const {
   if (!m_mailSummary || !m_mailSummary->data()) return 0;
   return JsonValues::number(JsonValues::obj(*m_mailSummary->data(), QStringLiteral("unified")),

@@ -92,6 +92,9 @@ class KIVO_APP_EXPORT Session : public QObject {
   int pendingApprovalCount() const;
   qint64 focusedMailUnread() const;
   int activityBadge();
+  // Unread chats: the inbox's "unread_total", else the sum of "unread" over
+  // its conversations; 0 before the inbox has loaded.
+  qint64 chatUnread() const;
 
   // The chat send outbox (key: scope + "outbox").
   Outbox* outbox() const { return m_outbox.get(); }

@@ -1,4 +1,5 @@
 #include "ui/root/kivo_app.h"
+#include "ui/shell/home_screen.h"
 
 #include "core/api/api_exception.h"
 #include "core/api/api_client.h"
@@ -15,7 +16,6 @@
 #include "features/auth/change_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/restore_accounts_screen.h"
-#include "features/home/home_screen.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/desktop_host.h"
@@ -229,12 +229,16 @@ QWidget* KivoApp::buildScreen(Screen screen) {
       return new features::ChangePasswordScreen(auth_, session_);
     case Screen::Home: {
       QPointer<KivoApp> self(this);
-      return new features::HomeScreen(
-          session_, auth_, desktop_, theme_,
-          [self](ThemeMode mode) {
-            if (self) self->changeTheme(mode);
-          },
-          suggestedWorkspace_);
+      HomeScreen::Params params;
+      params.session = session_;
+      params.auth = auth_;
+      params.desktop = desktop_;
+      params.theme = theme_;
+      params.onThemeChange = [self](ThemeMode mode) {
+        if (self) self->changeTheme(mode);
+      };
+      params.suggestedWorkspace = suggestedWorkspace_;
+      return new HomeScreen(params);
     }
   }
   return nullptr;

@@ -18,7 +18,7 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
       for (const char* name : list) out.append({QString::fromLatin1(name), kind});
     };
     // Accounts, sign-in, search and activity.
-    add({"LoginScreen", "AccountsScreen", "ProfileScreen", "ActivityScreen"}, K::Screen);
+    add({"LoginScreen", "AccountsScreen", "ProfileScreen", "ActivityScreen", "MePage"}, K::Screen);
     add({"GlobalSearchButton", "ChatSearchResults"}, K::View);
     add({"GlobalSearchHost"}, K::Wrapper);
     add({"accounts.showWorkspaceSwitcher", "qr_approval.showQrApproval", "activity.showActivityDetail"}, K::Dialog);

@@ -40,6 +40,7 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   ~WorkspaceHomePage() override;
   // Keeps every widget while the layout stays; reads the date again.
   void setParams(Params params);
+  const Params& params() const { return params_; }
 
   // The apps the page offers: every app of the list the user may open.
   static QList<WorkspaceApp> apps(const QCborMap& me);

@@ -5,7 +5,8 @@
 #include "features/auth/login_screen.h"
 
 #include "core/i18n/translations.h"
-#include "features/home/home_screen.h"
+#include "core/api/json_values.h"
+#include "ui/shell/home_screen.h"
 #include "ui/kit/input.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
@@ -91,10 +92,9 @@ TEST_F(LoginScreenTest, APasswordUserSignsInAndLandsOnTheHomePlaceholder) {
   type(login->passwordInput(), QStringLiteral("demo-password"));
   click(login->signInButton());
   ASSERT_TRUE(reachesHome());
-  auto* home = qobject_cast<HomeScreen*>(app->screenWidget());
+  auto* home = qobject_cast<ui::HomeScreen*>(app->screenWidget());
   ASSERT_NE(home, nullptr);
-  EXPECT_EQ(home->nameLabel()->fullText(), QStringLiteral("Dana Demo"));
-  EXPECT_TRUE(home->detailLabel()->fullText().contains(QStringLiteral("demo@kivo.test")));
+  EXPECT_EQ(JsonValues::text(home->session()->user(), QStringLiteral("name")), QStringLiteral("Dana Demo"));
   EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/auth/login")).size(), 1);
 }
 
@@ -129,7 +129,8 @@ TEST_F(LoginScreenTest, ATwoFactorUserAnswersTheChallengeAndLandsOnTheHomePlaceh
   type(login->codeInput(), QStringLiteral("123456"));
   QTest::keyClick(login->codeInput()->focus(), Qt::Key_Return);
   ASSERT_TRUE(reachesHome());
-  EXPECT_EQ(qobject_cast<HomeScreen*>(app->screenWidget())->nameLabel()->fullText(), QStringLiteral("Tariq Twofactor"));
+  EXPECT_EQ(JsonValues::text(qobject_cast<ui::HomeScreen*>(app->screenWidget())->session()->user(), QStringLiteral("name")),
+            QStringLiteral("Tariq Twofactor"));
 }
 
 TEST_F(LoginScreenTest, BackLeavesTheTwoFactorFormWithTheEntriesKept) {

@@ -11,7 +11,8 @@
 #include "features/auth/change_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/restore_accounts_screen.h"
-#include "features/home/home_screen.h"
+#include "core/api/json_values.h"
+#include "ui/shell/home_screen.h"
 #include "root_test_support.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
@@ -94,8 +95,9 @@ TEST_F(KivoAppTest, ShowsTheScreenThatFitsTheAccounts) {
        },
        KivoApp::Screen::Home,
        [](QWidget* w) {
-         auto* home = qobject_cast<features::HomeScreen*>(w);
-         return home && home->nameLabel()->fullText() == QLatin1String("Sam Signed");
+         auto* home = qobject_cast<HomeScreen*>(w);
+         return home && home->session() &&
+                JsonValues::text(home->session()->user(), QStringLiteral("name")) == QLatin1String("Sam Signed");
        }},
   };
   for (const Case& c : cases) {

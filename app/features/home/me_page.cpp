@@ -1,4 +1,4 @@
-#include "features/home/home_screen.h"
+#include "features/home/me_page.h"
 
 #include "core/api/json_values.h"
 #include "core/auth/auth_controller.h"
@@ -23,7 +23,7 @@ namespace kivo::features {
 using ui::KitButton;
 using ui::Label;
 
-HomeScreen::HomeScreen(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
+MePage::MePage(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
                        std::function<void(ui::ThemeMode)> onThemeChange, QString suggestedWorkspace,
                        QWidget* parent)
     : KitWidget(parent),
@@ -33,7 +33,7 @@ HomeScreen::HomeScreen(Session* session, AuthController* controller, ui::Desktop
       theme_(theme),
       onThemeChange_(std::move(onThemeChange)),
       suggestedWorkspace_(std::move(suggestedWorkspace)) {
-  setObjectName(QStringLiteral("home-screen"));
+  setObjectName(QStringLiteral("me-page"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 32, 32, 32);
   auto* content = new QWidget;
@@ -72,16 +72,16 @@ HomeScreen::HomeScreen(Session* session, AuthController* controller, ui::Desktop
   outer->addStretch(1);
   outer->addWidget(new ui::KivoCentered({card, 560}, this));
   outer->addStretch(2);
-  connect(signOut_, &QAbstractButton::clicked, this, &HomeScreen::signOut);
-  connect(addAccount_, &QAbstractButton::clicked, this, &HomeScreen::addAccount);
-  if (controller_) connect(controller_, &AuthController::changed, this, &HomeScreen::sync);
+  connect(signOut_, &QAbstractButton::clicked, this, &MePage::signOut);
+  connect(addAccount_, &QAbstractButton::clicked, this, &MePage::addAccount);
+  if (controller_) connect(controller_, &AuthController::changed, this, &MePage::sync);
   TranslationsScope::watch(this, [this] { sync(); });
   refreshEnvironment(true);
 }
 
-Session* HomeScreen::session() const { return session_; }
+Session* MePage::session() const { return session_; }
 
-void HomeScreen::sync() {
+void MePage::sync() {
   const Translations& t = TranslationsScope::of(this);
   welcome_->setText(t(QStringLiteral("home.welcome")));
   const QCborMap user = session_ ? session_->user() : QCborMap();
@@ -122,7 +122,7 @@ void HomeScreen::sync() {
   signOut_->setEnabled(!busy);
 }
 
-void HomeScreen::signOut() {
+void MePage::signOut() {
   [](QPointer<AuthController> c) -> QCoro::Task<> {
     try {
       if (c) co_await c->signOut();
@@ -132,13 +132,13 @@ void HomeScreen::signOut() {
   }(controller_);
 }
 
-void HomeScreen::switchTo(const QString& accountId) {
+void MePage::switchTo(const QString& accountId) {
   [](QPointer<AuthController> c, QString id) -> QCoro::Task<> {
     if (c) co_await c->switchAccount(id);
   }(controller_, accountId);
 }
 
-void HomeScreen::addAccount() {
+void MePage::addAccount() {
   auto* navigator = ui::Navigator::of(this);
   if (!navigator || !controller_) return;
   // The cancel button closes the page; a sign-in replaces the whole stack.
@@ -149,7 +149,7 @@ void HomeScreen::addAccount() {
   *holder = navigator->push(new ui::Route(ui::Route::Kind::Page, page, QStringLiteral("add-account")));
 }
 
-void HomeScreen::environmentChanged() {
+void MePage::environmentChanged() {
   const ui::Theme& th = theme();
   welcome_->setFont(ui::Theme::font(14, 500));
   welcome_->setTextColor(th.scheme.onSurfaceVariant);
@@ -159,7 +159,7 @@ void HomeScreen::environmentChanged() {
   update();
 }
 
-void HomeScreen::paintEvent(QPaintEvent*) {
+void MePage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), ui::theme::pageCanvas(this));
 }

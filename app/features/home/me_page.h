@@ -1,5 +1,5 @@
 #pragma once
-// The home shell of one signed-in account. For now a placeholder: who is
+// The "me" page of the home shell, until the profile page arrives: who is
 // signed in to which workspace, switching to another signed-in account,
 // adding an account and signing out.
 #include "app_export.h"
@@ -21,10 +21,10 @@ class Label;
 
 namespace kivo::features {
 
-class KIVO_APP_EXPORT HomeScreen : public ui::KitWidget {
+class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   Q_OBJECT
  public:
-  HomeScreen(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
+  MePage(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
              std::function<void(ui::ThemeMode)> onThemeChange, QString suggestedWorkspace = {},
              QWidget* parent = nullptr);
 

@@ -1,0 +1,64 @@
+#pragma once
+// The chat home page until the chat inbox lands: the inbox's conversations
+// (filtered by the search field) and, on the wide layout, the open
+// conversation's pane beside them, built from the module registry
+// ("ChatPane") every time a conversation is opened.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+#include "ui/shell/home_state.h"
+
+#include <QCborMap>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QListView;
+class QStandardItemModel;
+class QSortFilterProxyModel;
+
+namespace kivo {
+class Session;
+}
+
+namespace kivo::ui {
+
+class KitTextField;
+class Label;
+
+class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kListWidth = 320;
+  ChatHomePage(Session* session, std::function<void(const QCborMap&)> onOpen, QWidget* parent = nullptr);
+
+  // The conversation to show beside the list (wide layout); a new opening
+  // counter rebuilds the pane even for the same conversation.
+  void setOpening(const std::optional<HomeState::ChatOpening>& opening, bool wide);
+  QListView* list() const { return list_; }
+  KitTextField* searchField() const { return search_; }
+  QWidget* pane() const { return pane_; }
+  void focusSearch();
+  // Kept for the workspace commands; the inbox's own actions arrive with it.
+  void markAllRead() {}
+  void showShortcuts() {}
+
+ protected:
+  void environmentChanged() override;
+
+ private:
+  void reload();
+  QPointer<Session> session_;
+  std::function<void(const QCborMap&)> onOpen_;
+  KitTextField* search_;
+  QListView* list_;
+  QStandardItemModel* model_;
+  QSortFilterProxyModel* filter_;
+  QWidget* side_;
+  QWidget* paneSlot_;
+  QPointer<QWidget> pane_;
+  Label* empty_;
+  int shownCounter_ = -1;
+  bool wide_ = true;
+};
+
+}  // namespace kivo::ui
