@@ -5,10 +5,10 @@
 #include "core/i18n/text.h"
 #include "ui/shell/shell_rail.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 namespace {
 

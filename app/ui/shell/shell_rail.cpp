@@ -25,21 +25,21 @@ namespace kivo::ui {
 
 namespace shell_rail_detail {
 
-constexpr int kLogoBox = 60;       // the logo's band at the top
-constexpr int kLogoSize = 36;
-constexpr int kLogoRadius = 9;
-constexpr int kFooterGap = 6;      // above and below the divider
-constexpr int kBottomPad = 6;
-constexpr int kEntryTopPad = 8;
-constexpr int kIconBox = 22;       // holds the 19-point glyph
-constexpr qreal kIconSize = 19;
-constexpr int kLabelGap = 3;
-constexpr int kEntryBottomPad = 8;
-constexpr int kLabelInset = 4;     // each side of the title
-constexpr int kSelectionBar = 3;
-constexpr int kAutoScrollZone = 24;
-constexpr qreal kLabelSize = 9;
-const QString kLogoKey = QStringLiteral("rail-logo");
+constexpr int kRailLogoBox = 60;  // the logo's band at the top
+constexpr int kRailLogoSize = 36;
+constexpr int kRailLogoRadius = 9;
+constexpr int kRailFooterGap = 6;  // above and below the divider
+constexpr int kRailBottomPad = 6;
+constexpr int kRailEntryTopPad = 8;
+constexpr int kRailIconBox = 22;  // holds the 19-point glyph
+constexpr qreal kRailIconSize = 19;
+constexpr int kRailLabelGap = 3;
+constexpr int kRailEntryBottomPad = 8;
+constexpr int kRailLabelInset = 4;  // each side of the title
+constexpr int kRailSelectionBar = 3;
+constexpr int kRailAutoScrollZone = 24;
+constexpr qreal kRailLabelSize = 9;
+const QString kRailLogoKey = QStringLiteral("rail-logo");
 
 // ---- Assistive technology ----
 
@@ -71,9 +71,12 @@ class RailEntryAccessible : public QAccessibleInterface, public QAccessibleActio
     const int s = slot();
     if (s < 0) return {};
     switch (t) {
-      case QAccessible::Name: return widget()->slotTitle(s);
-      case QAccessible::UserText: return widget()->slotKey(s);
-      default: return {};
+      case QAccessible::Name:
+        return widget()->slotTitle(s);
+      case QAccessible::UserText:
+        return widget()->slotKey(s);
+      default:
+        return {};
     }
   }
   void setText(QAccessible::Text, const QString&) override {}
@@ -100,8 +103,10 @@ class RailEntryAccessible : public QAccessibleInterface, public QAccessibleActio
     st.selected = on;
     st.checkable = true;
     st.checked = on;
-    if (!w->isVisible()) st.invisible = true;
-    else if (w->slotRect(s).isEmpty()) st.offscreen = true;
+    if (!w->isVisible())
+      st.invisible = true;
+    else if (w->slotRect(s).isEmpty())
+      st.offscreen = true;
     return st;
   }
 
@@ -138,7 +143,9 @@ class RailAccessible : public QAccessibleWidget {
     prune();
     const QString id = w->slotId(index);
     QAccessible::Id& handle = byId_[id];
-    if (!handle) handle = QAccessible::registerAccessibleInterface(new RailEntryAccessible(const_cast<RailAccessible*>(this), id));
+    if (!handle)
+      handle = QAccessible::registerAccessibleInterface(
+          new RailEntryAccessible(const_cast<RailAccessible*>(this), id));
     return QAccessible::accessibleInterface(handle);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
@@ -178,9 +185,15 @@ class RailAccessible : public QAccessibleWidget {
   mutable quint64 generation_ = 0;
 };
 
-ShellRail* RailEntryAccessible::widget() const { return rail_->isValid() ? rail_->rail() : nullptr; }
-QWindow* RailEntryAccessible::window() const { return rail_->window(); }
-QAccessibleInterface* RailEntryAccessible::parent() const { return rail_; }
+ShellRail* RailEntryAccessible::widget() const {
+  return rail_->isValid() ? rail_->rail() : nullptr;
+}
+QWindow* RailEntryAccessible::window() const {
+  return rail_->window();
+}
+QAccessibleInterface* RailEntryAccessible::parent() const {
+  return rail_;
+}
 
 QAccessibleInterface* railAccessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String(ShellRail::staticMetaObject.className()) && object && object->isWidgetType())
@@ -232,7 +245,8 @@ ShellRail::~ShellRail() {
 void ShellRail::setItems(QList<RailItem> sidebar, RailItem workspace) {
   if (sidebar == sidebar_ && workspace == workspace_) return;
   bool structural = sidebar.size() != sidebar_.size() || workspace.key() != workspace_.key();
-  for (qsizetype i = 0; !structural && i < sidebar.size(); ++i) structural = sidebar[i].key() != sidebar_[i].key();
+  for (qsizetype i = 0; !structural && i < sidebar.size(); ++i)
+    structural = sidebar[i].key() != sidebar_[i].key();
   if (!structural) {
     // Badges, titles, icons or the selection: repaint the entries that changed.
     for (qsizetype i = 0; i < sidebar.size(); ++i)
@@ -280,7 +294,7 @@ void ShellRail::setDragEnabled(bool enabled) {
 // ---- Slots ----
 
 QString ShellRail::slotKey(int slot) const {
-  if (slot == 0) return kLogoKey;
+  if (slot == 0) return kRailLogoKey;
   if (slot >= 1 && slot <= int(sidebar_.size())) return sidebar_[slot - 1].key();
   if (slot == int(sidebar_.size()) + 1) return workspace_.key();
   return {};
@@ -293,15 +307,19 @@ QString ShellRail::slotId(int slot) const {
   return key + QLatin1Char('#') + QString::number(slot);
 }
 
-int ShellRail::slotOfId(const QString& id) const { return slotOfId_.value(id, -1); }
+int ShellRail::slotOfId(const QString& id) const {
+  return slotOfId_.value(id, -1);
+}
 
 void ShellRail::rebuildIndex() {
   slotOfId_.clear();
   slotOfId_.reserve(slotCount());
   for (int s = 0; s < slotCount(); ++s) {
     const QString key = slotKey(s);
-    if (!slotOfId_.contains(key)) slotOfId_.insert(key, s);
-    else slotOfId_.insert(key + QLatin1Char('#') + QString::number(s), s);
+    if (!slotOfId_.contains(key))
+      slotOfId_.insert(key, s);
+    else
+      slotOfId_.insert(key + QLatin1Char('#') + QString::number(s), s);
   }
   ++structureGeneration_;
 }
@@ -366,19 +384,25 @@ void ShellRail::activateSlot(int slot) {
 // ---- Geometry ----
 
 QRect ShellRail::logoRect() const {
-  return {(kWidth - kLogoSize) / 2, (kLogoBox - kLogoSize) / 2, kLogoSize, kLogoSize};
+  return {(kWidth - kRailLogoSize) / 2, (kRailLogoBox - kRailLogoSize) / 2, kRailLogoSize, kRailLogoSize};
 }
 
-QRect ShellRail::workspaceRect() const { return {0, height() - kBottomPad - entryHeight_, kWidth, entryHeight_}; }
+QRect ShellRail::workspaceRect() const {
+  return {0, height() - kRailBottomPad - entryHeight_, kWidth, entryHeight_};
+}
 
-int ShellRail::dividerY() const { return workspaceRect().top() - kFooterGap - 1; }
+int ShellRail::dividerY() const {
+  return workspaceRect().top() - kRailFooterGap - 1;
+}
 
 QRect ShellRail::listRect() const {
-  const int bottom = dividerY() - kFooterGap;
-  return {0, kLogoBox, kWidth, std::max(0, bottom - kLogoBox)};
+  const int bottom = dividerY() - kRailFooterGap;
+  return {0, kRailLogoBox, kWidth, std::max(0, bottom - kRailLogoBox)};
 }
 
-int ShellRail::maxScroll() const { return std::max(0, contentHeight() - listRect().height()); }
+int ShellRail::maxScroll() const {
+  return std::max(0, contentHeight() - listRect().height());
+}
 
 void ShellRail::setScroll(int scroll) {
   const int clamped = std::clamp(scroll, 0, maxScroll());
@@ -390,8 +414,10 @@ void ShellRail::setScroll(int scroll) {
 void ShellRail::scrollToSidebar(int index) {
   const int top = index * entryHeight_;
   const int view = listRect().height();
-  if (top < scroll_) setScroll(top);
-  else if (top + entryHeight_ > scroll_ + view) setScroll(top + entryHeight_ - view);
+  if (top < scroll_)
+    setScroll(top);
+  else if (top + entryHeight_ > scroll_ + view)
+    setScroll(top + entryHeight_ - view);
 }
 
 QRect ShellRail::sidebarRect(int index) const {
@@ -405,14 +431,16 @@ QRect ShellRail::sidebarRect(int index) const {
 }
 
 void ShellRail::measure() {
-  labelHeight_ = QFontMetrics(Theme::font(kLabelSize, 600)).height();
-  entryHeight_ = kEntryTopPad + kIconBox + kLabelGap + labelHeight_ + kEntryBottomPad;
+  labelHeight_ = QFontMetrics(Theme::font(kRailLabelSize, 600)).height();
+  entryHeight_ = kRailEntryTopPad + kRailIconBox + kRailLabelGap + labelHeight_ + kRailEntryBottomPad;
 }
 
-QSize ShellRail::sizeHint() const { return {kWidth, kLogoBox + contentHeight() + 2 * kFooterGap + 1 + entryHeight_ + kBottomPad}; }
+QSize ShellRail::sizeHint() const {
+  return {kWidth, kRailLogoBox + contentHeight() + 2 * kRailFooterGap + 1 + entryHeight_ + kRailBottomPad};
+}
 
 QSize ShellRail::minimumSizeHint() const {
-  return {kWidth, kLogoBox + entryHeight_ + 2 * kFooterGap + 1 + entryHeight_ + kBottomPad};
+  return {kWidth, kRailLogoBox + entryHeight_ + 2 * kRailFooterGap + 1 + entryHeight_ + kRailBottomPad};
 }
 
 void ShellRail::environmentChanged() {
@@ -462,13 +490,14 @@ void ShellRail::paintBadge(QPainter* p, const QRectF& icon, int count) const {
   p->drawText(pill, Qt::AlignCenter, text);
 }
 
-void ShellRail::paintEntry(QPainter* p, const QRect& r, const RailItem& item, bool hovered, bool focused) const {
+void ShellRail::paintEntry(QPainter* p, const QRect& r, const RailItem& item, bool hovered,
+                           bool focused) const {
   const Theme& t = theme();
   if (item.selected) {
     p->fillRect(r, withOpacity(Qt::white, 0.10));
     QPainterPath bar;
-    const QRectF b(r.left(), r.top() + 8, kSelectionBar, r.height() - 16);
-    bar.addRoundedRect(b.adjusted(-kSelectionBar, 0, 0, 0), kSelectionBar, kSelectionBar);
+    const QRectF b(r.left(), r.top() + 8, kRailSelectionBar, r.height() - 16);
+    bar.addRoundedRect(b.adjusted(-kRailSelectionBar, 0, 0, 0), kRailSelectionBar, kRailSelectionBar);
     p->save();
     p->setClipRect(b);
     p->fillPath(bar, t.scheme.primary);
@@ -477,12 +506,14 @@ void ShellRail::paintEntry(QPainter* p, const QRect& r, const RailItem& item, bo
     p->fillRect(r, withOpacity(Qt::white, 0.06));
   }
   const QColor fg = item.selected ? QColor(Qt::white) : withOpacity(Qt::white, hovered ? 0.78 : 0.60);
-  const QRectF icon(r.left() + (kWidth - kIconBox) / 2.0, r.top() + kEntryTopPad, kIconBox, kIconBox);
-  icons::paint(p, icon, item.icon, kIconSize, fg);
-  const QFont font = Theme::font(kLabelSize, item.selected ? 600 : 500);
+  const QRectF icon(r.left() + (kWidth - kRailIconBox) / 2.0, r.top() + kRailEntryTopPad, kRailIconBox,
+                    kRailIconBox);
+  icons::paint(p, icon, item.icon, kRailIconSize, fg);
+  const QFont font = Theme::font(kRailLabelSize, item.selected ? 600 : 500);
   p->setFont(font);
   p->setPen(fg);
-  const QRect label(r.left() + kLabelInset, int(icon.bottom()) + kLabelGap, kWidth - 2 * kLabelInset, labelHeight_);
+  const QRect label(r.left() + kRailLabelInset, int(icon.bottom()) + kRailLabelGap,
+                    kWidth - 2 * kRailLabelInset, labelHeight_);
   p->drawText(label, Qt::AlignHCenter | Qt::AlignTop,
               QFontMetrics(font).elidedText(item.title, Qt::ElideRight, label.width()));
   paintBadge(p, icon, item.count);
@@ -503,17 +534,17 @@ void ShellRail::paintEvent(QPaintEvent* event) {
     if (hoverSlot_ == 0) {
       p.setPen(Qt::NoPen);
       p.setBrush(withOpacity(Qt::white, 0.10));
-      p.drawRoundedRect(QRectF(logo).adjusted(-3, -3, 3, 3), kLogoRadius + 2, kLogoRadius + 2);
+      p.drawRoundedRect(QRectF(logo).adjusted(-3, -3, 3, 3), kRailLogoRadius + 2, kRailLogoRadius + 2);
     }
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(logo), kLogoRadius, kLogoRadius);
+    clip.addRoundedRect(QRectF(logo), kRailLogoRadius, kRailLogoRadius);
     p.save();
     p.setClipPath(clip, Qt::IntersectClip);
     // The mark's tile fills the square so that the rail's own corners show.
-    const int inset = kLogoSize / 32;
+    const int inset = kRailLogoSize / 32;
     const qreal dpr = devicePixelRatioF();
     if (logoPixmap_.isNull() || logoPixmap_.devicePixelRatio() != dpr)
-      logoPixmap_ = productMarkPixmap(kLogoSize + 2 * inset, dpr);
+      logoPixmap_ = productMarkPixmap(kRailLogoSize + 2 * inset, dpr);
     p.drawPixmap(logo.adjusted(-inset, -inset, inset, inset), logoPixmap_);
     p.restore();
     if (focused == 0) paintFocusRing(&p, QRectF(logo).adjusted(-5, -5, 5, 5));
@@ -544,7 +575,9 @@ void ShellRail::paintEvent(QPaintEvent* event) {
   // The divider and the fixed Workspace entry.
   p.fillRect(QRect(10, dividerY(), kWidth - 20, 1), withOpacity(Qt::white, 0.14));
   const QRect ws = workspaceRect();
-  if (event->region().intersects(ws)) paintEntry(&p, ws, workspace_, hoverSlot_ == slotCount() - 1 && !drag_.active, focused == slotCount() - 1);
+  if (event->region().intersects(ws))
+    paintEntry(&p, ws, workspace_, hoverSlot_ == slotCount() - 1 && !drag_.active,
+               focused == slotCount() - 1);
 
   // The dragged entry follows the pointer, over everything else.
   if (drag_.active && drag_.from >= 0 && drag_.from < int(sidebar_.size())) {
@@ -567,8 +600,10 @@ void ShellRail::setHover(int slot) {
   updateSlot(hoverSlot_);
   hoverSlot_ = slot;
   updateSlot(hoverSlot_);
-  if (slot >= 0) setCursor(Qt::PointingHandCursor);
-  else unsetCursor();
+  if (slot >= 0)
+    setCursor(Qt::PointingHandCursor);
+  else
+    unsetCursor();
 }
 
 void ShellRail::updateSlot(int slot) {
@@ -639,11 +674,14 @@ void ShellRail::leaveEvent(QEvent* event) {
 
 void ShellRail::wheelEvent(QWheelEvent* event) {
   if (maxScroll() == 0) return event->ignore();
-  const int dy = !event->pixelDelta().isNull() ? event->pixelDelta().y()
-                                               : int(std::lround(event->angleDelta().y() / 120.0 * entryHeight_));
+  const int dy = !event->pixelDelta().isNull()
+                     ? event->pixelDelta().y()
+                     : int(std::lround(event->angleDelta().y() / 120.0 * entryHeight_));
   setScroll(scroll_ - dy);
-  if (drag_.active) moveDrag(drag_.pointer);
-  else setHover(slotAt(event->position().toPoint()));
+  if (drag_.active)
+    moveDrag(drag_.pointer);
+  else
+    setHover(slotAt(event->position().toPoint()));
   event->accept();
 }
 
@@ -665,21 +703,23 @@ void ShellRail::startDrag(int index, QPoint pos) {
 }
 
 int ShellRail::dropIndex() const {
-  // The number of other entries whose middle lies above the dragged
-  // entry's middle, in the order as given.
-  const int middle = drag_.pointer.y() - drag_.grabOffset + entryHeight_ / 2 - listRect().top() + scroll_;
-  int index = 0;
-  for (int i = 0; i < int(sidebar_.size()); ++i)
-    if (i != drag_.from && i * entryHeight_ + entryHeight_ / 2 < middle) ++index;
-  return index;
+  // The place, among the other entries closed up, nearest to the ghost:
+  // the one its gap opens at, so the drop lands where the gap shows.
+  const int others = int(sidebar_.size()) - 1;
+  if (others <= 0) return 0;
+  const int top = drag_.pointer.y() - drag_.grabOffset - listRect().top() + scroll_;
+  const int nearest = int(std::floor(double(top) / entryHeight_ + 0.5));
+  return std::clamp(nearest, 0, others);
 }
 
 void ShellRail::moveDrag(QPoint pos) {
   drag_.pointer = pos;
   // Near an edge of an overflowing list, each move scrolls it on.
   const QRect list = listRect();
-  if (pos.y() < list.top() + kAutoScrollZone) setScroll(scroll_ - entryHeight_ / 4);
-  else if (pos.y() > list.bottom() - kAutoScrollZone) setScroll(scroll_ + entryHeight_ / 4);
+  if (pos.y() < list.top() + kRailAutoScrollZone)
+    setScroll(scroll_ - entryHeight_ / 4);
+  else if (pos.y() > list.bottom() - kRailAutoScrollZone)
+    setScroll(scroll_ + entryHeight_ / 4);
   drag_.to = dropIndex();
   update();
 }
@@ -741,16 +781,25 @@ bool ShellRail::eventFilter(QObject* watched, QEvent* event) {
 
 void ShellRail::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Up: setFocusSlot(focusSlot_ - 1); break;
-    case Qt::Key_Down: setFocusSlot(focusSlot_ + 1); break;
-    case Qt::Key_Home: setFocusSlot(0); break;
-    case Qt::Key_End: setFocusSlot(slotCount() - 1); break;
+    case Qt::Key_Up:
+      setFocusSlot(focusSlot_ - 1);
+      break;
+    case Qt::Key_Down:
+      setFocusSlot(focusSlot_ + 1);
+      break;
+    case Qt::Key_Home:
+      setFocusSlot(0);
+      break;
+    case Qt::Key_End:
+      setFocusSlot(slotCount() - 1);
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
       if (!event->isAutoRepeat()) activateSlot(focusSlot_);
       break;
-    default: return KitWidget::keyPressEvent(event);
+    default:
+      return KitWidget::keyPressEvent(event);
   }
   event->accept();
 }

@@ -26,12 +26,12 @@
 namespace kivo::ui {
 
 struct KIVO_APP_EXPORT RailItem {
-  QString appId;        // empty: a home-page entry (the fixed Workspace entry)
-  int page = 1;         // the home page an entry without app id stands for
-  QString icon;         // icon name
-  QString title;        // already translated
-  int count = 0;        // badge count; 0 hides the badge
-  QString badgeLabel;   // fixed badge label ("Messages", "Workspace") or empty
+  QString appId;       // empty: a home-page entry (the fixed Workspace entry)
+  int page = 1;        // the home page an entry without app id stands for
+  QString icon;        // icon name
+  QString title;       // already translated
+  int count = 0;       // badge count; 0 hides the badge
+  QString badgeLabel;  // fixed badge label ("Messages", "Workspace") or empty
   bool selected = false;
   // "sidebar-rail-" + app id; "rail-workspace" for the fixed entry.
   QString key() const;
@@ -115,11 +115,11 @@ class KIVO_APP_EXPORT ShellRail : public KitWidget {
  private:
   struct Drag {
     bool active = false;
-    QString key;        // the dragged entry's slot id
-    int from = -1;      // its sidebar index
-    int to = -1;        // where it would land, counted without it
-    int grabOffset = 0; // pointer's distance below the entry's top
-    QPoint pointer;     // last pointer position
+    QString key;         // the dragged entry's slot id
+    int from = -1;       // its sidebar index
+    int to = -1;         // where it would land, counted without it
+    int grabOffset = 0;  // pointer's distance below the entry's top
+    QPoint pointer;      // last pointer position
   };
 
   // Geometry; content y counts from the list's top at scroll 0.

@@ -29,6 +29,8 @@ QPixmap productMarkPixmap(int size, qreal devicePixelRatio) {
   return pixmap;
 }
 
-QIcon productMark() { return QIcon(productMarkPixmap(64)); }
+QIcon productMark() {
+  return QIcon(productMarkPixmap(64));
+}
 
 }  // namespace kivo::ui

@@ -1,8 +1,8 @@
 // The shell's navigation rail driven with real pointer and key events:
 // badges, taps against drags, the reported drop that leaves the order to
 // the home screen, the menu, the keyboard and assistive technology.
-#include "../kit_test_support.h"
 #include "ui/shell/shell_rail.h"
+#include "../kit_test_support.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -76,7 +76,10 @@ TEST_F(ShellRailTest, BadgeShowsTheCountUpTo99AndHidesAtZero) {
     int count;
     QString text;
   };
-  const Case cases[] = {{0, QString()}, {1, QStringLiteral("1")}, {99, QStringLiteral("99")}, {100, QStringLiteral("99+")},
+  const Case cases[] = {{0, QString()},
+                        {1, QStringLiteral("1")},
+                        {99, QStringLiteral("99")},
+                        {100, QStringLiteral("99+")},
                         {4200, QStringLiteral("99+")}};
   for (const Case& c : cases) {
     show({railApp(QStringLiteral("chat"), c.count), railApp(QStringLiteral("mail"), c.count)});
@@ -113,16 +116,22 @@ TEST_F(ShellRailTest, APressWithoutMovementTapsAndAMovedOneDoesNot) {
 }
 
 TEST_F(ShellRailTest, ADropReportsThePlaceAndLeavesTheOrderToTheCaller) {
-  const QStringList ids = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+  const QStringList ids = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                           QStringLiteral("d")};
   show(railApps(ids));
   const QRect a = rail.itemRect(QStringLiteral("sidebar-rail-a"));
   const QRect b = rail.itemRect(QStringLiteral("sidebar-rail-b"));
   const QRect c = rail.itemRect(QStringLiteral("sidebar-rail-c"));
 
-  // Below the third entry's middle: b and c move up to make room.
-  const QPoint below = QPoint(a.center().x(), c.center().y() + a.height() / 2 + 4);
-  pressAndMove(QStringLiteral("sidebar-rail-a"), below);
+  // Over the third place, below c: b and c move up to make room.
+  const QPoint below = c.center() + QPoint(0, 4);
+  // The gap opens at the place nearest to the ghost, under the pointer.
+  const QPoint nearlyThere = a.center() + QPoint(0, a.height() * 19 / 10);
+  pressAndMove(QStringLiteral("sidebar-rail-a"), nearlyThere);
   ASSERT_TRUE(rail.dragging());
+  EXPECT_EQ(rail.slotAt(nearlyThere), -1);
+  EXPECT_EQ(rail.slotAt(b.center()), 3);  // c, moved up
+  QTest::mouseMove(&rail, below);
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-b")), a);
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-c")), b);
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-d")), c.translated(0, c.height()));
@@ -135,10 +144,17 @@ TEST_F(ShellRailTest, ADropReportsThePlaceAndLeavesTheOrderToTheCaller) {
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-c")), c);
   ASSERT_EQ(rail.sidebarItems().size(), 4);
   EXPECT_EQ(rail.sidebarItems().first().appId, QStringLiteral("a"));
-  rail.setItems(railApps({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("d")}),
-                railWorkspace());
+  rail.setItems(
+      railApps({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("d")}),
+      railWorkspace());
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-a")), c);
   EXPECT_EQ(rail.itemRect(QStringLiteral("sidebar-rail-b")), a);
+
+  // Upwards: the last entry dropped over the first place.
+  reorders.clear();
+  pressAndMove(QStringLiteral("sidebar-rail-d"), a.center() - QPoint(0, 4));
+  QTest::mouseRelease(&rail, Qt::LeftButton, {}, a.center() - QPoint(0, 4));
+  EXPECT_EQ(reorders, (QList<std::pair<int, int>>{{3, 0}}));
 
   // Escape ends a drag without a report, and so does a drop far off the list.
   reorders.clear();
@@ -224,8 +240,8 @@ TEST_F(ShellRailTest, AssistiveTechnologyAndKeyboardReachEveryEntry) {
   ASSERT_EQ(bar->childCount(), 4);
   const QStringList names = {QStringLiteral("Workspace"), QStringLiteral("App A"), QStringLiteral("App B"),
                              QStringLiteral("Workspace")};
-  const QStringList keys = {QStringLiteral("rail-logo"), QStringLiteral("sidebar-rail-a"), QStringLiteral("sidebar-rail-b"),
-                            QStringLiteral("rail-workspace")};
+  const QStringList keys = {QStringLiteral("rail-logo"), QStringLiteral("sidebar-rail-a"),
+                            QStringLiteral("sidebar-rail-b"), QStringLiteral("rail-workspace")};
   for (int i = 0; i < 4; ++i) {
     QAccessibleInterface* entry = bar->child(i);
     ASSERT_NE(entry, nullptr) << i;
