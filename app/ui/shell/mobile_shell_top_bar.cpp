@@ -1,5 +1,6 @@
 #include "ui/shell/mobile_shell_top_bar.h"
 
+#include "core/session/session.h"
 #include "ui/kit/controls.h"
 #include "ui/shell/shell_buttons.h"
 #include "ui/shell/shell_title_bar.h"

@@ -1,5 +1,6 @@
 #include "ui/shell/shell_top_bar.h"
 
+#include "core/session/session.h"
 #include "ui/shell/module_registry.h"
 #include "ui/shell/shell_buttons.h"
 #include "ui/shell/shell_title_bar.h"
