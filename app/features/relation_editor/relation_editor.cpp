@@ -129,8 +129,10 @@ void RelationEditor::redraw() {
 
   if (form_) {
     // Deleted later: the rebuild may run inside a handler of one of its controls.
+    // Out of the page at once, so that nothing finds its controls any more.
     form_->hide();
     formHost_->layout()->removeWidget(form_);
+    form_->setParent(nullptr);
     form_->deleteLater();
     form_ = nullptr;
   }
@@ -266,13 +268,18 @@ QWidget* RelationEditor::fieldControl(const HrField& field) {
     p.title = t(field.labelKey);
     p.variant = ui::KitListTile::Variant::Switch;
     p.checked = JsonValues::flag(state_->values(), id);
-    auto* tile = new ui::KitListTile(p);
+    // Its title lines up with the labels of the other fields.
+    auto* edge = new ui::ListTileDefaults(QMargins(0, 0, 0, 0));
+    auto* edgeColumn = new QVBoxLayout(edge);
+    edgeColumn->setContentsMargins(0, 0, 0, 0);
+    auto* tile = new ui::KitListTile(p, edge);
     tile->setObjectName(QStringLiteral("relations-") + id);
     tile->setEnabled(!blocked);
     connect(tile, &QAbstractButton::toggled, this, [state, id](bool on) {
       if (state) state->setValue(id, on);
     });
-    return tile;
+    edgeColumn->addWidget(tile);
+    return edge;
   }
 
   auto* box = new QWidget;
