@@ -4,6 +4,7 @@
 #include "core/hr/hr_shared.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
+#include "core/session/session.h"
 #include "features/hr_shared/hr_feedback.h"
 #include "features/relation_editor/relation_editor_state.h"
 #include "features/warehouse_ops_shared/ops_choice.h"

@@ -13,6 +13,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/list_tile.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/notices.h"
 #include "ui/kit/popover_list.h"
 #include "ui/kit/select.h"
 #include "ui/kit/text_field.h"
@@ -20,6 +21,8 @@
 #include "workspace/demo_relations.h"
 #include "../../core/session/session_test_support.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -220,12 +223,13 @@ TEST_F(RelationEditorTest, AReferencesReplyCountsOnlyForTheCurrentEmployeeChoice
                                         {QStringLiteral("suggested_type_id"), 3},
                                         {QStringLiteral("types"), QJsonArray{}}})
                     .withDelay(300));
+  // Each choice notifies three times: the value, its read starting, its read ending.
+  int changes = 0;
+  QObject::connect(state, &HrState::changed, state, [&changes] { ++changes; });
   state->selectEmployee(QStringLiteral("12"));
   state->selectEmployee(QStringLiteral("13"));
-  ASSERT_TRUE(test::spinUntil([this] { return server.journal("GET", QStringLiteral("/api/v1/hr/warnings/references")).size() == 3; }));
-  ASSERT_TRUE(test::spinUntil([&] { return state->references().contains(QStringLiteral("suggested_type_id")); }));
-  // Let Ben's late reply land too.
-  test::spinUntil([] { return false; }, 600);
+  ASSERT_TRUE(test::spinUntil([&] { return changes == 6; })) << "both replies arrived";
+  EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/hr/warnings/references")).size(), 3);
   EXPECT_EQ(state->choice(QStringLiteral("user_id")), std::optional<QString>(QStringLiteral("13")));
   EXPECT_EQ(JsonValues::number(state->references(), QStringLiteral("suggested_type_id")), 1);
   EXPECT_TRUE(JsonValues::list(state->references(), QStringLiteral("live")).isEmpty());
