@@ -3,6 +3,7 @@
 #include "features/auth/auth_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
+#include "features/relation_editor/relation_editor_modules.h"
 
 namespace kivo::features {
 
@@ -10,6 +11,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerAuthModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
+  registerRelationEditorModules(registry);
 }
 
 }  // namespace kivo::features

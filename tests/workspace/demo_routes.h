@@ -79,6 +79,10 @@ void installDemoInfoChanges(WorkspaceServer& server);
 // ({"field", "status", "current", "proposed"[, "rejection_reason"]}).
 QJsonArray demoInfoChanges(qint64 userId);
 
+// The employee relations (demo_relations.h): HR warnings with their
+// references and employees, and the user's own whistleblowing reports.
+void installDemoRelations(WorkspaceServer& server);
+
 // PUT /api/v1/me/preferences/desktop: stores {"nav_order", "nav_hidden"
 // (lists of texts; absent or null: empty), "start_page" (a text or null)} as
 // the user's "preferences" → "desktop" and answers {"preferences":

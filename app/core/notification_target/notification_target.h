@@ -1,12 +1,16 @@
 #pragma once
 // Where an alert leads: the receiving account (workspace and user) and the
 // conversation, call, calendar occurrence, approval or module record it
-// opens. The home screen's openers take one; the payload parser and the
-// destination rules that make one from a push or activity payload come with
-// the notifications subsystem.
+// opens. The home screen's openers take one; `parse` makes one from a push,
+// alert-feed or activity payload.
+//
+// The rules are pure and read the payload through JsonValues: numbers may
+// come as JSON numbers or as texts of digits, as push data carries them.
 #include "app_export.h"
 
+#include <QCborMap>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace kivo {
@@ -35,6 +39,47 @@ struct KIVO_APP_EXPORT NotificationTarget {
   std::optional<QString> url;             // "url": the server's link of the item
 
   friend bool operator==(const NotificationTarget&, const NotificationTarget&) = default;
+
+  // The target of a payload, or none when it names no workspace, no user
+  // (above 0) or nothing to open.
+  static std::optional<NotificationTarget> parse(const QCborMap& payload);
 };
+
+namespace notification_target {
+
+// Where an activity item leads: an app (one of the twenty of
+// NotificationTarget::app), with an optional board and record.
+struct KIVO_APP_EXPORT Destination {
+  QString app;
+  std::optional<QString> board;
+  std::optional<qint64> recordId;
+  friend bool operator==(const Destination&, const Destination&) = default;
+};
+
+// An approval to open: both absent is the approvals inbox.
+struct KIVO_APP_EXPORT ApprovalRoute {
+  std::optional<qint64> recordId;
+  std::optional<QString> approvalType;  // "expense_claim", "increment", "bonus", "purchase_request", "purchase_order", "leave"
+  friend bool operator==(const ApprovalRoute&, const ApprovalRoute&) = default;
+};
+
+// The destination of an activity, mail, moment, discussion or back-office
+// ("erp_notification") payload; for a back-office one the path of its "url"
+// decides, and anything unknown is "activity". None for other types.
+KIVO_APP_EXPORT std::optional<Destination> activityDestination(const QCborMap& payload);
+// A requester view ("increments", "bonuses", "manpower", "info-changes")
+// named by "requester_app" (else "app") with a "record_id" above 0.
+KIVO_APP_EXPORT std::optional<Destination> requesterDestination(const QCborMap& payload);
+// The approval a web link points to: "/approvals" is the inbox; a path
+// holding an approval kind's segment (optionally "/" or "/requests/" and a
+// number) is that kind with the record. None for anything else.
+KIVO_APP_EXPORT std::optional<ApprovalRoute> approvalRoute(const QString& link);
+// `link` (a path of the web app, or an http(s) address) on the workspace's
+// own address: the workspace's scheme, host and port with the link's path,
+// query and fragment. None unless the workspace is http(s), the link has no
+// other scheme, no user information and a path starting with "/".
+KIVO_APP_EXPORT std::optional<QUrl> activityWebUri(const QString& workspace, const QString& link);
+
+}  // namespace notification_target
 
 }  // namespace kivo

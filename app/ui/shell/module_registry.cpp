@@ -25,6 +25,7 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     // Notifications, desktop services and VPN.
     add({"StartAtLoginSettings", "DesktopUpdateSettings"}, K::View);
     add({"VpnScreen"}, K::Screen);
+    add({"UpgradeRecoveryScreen"}, K::Screen);
     // Chat.
     add({"ChatScreen", "PeopleScreen", "SavedScreen", "ChatCatchUpPage"}, K::Screen);
     add({"ChatPane", "RecentChatPanes", "ChatCatchUpView"}, K::View);
@@ -58,6 +59,8 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     add({"HrPage", "RelationsList", "EmployeeScreen", "AttendanceScreen", "AgreementsScreen", "LeaveScreen",
          "AgreementScreen", "EmployeeReviewScreen", "PulseSurveys", "AppraisalInbox", "HrOnboarding"},
         K::Screen);
+    // Employee relations: the pages a saved warning or report opens.
+    add({"WarningDetail", "ReportDetail"}, K::Screen);
     // Operations module hubs.
     add({"PlanningPage", "InventoryPage", "WarehousePage", "TransportPage", "ManufacturingPage", "QualityPage",
          "MaintenancePage", "CommercePage", "LoyaltyPage", "LegalPage", "PropertyPage"},
