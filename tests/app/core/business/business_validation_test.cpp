@@ -11,16 +11,16 @@
 namespace kivo::business {
 namespace {
 
-QCborMap jsonObject(const char* text) { return json::decode(QByteArray(text)).value_or(QCborValue()).toMap(); }
+QCborMap validationBody(const char* text) { return json::decode(QByteArray(text)).value_or(QCborValue()).toMap(); }
 
-QString lineKey(const char* key, int line) {
+QString validationLineKey(const char* key, int line) {
   QCborMap arguments;
   arguments.insert(QStringLiteral("line"), line);
   return Translations::keyed(QString::fromLatin1(key), arguments);
 }
 
 // Claim types: 7 has default account 40, 8 has none, 9 a default of 0.
-const char kOptions[] = R"({"types": [{"id": 7, "default_expense_account": {"id": 40}},
+const char kClaimOptions[] = R"({"types": [{"id": 7, "default_expense_account": {"id": 40}},
                                       {"id": "8"}, {"id": 9, "default_expense_account": {"id": 0}}]})";
 
 TEST(BusinessValidation, ExpenseClaimAnswersTheFirstProblem) {
@@ -46,27 +46,27 @@ TEST(BusinessValidation, ExpenseClaimAnswersTheFirstProblem) {
       {"lines not a list", R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03", "lines": {"a": 1}})",
        "business.validate.noLines"},
       {"blank description", R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03",
-                   "lines": [{"description": "  ", "amount": "1"}]})", lineKey("business.validate.lineDescription", 1)},
+                   "lines": [{"description": "  ", "amount": "1"}]})", validationLineKey("business.validate.lineDescription", 1)},
       {"line not an object", R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03", "lines": [5]})",
-       lineKey("business.validate.lineDescription", 1)},
+       validationLineKey("business.validate.lineDescription", 1)},
       {"two bad lines: the first, with its position", R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03",
                    "lines": [{"description": "ok", "amount": "1"}, {"description": "b", "amount": "0"},
-                             {"description": ""}]})", lineKey("business.validate.lineAmount", 2)},
+                             {"description": ""}]})", validationLineKey("business.validate.lineAmount", 2)},
       {"no account, no default", R"({"expense_claim_type_id": 8, "claim_date": "2024-02-03",
                    "lines": [{"description": "a", "amount": "1", "expense_account_id": "x"}]})",
-       lineKey("business.validate.lineAccount", 1)},
+       validationLineKey("business.validate.lineAccount", 1)},
       {"default of 0", R"({"expense_claim_type_id": 9, "claim_date": "2024-02-03",
                    "lines": [{"description": "a", "amount": "1", "expense_account_id": 0}]})",
-       lineKey("business.validate.lineAccount", 1)},
+       validationLineKey("business.validate.lineAccount", 1)},
       {"type not among the options", R"({"expense_claim_type_id": 12, "claim_date": "2024-02-03",
-                   "lines": [{"description": "a", "amount": "1"}]})", lineKey("business.validate.lineAccount", 1)},
+                   "lines": [{"description": "a", "amount": "1"}]})", validationLineKey("business.validate.lineAccount", 1)},
       {"own account without a type default", R"({"expense_claim_type_id": 12, "claim_date": "2024-02-03",
                    "lines": [{"description": "a", "amount": "1", "expense_account_id": "5"}]})", {}},
   };
-  const QCborMap options = jsonObject(kOptions);
+  const QCborMap options = validationBody(kClaimOptions);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(expenseValidation(jsonObject(c.claim), options), c.answer);
+    EXPECT_EQ(expenseValidation(validationBody(c.claim), options), c.answer);
   }
 }
 
@@ -87,10 +87,10 @@ TEST(BusinessValidation, LineAmountsArePositiveWithAtMostTwoDecimals) {
     QCborMap line;
     line.insert(QStringLiteral("description"), QStringLiteral("Taxi"));
     line.insert(QStringLiteral("amount"), c.amount);
-    QCborMap claim = jsonObject(R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03"})");
+    QCborMap claim = validationBody(R"({"expense_claim_type_id": 7, "claim_date": "2024-02-03"})");
     claim.insert(QStringLiteral("lines"), QCborArray{line});
-    EXPECT_EQ(expenseValidation(claim, jsonObject(kOptions)),
-              c.passes ? QString() : lineKey("business.validate.lineAmount", 1));
+    EXPECT_EQ(expenseValidation(claim, validationBody(kClaimOptions)),
+              c.passes ? QString() : validationLineKey("business.validate.lineAmount", 1));
   }
 }
 
@@ -112,12 +112,12 @@ TEST(BusinessValidation, LeaveRequestNeedsATypeAndAnOrderedPairOfRealDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.leave);
-    EXPECT_EQ(leaveValidation(jsonObject(c.leave)), QString::fromLatin1(c.answer));
+    EXPECT_EQ(leaveValidation(validationBody(c.leave)), QString::fromLatin1(c.answer));
   }
 }
 
 TEST(BusinessValidation, ValidationKeysHaveEnglishTextsWithTheLinePutIn) {
-  EXPECT_EQ(Translations::english().orRaw(lineKey("business.validate.lineAmount", 3)),
+  EXPECT_EQ(Translations::english().orRaw(validationLineKey("business.validate.lineAmount", 3)),
             QStringLiteral("Enter a positive amount with up to two decimal places for line 3."));
   for (const char* key : {"business.validate.claimType", "business.validate.claimDate", "business.validate.noLines",
                           "business.validate.lineDescription", "business.validate.lineAccount",

@@ -15,7 +15,7 @@ namespace kivo::auth_test {
 
 namespace {
 
-QJsonObject currencyEntry(const QString& symbol, const QString& name) {
+QJsonObject demoCurrencyEntry(const QString& symbol, const QString& name) {
   return QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("name"), name}};
 }
 
@@ -52,7 +52,7 @@ TEST_F(CurrencyDirectoryTest, FollowsTheActiveAccountAndIsInstalledBeforeListene
   // The second account's workspace lists other currencies: a switch
   // replaces the directory whole, and switching back brings the first list.
   server.demo().currencies =
-      QJsonObject{{QStringLiteral("ABC"), currencyEntry(QStringLiteral("Rp."), QStringLiteral("Test rupiah"))}};
+      QJsonObject{{QStringLiteral("ABC"), demoCurrencyEntry(QStringLiteral("Rp."), QStringLiteral("Test rupiah"))}};
   ASSERT_TRUE(signInTwoFactorUser(*c));
   EXPECT_EQ(directoryCodes(), QStringList{"ABC"});
   EXPECT_EQ(seenByListeners, QStringList{"ABC"});
@@ -95,7 +95,7 @@ TEST_F(CurrencyDirectoryTest, ARefreshedMeRecordBringsTheNewListAndDisposalKeeps
   auto c = ready();
   ASSERT_TRUE(await(c->signIn(address, QStringLiteral("demo@kivo.test"), QStringLiteral("demo-password"))));
   server.demo().currencies =
-      QJsonObject{{QStringLiteral("XYZ"), currencyEntry(QStringLiteral("\u20AC"), QStringLiteral("Test euro"))}};
+      QJsonObject{{QStringLiteral("XYZ"), demoCurrencyEntry(QStringLiteral("\u20AC"), QStringLiteral("Test euro"))}};
   clock.advance(AuthController::kProfileFresh + std::chrono::seconds(1));
   await(c->refreshProfiles());
   EXPECT_EQ(directoryCodes(), QStringList{"XYZ"});

@@ -11,7 +11,7 @@
 namespace kivo::money {
 namespace {
 
-QCborMap entry(const QCborValue& symbol, const QCborValue& name) {
+QCborMap moneyDirectoryEntry(const QCborValue& symbol, const QCborValue& name) {
   QCborMap e;
   if (!symbol.isUndefined()) e.insert(QStringLiteral("symbol"), symbol);
   if (!name.isUndefined()) e.insert(QStringLiteral("name"), name);
@@ -125,23 +125,23 @@ TEST_F(MoneyTest, CodesAndFractionDigits) {
 
 TEST_F(MoneyTest, TheDirectoryGivesUnknownCodesAKnownConvention) {
   QCborMap directory;
-  directory.insert(QStringLiteral("ABC"), entry(QStringLiteral(" rp. "), QCborValue()));
-  directory.insert(QStringLiteral("PKR"), entry(QStringLiteral("Rs"), QStringLiteral("Pakistani Rupee")));
-  directory.insert(QStringLiteral("XYZ"), entry(QStringLiteral("\u20AC"), QStringLiteral("Rupee")));
-  directory.insert(QStringLiteral("VNX"), entry(QCborValue(), QStringLiteral("Vietnamese \u0110\u1ED2NG")));
-  directory.insert(QStringLiteral("DNG"), entry(QCborValue(), QStringLiteral("New D\u00F4ng")));
-  directory.insert(QStringLiteral("YEN"), entry(QStringLiteral("\u00A5"), QStringLiteral("Japanese Yen")));
-  directory.insert(QStringLiteral("YNS"), entry(QCborValue(), QStringLiteral("Yenisei credit")));
-  directory.insert(QStringLiteral("WON"), entry(QCborValue(), QStringLiteral("South Korean won")));
-  directory.insert(QStringLiteral("EUX"), entry(QCborValue(), QStringLiteral("Eurodollar")));
-  directory.insert(QStringLiteral("NEU"), entry(QCborValue(), QStringLiteral("Neuro unit")));
-  directory.insert(QStringLiteral("REA"), entry(QCborValue(), QStringLiteral("Brazilian Real")));
-  directory.insert(QStringLiteral("RLM"), entry(QCborValue(), QStringLiteral("Realm coin")));
-  directory.insert(QStringLiteral("CHX"), entry(QCborValue(), QStringLiteral("Swiss Franc (old)")));
-  directory.insert(QStringLiteral("IDX"), entry(QCborValue(), QStringLiteral("Rupiah rupee")));  // first hint wins
-  directory.insert(QStringLiteral("NUM"), entry(QCborValue(5), QCborValue(7)));                // not text: absent
+  directory.insert(QStringLiteral("ABC"), moneyDirectoryEntry(QStringLiteral(" rp. "), QCborValue()));
+  directory.insert(QStringLiteral("PKR"), moneyDirectoryEntry(QStringLiteral("Rs"), QStringLiteral("Pakistani Rupee")));
+  directory.insert(QStringLiteral("XYZ"), moneyDirectoryEntry(QStringLiteral("\u20AC"), QStringLiteral("Rupee")));
+  directory.insert(QStringLiteral("VNX"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Vietnamese \u0110\u1ED2NG")));
+  directory.insert(QStringLiteral("DNG"), moneyDirectoryEntry(QCborValue(), QStringLiteral("New D\u00F4ng")));
+  directory.insert(QStringLiteral("YEN"), moneyDirectoryEntry(QStringLiteral("\u00A5"), QStringLiteral("Japanese Yen")));
+  directory.insert(QStringLiteral("YNS"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Yenisei credit")));
+  directory.insert(QStringLiteral("WON"), moneyDirectoryEntry(QCborValue(), QStringLiteral("South Korean won")));
+  directory.insert(QStringLiteral("EUX"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Eurodollar")));
+  directory.insert(QStringLiteral("NEU"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Neuro unit")));
+  directory.insert(QStringLiteral("REA"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Brazilian Real")));
+  directory.insert(QStringLiteral("RLM"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Realm coin")));
+  directory.insert(QStringLiteral("CHX"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Swiss Franc (old)")));
+  directory.insert(QStringLiteral("IDX"), moneyDirectoryEntry(QCborValue(), QStringLiteral("Rupiah rupee")));  // first hint wins
+  directory.insert(QStringLiteral("NUM"), moneyDirectoryEntry(QCborValue(5), QCborValue(7)));                // not text: absent
   directory.insert(QStringLiteral("LST"), QCborValue(QStringLiteral("\u20AC")));                // not an object
-  directory.insert(QStringLiteral("USD"), entry(QStringLiteral("\u20AC"), QStringLiteral("Euro")));  // own locale first
+  directory.insert(QStringLiteral("USD"), moneyDirectoryEntry(QStringLiteral("\u20AC"), QStringLiteral("Euro")));  // own locale first
   setCurrencyDirectory(directory);
 
   const struct {
@@ -179,7 +179,7 @@ TEST_F(MoneyTest, TheDirectoryGivesUnknownCodesAKnownConvention) {
   // A new directory replaces the old one whole: what was worked out from the
   // old one is not used again.
   QCborMap other;
-  other.insert(QStringLiteral("XYZ"), entry(QStringLiteral("RM"), QCborValue()));
+  other.insert(QStringLiteral("XYZ"), moneyDirectoryEntry(QStringLiteral("RM"), QCborValue()));
   setCurrencyDirectory(other);
   EXPECT_EQ(formatMoney(QStringLiteral("1234.5"), QStringLiteral("XYZ")), QStringLiteral("XYZ 1,234.50"));
   EXPECT_EQ(conventionOf(QStringLiteral("XYZ")), QStringLiteral("MYR"));
