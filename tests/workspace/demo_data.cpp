@@ -26,6 +26,17 @@ DemoUser* DemoData::userByUsername(const QString& username) {
 DemoData DemoData::standard() {
   DemoData d;
   d.organisation = QStringLiteral("Kivo Demo Organisation");
+  const auto currency = [](const QString& symbol, const QString& name) {
+    return QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("name"), name}};
+  };
+  d.currencies = QJsonObject{
+      {QStringLiteral("MYR"), currency(QStringLiteral("RM"), QStringLiteral("Malaysian Ringgit"))},
+      {QStringLiteral("USD"), currency(QStringLiteral("$"), QStringLiteral("US Dollar"))},
+      {QStringLiteral("EUR"), currency(QStringLiteral("\u20AC"), QStringLiteral("Euro"))},
+      {QStringLiteral("IDR"), currency(QStringLiteral("Rp"), QStringLiteral("Indonesian Rupiah"))},
+      {QStringLiteral("PKR"), currency(QStringLiteral("Rs"), QStringLiteral("Pakistani Rupee"))},
+      {QStringLiteral("XAF"), currency(QStringLiteral("FCFA"), QStringLiteral("Central African CFA Franc"))},
+  };
   d.modules = {QStringLiteral("chat"),        QStringLiteral("mail"),
                QStringLiteral("projects"),    QStringLiteral("meetings"),
                QStringLiteral("moments"),     QStringLiteral("discussions"),

@@ -3,6 +3,7 @@
 // tests and the `kivo-workspace` program agree on one set of test data.
 // These are test credentials for a local test server, not secrets.
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ struct DemoData {
   bool sendModules = true;    // false leaves "modules" out (every module enabled) for users without their own
   bool advertiseRealtime = true;  // false leaves "settings"."realtime" out
   bool callsAvailable = false;
+  // The me record's "settings"."currencies" (code → {"symbol", "name"}); any
+  // other value is sent as it is (bad data); undefined leaves it out.
+  QJsonValue currencies = QJsonValue::Undefined;
   QList<DemoUser> users;
 
   DemoUser* user(qint64 id);
@@ -52,6 +56,8 @@ struct DemoData {
   //  user 4 "Lee Limited", username "limited@kivo.test", password
   //  "demo-password": only the chat module and no rights.
   // Users 1 and 2 share the organisation's modules and hold the same rights.
+  // The currencies: MYR, USD, EUR, IDR, and two that only the directory
+  // describes: PKR ("Pakistani Rupee", written like INR) and XAF.
   static DemoData standard();
 };
 

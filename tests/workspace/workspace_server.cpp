@@ -465,6 +465,7 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
   QJsonObject settings{
       {QStringLiteral("calls"), QJsonObject{{QStringLiteral("available"), m_demo.callsAvailable}}},
   };
+  if (!m_demo.currencies.isUndefined()) settings.insert(QStringLiteral("currencies"), m_demo.currencies);
   if (m_demo.advertiseRealtime) {
     settings.insert(QStringLiteral("realtime"), QJsonObject{
                                                     {QStringLiteral("key"), m_appKey},

@@ -5,6 +5,7 @@
 #include "app_export.h"
 
 #include <QCborMap>
+#include <QtGlobal>
 #include <optional>
 
 namespace kivo::money {
@@ -14,5 +15,8 @@ namespace kivo::money {
 KIVO_APP_EXPORT void setCurrencyDirectory(const std::optional<QCborMap>& directory);
 // The installed directory (empty when none).
 KIVO_APP_EXPORT QCborMap currencyDirectory();
+// Raised by every install, so that what was derived from one directory (the
+// conventions of its codes) is known to be stale once another is installed.
+KIVO_APP_EXPORT quint64 currencyDirectoryGeneration();
 
 }  // namespace kivo::money
