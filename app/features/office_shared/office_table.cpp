@@ -1,0 +1,98 @@
+#include "features/office_shared/office_table.h"
+
+#include "core/api/json_values.h"
+#include "core/i18n/text.h"
+#include "core/i18n/translations_scope.h"
+#include "ui/kit/notices.h"
+
+#include <QVBoxLayout>
+
+namespace kivo::office_shared {
+
+QString OfficeTable::firstCellKey(const QString& id, const QCborMap& record) {
+  return id + u'-' + JsonValues::text(record, QStringLiteral("id"));
+}
+
+QString OfficeTable::rowIdentity(const QCborMap& record) { return JsonValues::text(record, QStringLiteral("id")); }
+
+OfficeTable::OfficeTable(Params params, QWidget* parent) : KitWidget(parent), params_(std::move(params)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  table_ = new ui::KivoTable(tableParams(), this);
+  layout->addWidget(table_);
+  // The actions header and the empty text are keys: shown again in the new language.
+  TranslationsScope::watch(this, [this] { table_->setParams(tableParams()); });
+  refreshEnvironment(true);
+}
+
+void OfficeTable::setParams(Params params) {
+  params_ = std::move(params);
+  table_->setParams(tableParams());
+}
+
+ui::KivoTable::Params OfficeTable::tableParams() {
+  ui::KivoTable::Params p;
+  const QString id = params_.id;
+  const auto cellText = params_.cellText;
+  for (int i = 0; i < params_.columns.size(); ++i) {
+    const QString key = params_.columns[i].first;
+    ui::KivoColumn column;
+    column.id = key;
+    column.label = params_.columns[i].second;
+    column.width = 160;
+    column.flex = 0;
+    column.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const bool first = i == 0;
+    column.cell = [cellText, key, first, id](const QCborMap& record) {
+      ui::KivoCell cell;
+      cell.text = cellText ? cellText(record, key) : QString();
+      if (first) cell.key = firstCellKey(id, record);
+      return cell;
+    };
+    p.columns.append(column);
+  }
+  if (params_.actions) {
+    ui::KivoColumn column;
+    column.id = QString::fromLatin1(kActionsColumn);
+    column.label = i18n::text(QStringLiteral("itHosting.actions"));
+    column.width = 240;
+    column.flex = 0;
+    column.interactive = true;
+    column.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto actions = params_.actions;
+    column.cell = [actions](const QCborMap& record) {
+      ui::KivoCell cell;
+      cell.actions = actions(record);
+      return cell;
+    };
+    p.columns.append(column);
+  }
+  p.rows = params_.rows;
+  p.rowKey = &OfficeTable::rowIdentity;
+  if (params_.onOpen) p.onTap = params_.onOpen;
+  if (params_.onAction) {
+    const auto onAction = params_.onAction;
+    p.onAction = [onAction](const QCborMap& record, const QString&, const QString& actionId) {
+      onAction(record, actionId);
+    };
+  }
+  // The table owns its empty view; the same one is handed over again on
+  // every update so that it is kept.
+  if (!empty_) {
+    empty_ = new ui::EmptyState({QString(), QString(), QStringLiteral("inbox"), false, nullptr});
+  }
+  ui::EmptyState::Params shown = empty_->params();
+  shown.title = i18n::text(params_.emptyText.isEmpty() ? QStringLiteral("itHosting.empty") : params_.emptyText);
+  empty_->setParams(shown);
+  empty_->setObjectName(id + QStringLiteral("-empty"));
+  p.empty = empty_;
+  p.loading = false;
+  p.view = ui::KivoTableView::responsive;
+  p.maxHeight = 432;
+  p.rowHeight = 54;
+  p.headerHeight = 34;
+  p.cellPadding = QMargins(12, 8, 12, 8);
+  return p;
+}
+
+}  // namespace kivo::office_shared
