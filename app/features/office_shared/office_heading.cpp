@@ -56,6 +56,12 @@ OfficeHeading::OfficeHeading(Params params, QWidget* parent) : KitWidget(parent)
 
 OfficeHeading::~OfficeHeading() = default;
 
+ui::KivoPageHeader* OfficeHeading::pageHeader() const { return header_; }
+ui::Label* OfficeHeading::titleLabel() const { return title_; }
+ui::ShellUniqueTitle* OfficeHeading::uniqueTitle() const { return unique_; }
+ui::KivoHeadingWrap* OfficeHeading::headingWrap() const { return headingWrap_; }
+ui::KivoFilterWrap* OfficeHeading::actionsWrap() const { return actionsWrap_; }
+
 void OfficeHeading::setLeading(bool leading) {
   if (params_.leading == leading) return;
   params_.leading = leading;

@@ -52,11 +52,11 @@ class KIVO_APP_EXPORT OfficeHeading : public ui::KitWidget {
   // The frame's padding in the narrow forms.
   QMargins framePadding() const;
   // The parts shown now (null when the form has none).
-  ui::KivoPageHeader* pageHeader() const { return header_; }
-  ui::Label* titleLabel() const { return title_; }
-  ui::ShellUniqueTitle* uniqueTitle() const { return unique_; }
-  ui::KivoHeadingWrap* headingWrap() const { return headingWrap_; }
-  ui::KivoFilterWrap* actionsWrap() const { return actionsWrap_; }
+  ui::KivoPageHeader* pageHeader() const;
+  ui::Label* titleLabel() const;
+  ui::ShellUniqueTitle* uniqueTitle() const;
+  ui::KivoHeadingWrap* headingWrap() const;
+  ui::KivoFilterWrap* actionsWrap() const;
   QWidget* frame() const { return frame_; }
 
  protected:

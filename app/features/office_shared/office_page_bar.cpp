@@ -30,6 +30,9 @@ OfficePageBar::OfficePageBar(const QString& title, QList<QWidget*> actions, bool
   refreshEnvironment(true);
 }
 
+ui::KivoPageHeader* OfficePageBar::pageHeader() const { return header_; }
+ui::KivoAppBar* OfficePageBar::appBar() const { return appBar_; }
+
 bool OfficePageBar::canGoBack() const {
   const ui::Route* route = ui::Navigator::routeOf(this);
   if (!route || !route->navigator()) return false;

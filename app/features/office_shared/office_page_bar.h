@@ -25,8 +25,8 @@ class KIVO_APP_EXPORT OfficePageBar : public ui::KitWidget {
   // the bar stands in.
   OfficePageBar(const QString& title, QList<QWidget*> actions, bool desktop, QWidget* parent = nullptr);
 
-  ui::KivoPageHeader* pageHeader() const { return header_; }
-  ui::KivoAppBar* appBar() const { return appBar_; }
+  ui::KivoPageHeader* pageHeader() const;
+  ui::KivoAppBar* appBar() const;
   // Whether the page's navigator has a route to go back to.
   bool canGoBack() const;
 
