@@ -6,38 +6,41 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-#include <QTimeZone>
+#include <ctime>
 
 namespace kivo::office_shared {
 
 namespace office_date_detail {
 
 // A reader over the text that moves only forward; each step either takes
-// what it wants or leaves the position where it was.
+// what it wants or leaves the position where it was. Raw code units: the
+// registers read a column of these on every build.
 struct Cursor {
-  QStringView text;
+  const char16_t* text = nullptr;
+  qsizetype size = 0;
   qsizetype at = 0;
 
-  bool done() const { return at >= text.size(); }
-  QChar peek() const { return done() ? QChar() : text[at]; }
-  bool take(QChar c) {
-    if (peek() != c) return false;
+  bool done() const { return at >= size; }
+  char16_t peek() const { return done() ? char16_t(0) : text[at]; }
+  bool take(char16_t c) {
+    if (done() || text[at] != c) return false;
     ++at;
     return true;
   }
-  bool takeAnyOf(QLatin1StringView set) {
-    if (done() || !set.contains(text[at])) return false;
+  bool takeEither(char16_t a, char16_t b) {
+    if (done() || (text[at] != a && text[at] != b)) return false;
     ++at;
     return true;
   }
+  static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   // Exactly `count` decimal digits.
   std::optional<int> digits(int count) {
-    if (at + count > text.size()) return std::nullopt;
+    if (at + count > size) return std::nullopt;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-      const QChar c = text[at + i];
-      if (c < u'0' || c > u'9') return std::nullopt;
-      value = value * 10 + (c.unicode() - u'0');
+      const char16_t c = text[at + i];
+      if (!isDigit(c)) return std::nullopt;
+      value = value * 10 + (c - u'0');
     }
     at += count;
     return value;
@@ -54,7 +57,7 @@ struct Parsed {
 // then the end of the text.
 bool parseTimePart(Cursor c, Parsed& out) {
   if (c.done()) return true;
-  if (!c.takeAnyOf(QLatin1StringView("T "))) return false;
+  if (!c.takeEither(u'T', u' ')) return false;
   const auto hour = c.digits(2);
   if (!hour) return false;
   out.hour = *hour;
@@ -70,8 +73,8 @@ bool parseTimePart(Cursor c, Parsed& out) {
         out.second = *second;
         c = s;
         Cursor f = c;
-        if (f.takeAnyOf(QLatin1StringView(".,")) && f.peek().isDigit() && f.peek().unicode() < 128) {
-          while (!f.done() && f.peek() >= u'0' && f.peek() <= u'9') ++f.at;
+        if (f.takeEither(u'.', u',') && Cursor::isDigit(f.peek())) {
+          while (Cursor::isDigit(f.peek())) ++f.at;
           c = f;
         }
       }
@@ -79,12 +82,12 @@ bool parseTimePart(Cursor c, Parsed& out) {
   }
   if (c.done()) return true;
   c.take(u' ');
-  if (c.takeAnyOf(QLatin1StringView("zZ"))) {
+  if (c.takeEither(u'z', u'Z')) {
     out.zoned = true;
     return c.done();
   }
-  const QChar sign = c.peek();
-  if (!c.takeAnyOf(QLatin1StringView("+-"))) return false;
+  const char16_t sign = c.peek();
+  if (!c.takeEither(u'+', u'-')) return false;
   const auto offsetHours = c.digits(2);
   if (!offsetHours) return false;
   int offsetMinutes = 0;
@@ -102,11 +105,11 @@ bool parseTimePart(Cursor c, Parsed& out) {
 
 // [sign] year of 4 to 6 digits, [-] month, [-] day, then the time part; a
 // longer year is tried first and a shorter one when the rest does not read.
-std::optional<Parsed> parseIso(QStringView text) {
-  Cursor start{text};
+std::optional<Parsed> parseIso(const QString& text) {
+  Cursor start{reinterpret_cast<const char16_t*>(text.utf16()), text.size()};
   int sign = 1;
   if (start.peek() == u'-') sign = -1;
-  start.takeAnyOf(QLatin1StringView("+-"));
+  start.takeEither(u'+', u'-');
   for (int yearDigits = 6; yearDigits >= 4; --yearDigits) {
     Cursor c = start;
     const auto year = c.digits(yearDigits);
@@ -127,7 +130,12 @@ std::optional<Parsed> parseIso(QStringView text) {
   return std::nullopt;
 }
 
-QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+void appendTwoDigits(QString& out, int value) {
+  out.append(QChar(u'0' + value / 10));
+  out.append(QChar(u'0' + value % 10));
+}
 
 }  // namespace office_date_detail
 
@@ -146,14 +154,29 @@ QString officeDate(const QCborValue& value) {
   QDate shownDate = date;
   QTime shownTime = time;
   if (parsed->zoned) {
-    const QDateTime local =
-        QDateTime(date, time, Qt::UTC).addSecs(-parsed->offsetSeconds).toLocalTime();
-    if (!local.isValid()) return text;
-    shownDate = local.date();
-    shownTime = local.time();
+    // The C library's conversion of the instant: QDateTime::toLocalTime
+    // costs about ten times as much, and a register converts a column of
+    // these on every build.
+    const qint64 instant = (date.toJulianDay() - kUnixEpochJulianDay) * 86400 + parsed->hour * 3600 +
+                           parsed->minute * 60 + parsed->second - parsed->offsetSeconds;
+    const time_t seconds = time_t(instant);
+    struct tm local {};
+    if (!localtime_r(&seconds, &local)) return text;
+    shownDate = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    shownTime = QTime(local.tm_hour, local.tm_min);
+    if (!shownDate.isValid() || !shownTime.isValid()) return text;
   }
-  return QString::number(shownDate.year()) + u'-' + twoDigits(shownDate.month()) + u'-' + twoDigits(shownDate.day()) +
-         u' ' + twoDigits(shownTime.hour()) + u':' + twoDigits(shownTime.minute());
+  QString out = QString::number(shownDate.year());
+  out.reserve(out.size() + 12);
+  out.append(u'-');
+  appendTwoDigits(out, shownDate.month());
+  out.append(u'-');
+  appendTwoDigits(out, shownDate.day());
+  out.append(u' ');
+  appendTwoDigits(out, shownTime.hour());
+  out.append(u':');
+  appendTwoDigits(out, shownTime.minute());
+  return out;
 }
 
 QString officeT(const Translations& translations, const QString& key, const QCborMap& params,
