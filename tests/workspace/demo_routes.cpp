@@ -18,6 +18,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoPreferences(server);
   installDemoNotifications(server);
   installDemoInfoChanges(server);
+  installDemoLinks(server);
 }
 
 }  // namespace kivo::workspace
