@@ -245,8 +245,11 @@ void RecordLinkedPanel::rebuild() {
   setMaximumHeight(QWIDGETSIZE_MAX);
   auto* column = static_cast<QVBoxLayout*>(content_->layout());
   while (QLayoutItem* item = column->takeAt(0)) {
+    // Out of the tree at once (a control may be running its own click),
+    // deleted once the event ends.
     if (QWidget* w = item->widget()) {
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;

@@ -233,8 +233,11 @@ void RecordLinks::rebuild() {
   // The rows: a handful of links and one page of search results.
   auto* rows = static_cast<QVBoxLayout*>(list_->layout());
   while (QLayoutItem* item = rows->takeAt(0)) {
+    // Out of the tree at once (a control may be running its own click),
+    // deleted once the event ends.
     if (QWidget* w = item->widget()) {
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
