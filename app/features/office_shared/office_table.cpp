@@ -3,6 +3,9 @@
 #include "core/api/json_values.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations_scope.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/flow_layout.h"
+#include "ui/kit/label.h"
 #include "ui/kit/notices.h"
 
 #include <QVBoxLayout>
@@ -29,6 +32,61 @@ void OfficeTable::setParams(Params params) {
   params_ = std::move(params);
   table_->setParams(tableParams());
 }
+
+namespace office_table_detail {
+
+// The card of one record on narrow layouts: the first column's text as its
+// title, every other column as a label over its value, the texts wrapped
+// without a line limit, and the row's controls wrapped 4 apart.
+QWidget* recordCard(const OfficeTable::Params& params, const QCborMap& record) {
+  auto* card = new QWidget;
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const ui::Theme& theme = ui::Theme::of(card);
+  for (int i = 0; i < params.columns.size(); ++i) {
+    const QString key = params.columns[i].first;
+    const QString text = params.cellText ? params.cellText(record, key) : QString();
+    if (i == 0) {
+      auto* title = new ui::Label(text);
+      title->setObjectName(OfficeTable::firstCellKey(params.id, record));
+      title->setWordWrap(true);
+      ui::TextStyle style = theme.text.bodyMedium;
+      style.weight = 600;
+      title->setTextStyle(style);
+      column->addWidget(title);
+      continue;
+    }
+    auto* label = new ui::Label(params.columns[i].second);
+    label->setWordWrap(true);
+    label->setTextStyle(theme.text.labelSmall, theme.tokensOrDefault().mutedText);
+    auto* value = new ui::Label(text);
+    value->setWordWrap(true);
+    value->setTextStyle(theme.text.bodyMedium);
+    auto* pair = new QVBoxLayout;
+    pair->setSpacing(2);
+    pair->addWidget(label);
+    pair->addWidget(value);
+    column->addLayout(pair);
+  }
+  if (params.actions) {
+    auto* actions = new QWidget;
+    auto* flow = new ui::FlowLayout(actions, 4, 4);
+    const auto onAction = params.onAction;
+    for (const ui::KivoCellAction& action : params.actions(record)) {
+      auto* button = new ui::KitIconButton({action.icon, action.tooltipKey, {}});
+      button->setObjectName(action.id);
+      QObject::connect(button, &QAbstractButton::clicked, button, [onAction, record, id = action.id] {
+        if (onAction) onAction(record, id);
+      });
+      flow->addWidget(button);
+    }
+    column->addWidget(actions);
+  }
+  return card;
+}
+
+}  // namespace office_table_detail
 
 ui::KivoTable::Params OfficeTable::tableParams() {
   ui::KivoTable::Params p;
@@ -69,6 +127,8 @@ ui::KivoTable::Params OfficeTable::tableParams() {
   }
   p.rows = params_.rows;
   p.rowKey = &OfficeTable::rowIdentity;
+  const Params params = params_;
+  p.cardBuilder = [params](const QCborMap& record) { return office_table_detail::recordCard(params, record); };
   if (params_.onOpen) p.onTap = params_.onOpen;
   if (params_.onAction) {
     const auto onAction = params_.onAction;

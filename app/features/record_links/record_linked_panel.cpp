@@ -317,6 +317,7 @@ void RecordLinkedPanel::rebuild() {
                   : t(QStringLiteral("linked.restricted_source")));
       entryTitle->setObjectName(QStringLiteral("linked-entry-title"));
       entryTitle->setWordWrap(true);
+      entryTitle->setTextStyle(theme().text.bodyMedium);
       if (!visible) {
         QFont italic = entryTitle->font();
         italic.setItalic(true);

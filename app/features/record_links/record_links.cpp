@@ -68,7 +68,7 @@ RecordLinks::RecordLinks(Session* session, QString sourceType, qint64 sourceId, 
   text_ = new ui::TextController({}, this);
   ui::KivoInput::Params input;
   input.controller = text_;
-  input.hint = QStringLiteral("recordLinks.search");
+  input.hint = i18n::text(QStringLiteral("recordLinks.search"));
   input.autofocus = true;
   input.maxLength = 200;
   input.showCounter = true;
@@ -93,12 +93,15 @@ RecordLinks::RecordLinks(Session* session, QString sourceType, qint64 sourceId, 
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The rows stand on the dialog's own surface.
+  scroll->viewport()->setAutoFillBackground(false);
   list_ = new QWidget;
   list_->setObjectName(QStringLiteral("record-links-list"));
   auto* rows = new QVBoxLayout(list_);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   scroll->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turned it on
   column->addWidget(scroll, 1);
 
   if (session_) {
