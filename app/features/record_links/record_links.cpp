@@ -18,6 +18,7 @@
 #include "ui/shell/page_visibility.h"
 #include "ui/theme/icons.h"
 
+#include <QCborArray>
 #include <QDesktopServices>
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -3,6 +3,7 @@
 // leading heading and padding, the page bar's back control and the narrow
 // heading's frames.
 #include "features/office_shared/office_heading.h"
+#include "core/api/json_values.h"
 #include "features/office_shared/office_list_body.h"
 #include "features/office_shared/office_page_bar.h"
 #include "features/office_shared/office_pager.h"
