@@ -8,6 +8,7 @@
 #include "core/storage/deferred_cache_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
+#include "core/transfers/downloads_controller.h"
 #include "core/upgrade/upgrade_migration.h"
 #include "features/feature_modules.h"
 #include "ui/kit/label.h"
@@ -138,6 +139,10 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   step(options, "auth");
   app->auth = std::make_unique<AuthController>(app->store, *app->credentials, std::move(beforeRestore),
                                                options.clock);
+  // A session that closes cancels its downloads in the app-wide tray.
+  app->auth->sessionContext.cancelDownloads = [](const QString& scope) {
+    DownloadsController::shared().cancelAccount(scope);
+  };
 
   // Quit: end a running impersonation on the server, then flush the drafts
   // and the stores, before the window closes.

@@ -19,6 +19,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoNotifications(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);
+  installDemoLinks(server);
 }
 
 }  // namespace kivo::workspace

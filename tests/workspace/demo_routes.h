@@ -69,6 +69,9 @@ void installDemoPeople(WorkspaceServer& server);
 // read.
 void installDemoNotifications(WorkspaceServer& server);
 
+// Record links and signed file links (demo_links.cpp).
+void installDemoLinks(WorkspaceServer& server);
+
 // GET /api/v1/me/info-changes: {"requests": the signed-in user's
 // profile-change requests (demoInfoChanges)}.
 void installDemoInfoChanges(WorkspaceServer& server);

@@ -524,6 +524,17 @@ void KivoHeadingWrap::setParams(const Params& params) {
   arrange(true);
 }
 
+QList<QWidget*> KivoHeadingWrap::takeChildren() {
+  dismantle();
+  built_ = false;
+  hoistsTitle_ = false;
+  QList<QWidget*> out = params_.children;
+  params_.children.clear();
+  for (QWidget* c : out) c->setParent(nullptr);
+  arrange(true);
+  return out;
+}
+
 void KivoHeadingWrap::environmentChanged() { arrange(false); }
 
 bool KivoHeadingWrap::event(QEvent* event) {

@@ -191,6 +191,9 @@ class KIVO_APP_EXPORT KivoHeadingWrap : public KitWidget {
   ~KivoHeadingWrap() override;
   void setParams(const Params& params);
   const Params& params() const { return params_; }
+  // Gives the children back to the caller without a parent (to be shown
+  // again where they go), as KivoFilterWrap::takeChildren does.
+  QList<QWidget*> takeChildren();
 
   bool hoistsTitle() const { return hoistsTitle_; }
   ShellPageTitle* pageTitle() const { return pageTitle_; }

@@ -51,7 +51,7 @@ void KivoPagination::setParams(const Params& params) {
   apply();
 }
 
-QString KivoPagination::summaryText(int page, int lastPage, std::optional<qint64> total) {
+QString KivoPagination::summaryText(qint64 page, qint64 lastPage, std::optional<qint64> total) {
   const QLocale locale;
   const Translations& t = Translations::current();
   if (!total) return t(QStringLiteral("common.pagination.page_only"), {{QStringLiteral("page"), locale.toString(page)}});

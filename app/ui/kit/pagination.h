@@ -19,10 +19,11 @@ class KIVO_APP_EXPORT KivoPagination : public KitWidget {
   Q_OBJECT
  public:
   struct Params {
-    int page = 1;  // from 1
-    int lastPage = 1;
+    // 64-bit: a server's page numbers may pass the range of an int.
+    qint64 page = 1;  // from 1
+    qint64 lastPage = 1;
     std::optional<qint64> total;  // when the server reports it
-    std::function<void(int)> onPage;
+    std::function<void(qint64)> onPage;
     QString previousKey;  // object names of the two buttons
     QString nextKey;
     bool alwaysShow = false;  // also with a single page
@@ -36,7 +37,7 @@ class KIVO_APP_EXPORT KivoPagination : public KitWidget {
   // The summary in the current language ("common.pagination.summary" with
   // page, last and total, or "common.pagination.page_only" with page),
   // numbers written with the digit grouping of the formatting locale.
-  static QString summaryText(int page, int lastPage, std::optional<qint64> total);
+  static QString summaryText(qint64 page, qint64 lastPage, std::optional<qint64> total);
   // One row when the width inside the padding is at least 420 and a 12 text
   // stays at most 18 after the text scale; else stacked.
   static bool oneRow(int innerWidth, double textScale);

@@ -89,6 +89,7 @@ QVariant KivoTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return cell(index.row(), index.column()).text;
     case CellRole: return QVariant::fromValue(cell(index.row(), index.column()));
+    case KeyRole: return cell(index.row(), index.column()).key;
     case Qt::TextAlignmentRole: return int(columns_[index.column()].alignment);
     default: return {};
   }

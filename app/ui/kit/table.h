@@ -46,6 +46,7 @@ struct KIVO_APP_EXPORT KivoCell {
   bool strong = false;               // weight 600
   QColor color;                      // text colour; default on surface
   QList<KivoCellAction> actions;     // interactive columns
+  QString key;                       // the cell's key (KivoTableModel::KeyRole); none when empty
 };
 
 struct KIVO_APP_EXPORT KivoColumn {
@@ -66,6 +67,7 @@ class KIVO_APP_EXPORT KivoTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   static constexpr int CellRole = Qt::UserRole + 1;  // a KivoCell (as QVariant of KivoCellHolder)
+  static constexpr int KeyRole = Qt::UserRole + 2;   // the cell's key (KivoCell::key), the handle tests find rows by
   using QAbstractTableModel::QAbstractTableModel;
 
   void setColumns(const QList<KivoColumn>& columns);

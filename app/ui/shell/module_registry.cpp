@@ -55,6 +55,8 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     // Finance and business records.
     add({"FinanceScreen", "FinanceDocumentView", "BusinessModuleScreen", "ExpensesScreen"}, K::Screen);
     add({"FinanceNativePane"}, K::View);
+    // File transfer and the media viewer.
+    add({"media_viewer.openFileUrl"}, K::Dialog);
     // People: HR, self-service, appraisals, learning.
     add({"HrPage", "RelationsList", "EmployeeScreen", "AttendanceScreen", "AgreementsScreen", "LeaveScreen",
          "AgreementScreen", "EmployeeReviewScreen", "PulseSurveys", "AppraisalInbox", "HrOnboarding"},
