@@ -3,6 +3,7 @@
 #include "features/auth/auth_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
+#include "features/start_at_login_settings/start_at_login_settings_modules.h"
 
 namespace kivo::features {
 
@@ -10,6 +11,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerAuthModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
+  registerStartAtLoginSettingsModules(registry);
 }
 
 }  // namespace kivo::features
