@@ -123,6 +123,15 @@ void CallPanel::place(const QWidget* window) {
   move(origin(primary, windowArea));
 }
 
+void CallPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Without a compositor the transparent corners would show black: the
+  // window itself is cut to the rounded shape.
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 void CallPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

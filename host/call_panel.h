@@ -44,6 +44,7 @@ class CallPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   QPushButton* decline_;
