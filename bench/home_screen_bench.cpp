@@ -17,6 +17,9 @@
 #include <kivo/clock.h>
 #include <QApplication>
 #include <QCborArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
