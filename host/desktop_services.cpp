@@ -1,56 +1,79 @@
 #include "host/desktop_services.h"
 
-#include <QCoreApplication>
+#include <kivo/channel.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QPointer>
+#include <QtDebug>
 
 namespace kivo::host {
 
-bool XdgDesktopServices::openFile(const QString& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+DesktopServices::DesktopServices(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+
+QDBusConnection DesktopServices::bus() const {
+  return options_.busName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(options_.busName);
 }
 
-bool XdgDesktopServices::openFolder(const QString& path) {
-  if (!QFileInfo(path).isDir()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+QString DesktopServices::launcherUri() {
+  return QStringLiteral("application://") + channel::applicationId() + QStringLiteral(".desktop");
 }
 
-bool XdgDesktopServices::revealFile(const QString& path) {
-  // File managers differ in how they select a file; opening the folder that
-  // holds it works everywhere.
-  return openFolder(QFileInfo(path).absolutePath());
-}
-
-QString XdgDesktopServices::autostartPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/autostart/kivo.desktop");
-}
-
-bool XdgDesktopServices::startAtLoginEnabled() { return QFile::exists(autostartPath()); }
-
-QString XdgDesktopServices::setStartAtLogin(bool enabled) {
-  const QString path = autostartPath();
-  if (!enabled) {
-    if (QFile::exists(path) && !QFile::remove(path)) return QStringLiteral("Could not remove %1.").arg(path);
-    return {};
+QString DesktopServices::launcherObjectPath() {
+  QString path = channel::applicationId();
+  for (QChar& c : path) {
+    if (!c.isLetterOrNumber()) c = QLatin1Char('/');
   }
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("Could not create the autostart folder.");
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  QString exec = QCoreApplication::applicationFilePath();
-  exec.replace(QLatin1Char('"'), QLatin1String("\\\""));
-  const QString entry = QStringLiteral(
-                            "[Desktop Entry]\nType=Application\nName=Kivo\nExec=\"%1\"\n"
-                            "X-GNOME-Autostart-enabled=true\n")
-                            .arg(exec);
-  file.write(entry.toUtf8());
-  if (!file.commit()) return file.errorString();
-  return {};
+  return QLatin1Char('/') + path;
+}
+
+bool DesktopServices::openFolder(const QString& path) {
+  if (!QFileInfo(path).isDir()) return false;
+  const QUrl url = QUrl::fromLocalFile(path);
+  return options_.openUrl ? options_.openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+bool DesktopServices::openFile(const QString& path) {
+  if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+  const QUrl url = QUrl::fromLocalFile(path);
+  return options_.openUrl ? options_.openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+bool DesktopServices::revealInFolder(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  if (!info.exists()) return openFolder(info.absolutePath());
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+  // Asked without waiting: when no file manager answers, the folder opens.
+  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
+  const QString folder = info.absolutePath();
+  QPointer<DesktopServices> self(this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [self, watcher, folder] {
+    watcher->deleteLater();
+    if (self && watcher->isError()) {
+      qInfo().noquote() << "No file manager showed the file:" << watcher->error().message();
+      self->openFolder(folder);
+    }
+  });
+  return true;
+}
+
+void DesktopServices::setBadge(qint64 count) {
+  const qint64 n = std::max<qint64>(count, 0);
+  QDBusMessage signal = QDBusMessage::createSignal(launcherObjectPath(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                   QStringLiteral("Update"));
+  QVariantMap properties;
+  properties.insert(QStringLiteral("count"), n);
+  properties.insert(QStringLiteral("count-visible"), n >= 1);
+  signal << launcherUri() << properties;
+  bus().send(signal);
 }
 
 }  // namespace kivo::host

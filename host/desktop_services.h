@@ -1,34 +1,54 @@
 #pragma once
-// What the host asks of the desktop: opening files, showing them in a file
-// manager and the start-at-login entry. Tests substitute their own.
+// What the host asks of the desktop session: opening a file with its
+// application, showing a file in the file manager and the launcher badge.
+// Everything that would launch a program or reach the session bus goes
+// through the options, so tests open nothing and use a private bus.
+#include <QObject>
 #include <QString>
+#include <QUrl>
+#include <functional>
+
+class QDBusConnection;
 
 namespace kivo::host {
 
-class DesktopServices {
+class DesktopServices : public QObject {
+  Q_OBJECT
  public:
-  virtual ~DesktopServices() = default;
-  virtual bool openFile(const QString& path) = 0;
-  virtual bool openFolder(const QString& path) = 0;
-  // Shows `path` selected in the file manager when it can; false otherwise.
-  virtual bool revealFile(const QString& path) = 0;
-  virtual bool startAtLoginEnabled() = 0;
-  // Returns an error text, or an empty text on success.
-  virtual QString setStartAtLogin(bool enabled) = 0;
-};
+  struct Options {
+    Options() {}
+    // Hands a URL to the desktop's opener (QDesktopServices::openUrl when
+    // none); true when the opener started.
+    std::function<bool(const QUrl&)> openUrl;
+    // The name of a QDBusConnection to use; empty: the session bus, reached
+    // on first use only.
+    QString busName;
+  };
 
-// The freedesktop implementation: xdg-open through QDesktopServices, the
-// FileManager1 D-Bus interface for revealing, and an autostart entry in the
-// user's config folder for start at login.
-class XdgDesktopServices final : public DesktopServices {
- public:
-  bool openFile(const QString& path) override;
-  bool openFolder(const QString& path) override;
-  bool revealFile(const QString& path) override;
-  bool startAtLoginEnabled() override;
-  QString setStartAtLogin(bool enabled) override;
+  explicit DesktopServices(Options options = Options(), QObject* parent = nullptr);
 
-  static QString autostartPath();
+  // Opens the file or folder at `path` with its default application. False
+  // when nothing exists there (the opener only reports that it started).
+  bool openFile(const QString& path);
+  // A path that exists is shown selected by the file manager
+  // (org.freedesktop.FileManager1.ShowItems; its folder is opened instead
+  // when no file manager answers) and gives true. Otherwise the folder that
+  // would hold it is opened, and false when that folder is missing too.
+  bool revealInFolder(const QString& path);
+  // Sends the launcher's unread count (the Unity LauncherEntry signal the
+  // docks and panels of this desktop read); 0 hides it.
+  void setBadge(qint64 count);
+
+  // "application://<applicationId>.desktop", the launcher's name for us.
+  static QString launcherUri();
+  // The object path the launcher signal is sent from.
+  static QString launcherObjectPath();
+
+ private:
+  QDBusConnection bus() const;
+  bool openFolder(const QString& path);
+
+  Options options_;
 };
 
 }  // namespace kivo::host

@@ -4,6 +4,7 @@
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
+#include "features/start_at_login_settings/start_at_login_settings_modules.h"
 
 namespace kivo::features {
 
@@ -12,6 +13,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
   registerRelationEditorModules(registry);
+  registerStartAtLoginSettingsModules(registry);
 }
 
 }  // namespace kivo::features

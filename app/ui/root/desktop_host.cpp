@@ -3,6 +3,7 @@
 #include "core/api/json.h"
 #include "core/api/json_values.h"
 #include "core/i18n/translations.h"
+#include "core/start_at_login/start_at_login.h"
 #include "core/storage/store.h"
 #include "ui/theme/product_mark.h"
 
@@ -62,7 +63,12 @@ DesktopHost::DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, chan
       window_(window),
       messenger_(messenger),
       options_(options),
-      clock_(options.clock ? options.clock : Clock::instance()) {}
+      clock_(options.clock ? options.clock : Clock::instance()),
+      // Without a native side there is no login item to read.
+      startAtLogin_(new StartAtLogin(messenger, messenger ? StartAtLogin::defaultPlatform() : StartAtLogin::Platform::None,
+                                     this)) {
+  connect(startAtLogin_, &StartAtLogin::changed, this, &DesktopHost::refreshTrayMenu);
+}
 
 DesktopHost::~DesktopHost() {
   if (window_) window_->removeEventFilter(this);
@@ -144,7 +150,12 @@ void DesktopHost::setUpTray(const QIcon& mark) {
   tray_->setContextMenu(menu_);
   QPointer<DesktopHost> self(this);
   connect(tray_, &QSystemTrayIcon::activated, this, [self](QSystemTrayIcon::ActivationReason reason) {
-    if (self && reason == QSystemTrayIcon::Trigger) self->showWindow();
+    if (!self) return;
+    // The menu about to open shows the login item as it is now.
+    [](QPointer<DesktopHost> host) -> QCoro::Task<> {
+      if (host) co_await host->refreshStartAtLogin();
+    }(self);
+    if (reason == QSystemTrayIcon::Trigger) self->showWindow();
   });
   // A hidden window must not end the run; quitting goes through quit().
   QApplication::setQuitOnLastWindowClosed(false);
@@ -163,21 +174,27 @@ void DesktopHost::refreshTrayMenu() {
     if (self) self->showWindow();
   });
   menu_->addSeparator();
-  if (startAtLogin_ != StartAtLogin::Unsupported && startAtLogin_ != StartAtLogin::Unknown) {
-    QAction* login = menu_->addAction(t(QStringLiteral("desktop.login.title")));
-    login->setObjectName(QStringLiteral("tray-start-at-login"));
-    login->setCheckable(true);
-    login->setChecked(startAtLogin_ == StartAtLogin::Enabled);
-    connect(login, &QAction::triggered, this, [self](bool checked) {
-      if (!self) return;
-      [](QPointer<DesktopHost> host, bool on) -> QCoro::Task<> {
-        if (host) co_await host->setStartAtLogin(on);
-      }(self, checked);
+  const StartAtLogin::Status login = startAtLogin_->status();
+  if (login != StartAtLogin::Status::Unsupported) {
+    QAction* item = menu_->addAction(t(QStringLiteral("desktop.login.title")));
+    item->setObjectName(QStringLiteral("tray-start-at-login"));
+    item->setCheckable(true);
+    item->setChecked(startAtLogin_->on());
+    item->setEnabled(!startAtLogin_->busy());
+    // The opposite of what the item showed, whatever Qt toggled it to.
+    const bool wanted = !startAtLogin_->on();
+    QPointer<StartAtLogin> state(startAtLogin_);
+    connect(item, &QAction::triggered, this, [state, wanted] {
+      if (state) state->setEnabled(wanted);
     });
-    if (!startAtLoginError_.isEmpty()) {
-      QAction* error = menu_->addAction(t.orRaw(startAtLoginError_));
-      error->setEnabled(false);
-    }
+  }
+  if (login == StartAtLogin::Status::RequiresApproval) {
+    menu_->addAction(t(QStringLiteral("desktop.login.approval")))->setEnabled(false);
+  }
+  if (!startAtLogin_->errorKey().isEmpty()) {
+    QAction* error = menu_->addAction(t.orRaw(startAtLogin_->errorKey()));
+    error->setObjectName(QStringLiteral("tray-start-at-login-error"));
+    error->setEnabled(false);
   }
   QAction* quitAction =
       menu_->addAction(t(QStringLiteral("desktop.tray.quit"), desktop_host_detail::productArgument()));
@@ -191,49 +208,7 @@ void DesktopHost::refreshTrayMenu() {
   Q_EMIT trayMenuRebuilt();
 }
 
-QCoro::Task<> DesktopHost::refreshStartAtLogin() {
-  if (!messenger_) {
-    startAtLogin_ = StartAtLogin::Unsupported;
-    refreshTrayMenu();
-    co_return;
-  }
-  QPointer<DesktopHost> self(this);
-  StartAtLogin state = StartAtLogin::Unsupported;
-  try {
-    const channel::MethodChannel native(messenger_, channel::channelName(QStringLiteral("/native")),
-                                        channel::Side::App);
-    const QVariant answer = co_await native.invokeMethod(QStringLiteral("getStartAtLogin"));
-    const QString text = answer.toString();
-    if (text == QLatin1String("enabled")) state = StartAtLogin::Enabled;
-    else if (text == QLatin1String("disabled")) state = StartAtLogin::Disabled;
-  } catch (const std::exception&) {
-    state = StartAtLogin::Unsupported;
-  }
-  if (!self) co_return;
-  startAtLogin_ = state;
-  refreshTrayMenu();
-}
-
-QCoro::Task<> DesktopHost::setStartAtLogin(bool enabled) {
-  if (!messenger_) co_return;
-  QPointer<DesktopHost> self(this);
-  QString error;
-  StartAtLogin state = startAtLogin_;
-  try {
-    const channel::MethodChannel native(messenger_, channel::channelName(QStringLiteral("/native")),
-                                        channel::Side::App);
-    QVariantMap args;
-    args.insert(QStringLiteral("enabled"), enabled);
-    const QVariant answer = co_await native.invokeMethod(QStringLiteral("setStartAtLogin"), args);
-    state = answer.toString() == QLatin1String("enabled") ? StartAtLogin::Enabled : StartAtLogin::Disabled;
-  } catch (const std::exception&) {
-    error = QStringLiteral("desktop.login.failed");
-  }
-  if (!self) co_return;
-  startAtLogin_ = state;
-  startAtLoginError_ = error;
-  refreshTrayMenu();
-}
+QCoro::Task<> DesktopHost::refreshStartAtLogin() { return startAtLogin_->refresh(); }
 
 QRect DesktopHost::fittedBounds(const QRect& saved, const QList<QRect>& screens) {
   if (saved.width() < kMinWidth || saved.height() < kMinHeight) return {};

@@ -31,6 +31,7 @@ class QScreen;
 
 namespace kivo {
 class Clock;
+class StartAtLogin;
 class Store;
 class Timer;
 namespace channel {
@@ -56,8 +57,6 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   static constexpr std::chrono::milliseconds kSaveDelay{500};
   // What waits for the window's first frame waits no longer than this.
   static constexpr std::chrono::milliseconds kFirstFrameLimit{2000};
-
-  enum class StartAtLogin { Unknown, Unsupported, Disabled, Enabled };
 
   struct Options {
     // Put a tray icon when the platform has one (tests switch it off).
@@ -102,7 +101,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool notificationsEnabled() const { return notifications_; }
   bool hasTray() const { return tray_ != nullptr; }
   QMenu* trayMenu() const { return menu_; }
-  StartAtLogin startAtLogin() const { return startAtLogin_; }
+  // Start at login, made with the host; the tray's checkbox shows it.
+  StartAtLogin* startAtLoginState() const { return startAtLogin_; }
   bool quitting() const { return quitting_; }
 
   // Completes once the window has shown its first frame (at once when it
@@ -111,7 +111,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   QCoro::Task<> waitForFirstFrame();
   bool firstFrameDone() const { return firstFrameDone_; }
 
-  // Reads the start-at-login state from the host; rebuilds the tray menu.
+  // Reads the start-at-login state from the host; the tray menu follows it.
   QCoro::Task<> refreshStartAtLogin();
 
   // ---- New messages of the active account ------------------------------------
@@ -152,7 +152,6 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   void setUpTray(const QIcon& mark);
   void showWindow();
   void scheduleSave();
-  QCoro::Task<> setStartAtLogin(bool enabled);
 
   std::shared_ptr<Store> store_;
   QPointer<QMainWindow> window_;
@@ -168,8 +167,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   bool restoring_ = false;
   bool afterFirstFrameScheduled_ = false;
   bool firstFrameDone_ = false;
-  StartAtLogin startAtLogin_ = StartAtLogin::Unknown;
-  QString startAtLoginError_;
+  StartAtLogin* startAtLogin_;
   std::optional<QHash<qint64, qint64>> unread_;  // none: nothing remembered since the reset
 };
 
