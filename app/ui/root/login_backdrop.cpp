@@ -157,6 +157,10 @@ void DesktopLoginBackdrop::environmentChanged() {
     fade_->stop();
     fade_->setDuration(themeFadeMs_);
     fade_->start();
+  } else if (turnedDark && fade_) {
+    // Shown at once: an older fade must not lay the theme before over it.
+    fade_->stop();
+    fadingFrom_ = QImage();
   }
   update();
 }

@@ -71,7 +71,8 @@ QSize WorkspaceWelcome::illustrationBox(bool compact, bool stacked) {
 
 WorkspaceWelcome::WorkspaceWelcome(Params params, QWidget* parent) : KitWidget(parent), params_(std::move(params)) {
   setObjectName(QStringLiteral("workspace-welcome"));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // As tall as its content at its width, never taller.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   greeting_ = new Label({}, this);
   greeting_->setObjectName(QStringLiteral("workspace-welcome-greeting"));
   greeting_->setWordWrap(true);
