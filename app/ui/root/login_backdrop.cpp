@@ -105,7 +105,13 @@ QImage login_backdrop::cover(const QImage& art, const QSize& size, bool dark) {
 
 void paintLoginBackdrop(QPainter* painter, const QRect& rect, bool dark, bool turned) {
   painter->fillRect(rect, fillOf(dark));
-  const QImage& art = LoginBackdropArt::instance()->image();
+  auto* source = LoginBackdropArt::instance();
+  const QImage& art = source->image();
+  // A widget painting the backdrop itself shows the picture once it is read.
+  if (!source->settled())
+    if (auto* widget = dynamic_cast<QWidget*>(painter->device()))
+      QObject::connect(source, &LoginBackdropArt::changed, widget, qOverload<>(&QWidget::update),
+                       Qt::UniqueConnection);
   if (art.isNull() || rect.isEmpty()) return;
   const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   drawCovered(painter, rect, login_backdrop::cover(art, devicePixels(artArea(rect.size(), turned), dpr), dark), turned);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -76,6 +77,28 @@ TEST_F(BrandScreensTest, AMissingPictureLeavesThePlainBrandColour) {
   // The picture arriving later repaints the same backdrop.
   useArt(QString::fromLatin1(LoginBackdropArt::kDefaultPath));
   EXPECT_TRUE(backdrop.showsArt());
+}
+
+// A screen painting the backdrop itself (not through the widget) is
+// repainted when the picture arrives, so it never keeps the bare colour.
+TEST_F(BrandScreensTest, AScreenPaintingTheBackdropItselfShowsThePictureOnceRead) {
+  struct Painted : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override {
+      ++paints;
+      QPainter p(this);
+      paintLoginBackdrop(&p, rect(), false);
+    }
+  } screen;
+  useArt(QStringLiteral(":/assets/no-such-backdrop.png"));
+  LoginBackdropArt::instance()->setPath(QString::fromLatin1(LoginBackdropArt::kDefaultPath));
+  layoutAt(&screen, QSize(400, 300));
+  screen.repaint();
+  const int before = screen.paints;
+  await(LoginBackdropArt::instance()->ready());
+  QApplication::processEvents();
+  EXPECT_GT(screen.paints, before);
+  EXPECT_NE(screen.grab().toImage().pixelColor(200, 150), QColor(0xC1, 0x5B, 0x47));
 }
 
 TEST_F(BrandScreensTest, TheBackdropTakesNoInputAndIsHiddenFromAssistiveTechnology) {
