@@ -5,7 +5,10 @@
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
 #include "ui/kit/label.h"
-#include "ui/kit/text_field.h"
+#include "ui/kit/input.h"
+#include "ui/shell/shell_list_delegate.h"
+
+#include <QLineEdit>
 #include "ui/shell/module_registry.h"
 
 #include <QHBoxLayout>
@@ -31,10 +34,16 @@ ChatHomePage::ChatHomePage(Session* session, std::function<void(const QCborMap&)
   auto* column = new QVBoxLayout(side_);
   column->setContentsMargins(12, 12, 12, 0);
   column->setSpacing(8);
-  search_ = new KitTextField(side_);
-  search_->setObjectName(QStringLiteral("chat-search"));
-  search_->setPlaceholderText(i18n::text(QStringLiteral("chat.search")));
-  search_->setMaxGraphemes(255);
+  searchText_ = new TextController(QString(), this);
+  KivoInput::Params searchParams;
+  searchParams.controller = searchText_;
+  searchParams.hint = i18n::text(QStringLiteral("chat.search"));
+  searchParams.showLabel = false;
+  searchParams.showCounter = false;
+  searchParams.prefixIcon = QStringLiteral("search");
+  searchParams.maxLength = 255;
+  searchParams.key = QStringLiteral("chat-search");
+  search_ = new KivoInput(searchParams, side_);
   column->addWidget(search_);
   model_ = new QStandardItemModel(this);
   filter_ = new QSortFilterProxyModel(this);
@@ -46,6 +55,8 @@ ChatHomePage::ChatHomePage(Session* session, std::function<void(const QCborMap&)
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setUniformItemSizes(true);
   list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->setItemDelegate(new ShellListDelegate(list_));
   column->addWidget(list_, 1);
   row->addWidget(side_);
 
@@ -58,7 +69,8 @@ ChatHomePage::ChatHomePage(Session* session, std::function<void(const QCborMap&)
   paneColumn->addWidget(empty_);
   row->addWidget(paneSlot_, 1);
 
-  connect(search_, &QLineEdit::textChanged, filter_, &QSortFilterProxyModel::setFilterFixedString);
+  connect(searchText_, &TextController::changed, filter_,
+          [this] { filter_->setFilterFixedString(searchText_->text()); });
   const auto open = [this](const QModelIndex& index) {
     const QCborMap conversation = index.data(chat_home_detail::kConversationRole).value<QCborMap>();
     if (!conversation.isEmpty() && onOpen_) onOpen_(conversation);
@@ -79,11 +91,11 @@ void ChatHomePage::reload() {
     const qint64 unread = JsonValues::number(c, QStringLiteral("unread"));
     QString title = JsonValues::text(c, QStringLiteral("title")).trimmed();
     if (title.isEmpty()) title = i18n::text(QStringLiteral("chat.untitled"));
-    auto* item = new QStandardItem(unread > 0 ? title + QStringLiteral("  ·  ") + QString::number(unread) : title);
+    auto* item = new QStandardItem(title);
     item->setData(QVariant::fromValue(c), chat_home_detail::kConversationRole);
-    QFont font = item->font();
-    font.setBold(unread > 0);
-    item->setFont(font);
+    item->setData(unread, ShellListDelegate::kCountRole);
+    item->setData(JsonValues::text(JsonValues::obj(c, QStringLiteral("last_message")), QStringLiteral("body")),
+                  ShellListDelegate::kSubtitleRole);
     model_->appendRow(item);
   }
 }
@@ -109,8 +121,10 @@ void ChatHomePage::setOpening(const std::optional<HomeState::ChatOpening>& openi
 }
 
 void ChatHomePage::focusSearch() {
-  search_->setFocus(Qt::ShortcutFocusReason);
-  search_->selectAll();
+  if (QLineEdit* field = search_->findChild<QLineEdit*>()) {
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+  }
 }
 
 void ChatHomePage::environmentChanged() {

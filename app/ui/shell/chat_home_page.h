@@ -22,8 +22,9 @@ class Session;
 
 namespace kivo::ui {
 
-class KitTextField;
+class KivoInput;
 class Label;
+class TextController;
 
 class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
   Q_OBJECT
@@ -35,7 +36,7 @@ class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
   // counter rebuilds the pane even for the same conversation.
   void setOpening(const std::optional<HomeState::ChatOpening>& opening, bool wide);
   QListView* list() const { return list_; }
-  KitTextField* searchField() const { return search_; }
+  KivoInput* searchField() const { return search_; }
   QWidget* pane() const { return pane_; }
   void focusSearch();
   // Kept for the workspace commands; the inbox's own actions arrive with it.
@@ -49,7 +50,8 @@ class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
   void reload();
   QPointer<Session> session_;
   std::function<void(const QCborMap&)> onOpen_;
-  KitTextField* search_;
+  TextController* searchText_;
+  KivoInput* search_;
   QListView* list_;
   QStandardItemModel* model_;
   QSortFilterProxyModel* filter_;

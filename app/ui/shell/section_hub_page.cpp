@@ -2,7 +2,7 @@
 
 #include "core/app_hub/workspace_app.h"
 #include "ui/kit/label.h"
-#include "ui/theme/icons.h"
+#include "ui/shell/shell_list_delegate.h"
 
 #include <QListView>
 #include <QStandardItemModel>
@@ -19,8 +19,10 @@ SectionHubPage::SectionHubPage(Params params, QWidget* parent) : KitWidget(paren
   column->addWidget(title_);
   model_ = new QStandardItemModel(this);
   for (const SectionHubModule& module : params_.modules) {
-    auto* item = new QStandardItem(module.title + QLatin1Char('\n') + module.blurb);
+    auto* item = new QStandardItem(module.title);
     item->setData(module.id, Qt::UserRole);
+    item->setData(module.blurb, ShellListDelegate::kSubtitleRole);
+    item->setData(app_hub::workspaceAppIcon(module.id), ShellListDelegate::kIconRole);
     item->setToolTip(module.blurb);
     model_->appendRow(item);
   }
@@ -29,8 +31,8 @@ SectionHubPage::SectionHubPage(Params params, QWidget* parent) : KitWidget(paren
   list_->setModel(model_);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setFrameShape(QFrame::NoFrame);
-  list_->setSpacing(4);
-  list_->setWordWrap(true);
+  list_->setMouseTracking(true);
+  list_->setItemDelegate(new ShellListDelegate(list_));
   column->addWidget(list_, 1);
   const auto activate = [this](const QModelIndex& index) { open(index.data(Qt::UserRole).toString()); };
   connect(list_, &QListView::activated, this, activate);
@@ -55,9 +57,6 @@ void SectionHubPage::environmentChanged() {
   p.setColor(QPalette::Base, theme::pageCanvas(this));
   p.setColor(QPalette::Text, th.scheme.onSurface);
   list_->setPalette(p);
-  const QColor iconColor = th.scheme.primary;
-  for (int row = 0; row < model_->rowCount() && row < params_.modules.size(); ++row)
-    model_->item(row)->setIcon(icons::icon(app_hub::workspaceAppIcon(params_.modules[row].id), 20, iconColor));
   update();
 }
 

@@ -13,6 +13,9 @@
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
 #include "core/app_hub/workspace_app.h"
+#include "core/communications/calendar_reminders.h"
+#include "core/communications/communications.h"
+#include "core/i18n/text.h"
 #include "core/refresh/resource.h"
 #include "core/sidebar_order/sidebar_order.h"
 #include "support/test_support.h"
@@ -463,6 +466,52 @@ TEST_F(HomeScreenTest, TheRailMenuAndStepCommands) {
   commands = home->workspaceCommands();
   EXPECT_FALSE(commands.contains(WorkspaceCommand::NextConversation));
   EXPECT_TRUE(commands.contains(WorkspaceCommand::Settings));
+}
+
+
+TEST_F(HomeScreenTest, MeetingsGoToTheHubAndAJoinedMeetingIsRestored) {
+  open(1);
+  waitLanded();
+  const QCborMap meeting{{QStringLiteral("id"), 41}, {QStringLiteral("title"), QStringLiteral("Standup")}};
+  kivo::test::await(home->joinMeeting(meeting));
+  EXPECT_EQ(error(), i18n::text(QStringLiteral("home.callsStarting")));
+
+  Communications hub(nullptr);
+  new CommunicationsScope(window.get(), &hub);
+  kivo::test::await(home->joinMeeting(meeting));
+  ASSERT_TRUE(hub.presentation());
+  EXPECT_EQ(JsonValues::number(hub.presentation()->meeting, QStringLiteral("id")), 41);
+  hub.minimizeMeeting(true);
+  // The same meeting again: restored, not reserved a second time.
+  kivo::test::await(home->joinMeeting(meeting));
+  EXPECT_FALSE(hub.presentation()->minimized);
+  // Another meeting while one is held: refused with its reason.
+  kivo::test::await(home->joinMeeting(QCborMap{{QStringLiteral("id"), 42}}));
+  EXPECT_EQ(error(), i18n::text(QStringLiteral("meetings.room.leaveCurrentCall")));
+  EXPECT_EQ(JsonValues::number(hub.presentation()->meeting, QStringLiteral("id")), 41);
+}
+
+TEST_F(HomeScreenTest, DueRemindersShowOneDialogAtATime) {
+  QJsonObject alert{{"id", 5}, {"event_id", 9}, {"minutes_until_start", 10}, {"title", "Review"}};
+  server.script("GET", CalendarReminders::kDuePath, Reply::json(200, QJsonObject{{"alerts", QJsonArray{alert}}}), 5);
+  open(1);
+  waitLanded();
+  CalendarReminders* reminders = session->calendarReminders();
+  ASSERT_NE(reminders, nullptr);
+  reminders->start();
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !reminders->due().isEmpty(); }, 3000));
+  const auto dialogs = [&] {
+    int n = 0;
+    for (auto* p : window->findChildren<ModulePlaceholder*>())
+      n += p->name() == QLatin1String("CalendarReminderAlerts") && p->isVisible();
+    return n;
+  };
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return dialogs() == 1; }, 3000));
+  home->remindersDue();
+  kivo::test::await(reminders->refresh());
+  settle();
+  EXPECT_EQ(dialogs(), 1);
+  EXPECT_TRUE(home->state()->reminderDialog());
 }
 
 }  // namespace
