@@ -13,6 +13,7 @@
 #include "features/feature_modules.h"
 #include "ui/kit/label.h"
 #include "ui/root/kivo_app.h"
+#include "ui/root/startup_app.h"
 #include "ui/shell/module_registry.h"
 
 #include <kivo/clock.h>
@@ -57,6 +58,14 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
   // The kit's fonts load off the UI thread while the steps below run.
   ui::theme::loadAssetsInBackground();
+
+  // Off the desktop platforms the brand screen shows at once, before the
+  // stores and the keychain are read; the root view takes its place below.
+  if (host.window && ui::KivoStartupApp::wanted()) {
+    ui::ThemeController::instance()->setSystemBrightness(main_detail::platformBrightness());
+    host.window->setCentralWidget(new ui::KivoStartupApp);
+    host.window->show();
+  }
 
   // Copies left in the external editors' temporary folder by an earlier run
   // go first. The sweep runs on a worker and is not waited for here: the

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -1,12 +1,12 @@
 #include "ui/root/startup_splash.h"
 
-#include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
+#include "ui/kit/decorative.h"
 #include "ui/kit/label.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QProgressBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -14,32 +14,69 @@ namespace kivo::ui {
 
 namespace startup_splash_detail {
 
-// The product mark: a white rounded tile with the terracotta "K".
-class MarkView : public QWidget {
+constexpr int kWordGap = 10;
+
+// The white mark, read once; null when the asset is missing.
+const QImage& whiteMark() {
+  static const QImage mark(QString::fromLatin1(KivoStartupSplash::kMarkPath));
+  return mark;
+}
+
+// The mark with the word "Kivo" under it, painted as one picture.
+class BrandView : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit BrandView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("splash-brand"));
+    presentAsImage(this, QStringLiteral("Kivo"));
+  }
+  void setForm(int side, const QFont& wordFont) {
+    side_ = side;
+    wordFont_ = wordFont;
+    const QFontMetrics metrics(wordFont_);
+    const int wordWidth = metrics.horizontalAdvance(QStringLiteral("Kivo"));
+    setFixedSize(std::max(side_, wordWidth), side_ + kWordGap + metrics.height());
+    update();
+  }
+  int side() const { return side_; }
+
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(width(), height());
-    const QRectF r((width() - side) / 2, (height() - side) / 2, side, side);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(r, side * 0.22, side * 0.22);
-    QFont f = font();
-    f.setPixelSize(int(side * 0.62));
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(QColor(0xC1, 0x5B, 0x47));
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("K"));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF markRect((width() - side_) / 2.0, 0, side_, side_);
+    if (!whiteMark().isNull()) {
+      p.drawImage(markRect, whiteMark());
+    } else {
+      // Without the asset: a white tile, so the column keeps its shape.
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(markRect, side_ * 0.22, side_ * 0.22);
+    }
+    p.setFont(wordFont_);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, side_ + kWordGap, width(), height() - side_ - kWordGap), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("Kivo"));
   }
+
+ private:
+  int side_ = KivoStartupSplash::kMark;
+  QFont wordFont_;
 };
 
-// A thin white bar sweeping over a translucent track.
-class ProgressView : public QWidget {
+// A thin white bar sweeping over a translucent track; to accessibility an
+// indeterminate progress bar.
+class ProgressView : public QProgressBar {
  public:
-  explicit ProgressView(QWidget* parent) : QWidget(parent) { setFixedSize(120, 3); }
+  explicit ProgressView(QWidget* parent) : QProgressBar(parent) {
+    setObjectName(QStringLiteral("splash-progress"));
+    setRange(0, 0);
+    setTextVisible(false);
+    setFixedSize(120, 3);
+  }
   qreal phase = 0;
+
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -56,37 +93,27 @@ class ProgressView : public QWidget {
 
 }  // namespace startup_splash_detail
 
-void paintLoginBackdrop(QPainter* painter, const QRect& rect, bool dark) {
-  painter->fillRect(rect, dark ? QColor(0x67, 0x31, 0x26) : QColor(0xC1, 0x5B, 0x47));
-  // Two faint circles give the plain fill some depth.
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(QColor(255, 255, 255, dark ? 10 : 18));
-  const qreal r = std::max(rect.width(), rect.height()) * 0.45;
-  painter->drawEllipse(QPointF(rect.left() + rect.width() * 0.1, rect.top() + rect.height() * 0.05), r, r);
-  painter->drawEllipse(QPointF(rect.right() - rect.width() * 0.05, rect.bottom()), r * 0.8, r * 0.8);
-  painter->restore();
-}
+using namespace startup_splash_detail;
 
 KivoStartupSplash::KivoStartupSplash(QWidget* parent) : KitWidget(parent) {
   setObjectName(QStringLiteral("startup-splash"));
+  backdrop_ = new DesktopLoginBackdrop(this);
+  backdrop_->setTurnWhenTall(true);
+  backdrop_->lower();
+
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
-  mark_ = new startup_splash_detail::MarkView(this);
-  mark_->setAccessibleName(QStringLiteral("Kivo"));
-  word_ = new Label(QStringLiteral("Kivo"), this);
-  word_->setAlignment(Qt::AlignCenter);
+  brand_ = new BrandView(this);
   tagline_ = new Label(QString(), this);
   tagline_->setObjectName(QStringLiteral("splash-tagline"));
   tagline_->setAlignment(Qt::AlignCenter);
   tagline_->setWordWrap(true);
-  auto* progress = new startup_splash_detail::ProgressView(this);
+  auto* progress = new ProgressView(this);
   progress_ = progress;
+  // Equal flexible space above the mark and below the tagline.
   column->addStretch(1);
-  column->addWidget(mark_, 0, Qt::AlignHCenter);
-  column->addWidget(word_);
+  column->addWidget(brand_, 0, Qt::AlignHCenter);
   column->addWidget(tagline_);
   column->addStretch(1);
   column->addWidget(progress_, 0, Qt::AlignHCenter);
@@ -108,6 +135,8 @@ KivoStartupSplash::KivoStartupSplash(QWidget* parent) : KitWidget(parent) {
 
 bool KivoStartupSplash::progressRunning() const { return sweep_->state() == QAbstractAnimation::Running; }
 
+int KivoStartupSplash::markSide() const { return static_cast<BrandView*>(brand_)->side(); }
+
 void KivoStartupSplash::retranslate() {
   tagline_->setText(TranslationsScope::of(this)(QStringLiteral("splash.tagline")));
   progress_->setAccessibleName(TranslationsScope::of(this)(QStringLiteral("splash.opening")));
@@ -115,10 +144,7 @@ void KivoStartupSplash::retranslate() {
 
 void KivoStartupSplash::environmentChanged() {
   const bool compact = compactForm();
-  const int side = compact ? 112 : 184;
-  mark_->setFixedSize(side, side);
-  word_->setFont(Theme::font(compact ? 28 : 40, 600));
-  word_->setTextColor(Qt::white);
+  static_cast<BrandView*>(brand_)->setForm(compact ? kCompactMark : kMark, Theme::font(compact ? 28 : 40, 600));
   tagline_->setFont(Theme::font(compact ? 14 : 16));
   tagline_->setTextColor(QColor(255, 255, 255, 204));
   update();
@@ -126,12 +152,8 @@ void KivoStartupSplash::environmentChanged() {
 
 void KivoStartupSplash::resizeEvent(QResizeEvent* event) {
   KitWidget::resizeEvent(event);
-  environmentChanged();
-}
-
-void KivoStartupSplash::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintLoginBackdrop(&p, rect(), theme().isDark());
+  backdrop_->setGeometry(rect());
+  if (markSide() != (compactForm() ? kCompactMark : kMark)) environmentChanged();
 }
 
 }  // namespace kivo::ui

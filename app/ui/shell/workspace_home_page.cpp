@@ -7,15 +7,14 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/page_list.h"
-#include "ui/media/avatar.h"
 #include "ui/shell/workspace_app_grid.h"
+#include "ui/shell/workspace_welcome.h"
 
 #include <kivo/clock.h>
 
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,28 +22,6 @@ namespace kivo::ui {
 
 namespace workspace_home_page_detail {
 constexpr int kHeaderHeight = 48;
-
-// The welcome block's card: rounded, a faint primary tint.
-class WelcomeCard : public KitWidget {
- public:
-  using KitWidget::KitWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const Theme& t = theme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-    fill.setColorAt(0, withOpacity(t.scheme.primary, t.isDark() ? 0.16 : 0.10));
-    fill.setColorAt(1, withOpacity(t.scheme.primary, t.isDark() ? 0.05 : 0.03));
-    p.fillPath(shape, t.scheme.surface);
-    p.fillPath(shape, fill);
-    p.setPen(QPen(t.scheme.outlineVariant, 1));
-    p.drawPath(shape);
-  }
-};
 }  // namespace workspace_home_page_detail
 
 using namespace workspace_home_page_detail;
@@ -86,47 +63,7 @@ void WorkspaceHomePage::setParams(Params params) {
   }
 }
 
-QWidget* WorkspaceHomePage::makeWelcome() {
-  auto* card = new WelcomeCard;
-  card->setObjectName(QStringLiteral("workspace-welcome"));
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(20, 18, 20, 16);
-  column->setSpacing(12);
-  greeting_ = new Label({}, card);
-  greeting_->setWordWrap(true);
-  column->addWidget(greeting_);
-  auto* identity = new QHBoxLayout;
-  identity->setSpacing(12);
-  AvatarSpec avatar;
-  avatar.size = 36;
-  avatar_ = new KivoAvatar(avatar, card);
-  identity->addWidget(avatar_, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  name_ = new Label({}, card);
-  name_->setObjectName(QStringLiteral("workspace-welcome-name"));
-  name_->setElideMode(Qt::ElideRight);
-  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  email_ = new Label({}, card);
-  email_->setObjectName(QStringLiteral("workspace-welcome-email"));
-  email_->setElideMode(Qt::ElideRight);
-  email_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  KitButton::Params button;
-  button.labelKey = QStringLiteral("home.switchWorkspace");
-  button.icon = QStringLiteral("swap_horiz");
-  button.link = true;
-  accounts_ = new KitButton(button, card);
-  accounts_->setObjectName(QStringLiteral("workspace-accounts"));
-  connect(accounts_, &QAbstractButton::clicked, this, [this] {
-    if (auto fn = params_.onAccounts) fn();
-  });
-  texts->addWidget(name_);
-  texts->addWidget(email_);
-  texts->addWidget(accounts_, 0, Qt::AlignLeft);
-  identity->addLayout(texts, 1);
-  column->addLayout(identity);
-  return card;
-}
+KitControl* WorkspaceHomePage::accountsButton() const { return welcome_->avatarButton(); }
 
 void WorkspaceHomePage::build() {
   delete header_;
@@ -135,7 +72,7 @@ void WorkspaceHomePage::build() {
   title_ = brand_ = date_ = nullptr;
   builtWide_ = params_.wide;
 
-  welcome_ = makeWelcome();
+  welcome_ = new WorkspaceWelcome({});
   appsTitle_ = new Label;
   appsTitle_->setObjectName(QStringLiteral("workspace-apps-title"));
   appsTitle_->setContentsMargins(0, 8, 0, 2);
@@ -192,17 +129,15 @@ void WorkspaceHomePage::fill() {
   const QString name = JsonValues::text(user, QStringLiteral("name"));
   const QString email = JsonValues::text(user, QStringLiteral("email"));
   const QString avatarUrl = JsonValues::text(user, QStringLiteral("avatar_url"));
-  greeting_->setText(i18n::text(QStringLiteral("home.welcome")));
-  if (avatar_->params().name != name || avatar_->params().avatarUrl != avatarUrl) {
-    AvatarSpec avatar = avatar_->params();
-    avatar.name = name;
-    avatar.avatarUrl = avatarUrl;
-    avatar_->setParams(avatar);
+  WorkspaceWelcome::Params welcome{name, email, avatarUrl, {}};
+  if (params_.onAccounts) {
+    QPointer<WorkspaceHomePage> self(this);
+    welcome.onSwitchWorkspace = [self](QWidget*) {
+      if (!self) return;
+      if (auto fn = self->params_.onAccounts) fn();
+    };
   }
-  name_->setText(name);
-  email_->setText(email);
-  email_->setVisible(!email.isEmpty());
-  accounts_->setEnabled(bool(params_.onAccounts));
+  welcome_->setParams(std::move(welcome));
   appsTitle_->setText(i18n::text(QStringLiteral("apps.title")));
   if (title_) {
     title_->setText(i18n::text(QStringLiteral("tabs.workspace")));
@@ -218,12 +153,6 @@ void WorkspaceHomePage::fill() {
 
 void WorkspaceHomePage::environmentChanged() {
   const Theme& t = theme();
-  greeting_->setFont(Theme::font(params_.wide ? 20 : 18, 600));
-  greeting_->setTextColor(t.scheme.onSurface);
-  name_->setFont(Theme::font(14, 600));
-  name_->setTextColor(t.scheme.onSurface);
-  email_->setFont(Theme::font(12));
-  email_->setTextColor(t.scheme.onSurfaceVariant);
   appsTitle_->setFont(Theme::font(16, 600));
   appsTitle_->setTextColor(t.scheme.onSurface);
   if (title_) {

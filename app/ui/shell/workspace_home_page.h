@@ -1,6 +1,7 @@
 #pragma once
-// The workspace home page: a welcome block (the user's avatar, name and
-// email, and the way to the accounts) over the apps the user may open.
+// The workspace home page: the welcome card (`WorkspaceWelcome`: the user's
+// avatar, name and email; the avatar opens the accounts) over the apps the
+// user may open.
 // Wide: under a 48-high header (the page title, the workspace's brand and
 // today's date); compact: in a page list, without header.
 #include "app_export.h"
@@ -20,11 +21,11 @@ class QVBoxLayout;
 
 namespace kivo::ui {
 
-class KitButton;
-class KivoAvatar;
+class KitControl;
 class KivoPageList;
 class Label;
 class WorkspaceAppGrid;
+class WorkspaceWelcome;
 
 class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   Q_OBJECT
@@ -51,7 +52,9 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   Label* dateLabel() const { return date_; }
   Label* brandLabel() const { return brand_; }
   WorkspaceAppGrid* grid() const { return grid_; }
-  KitButton* accountsButton() const { return accounts_; }
+  WorkspaceWelcome* welcome() const { return welcome_; }
+  // The welcome card's avatar button, which opens the accounts.
+  KitControl* accountsButton() const;
 
  protected:
   void environmentChanged() override;
@@ -60,7 +63,6 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
  private:
   void build();
   void fill();
-  QWidget* makeWelcome();
   Params params_;
   QPointer<Session> session_;
   bool builtWide_ = false;
@@ -70,12 +72,7 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   Label* title_ = nullptr;
   Label* brand_ = nullptr;
   Label* date_ = nullptr;
-  QWidget* welcome_ = nullptr;
-  Label* greeting_ = nullptr;
-  KivoAvatar* avatar_ = nullptr;
-  Label* name_ = nullptr;
-  Label* email_ = nullptr;
-  KitButton* accounts_ = nullptr;
+  WorkspaceWelcome* welcome_ = nullptr;
   Label* appsTitle_ = nullptr;
   WorkspaceAppGrid* grid_ = nullptr;
 };

@@ -15,12 +15,15 @@
 #include "ui/kit/notices.h"
 #include "ui/root/kivo_app.h"
 #include "ui/root/root_layers.h"
+#include "ui/root/startup_app.h"
+#include "ui/kit/environment.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +183,32 @@ TEST_F(StartupTest, AnUnusableDataFolderLeavesAWayToTheSignInScreen) {
   auto* login = qobject_cast<features::LoginScreen*>(started->root->screenWidget());
   ASSERT_NE(login, nullptr);
   EXPECT_FALSE(login->deferredNotice()->isVisibleTo(login)) << "no saved accounts to restore later";
+}
+
+// Off the desktop platforms the brand screen is in the window before the
+// first step is awaited, and the root view takes its place; a desktop
+// platform never shows it.
+TEST_F(StartupTest, OffTheDesktopTheStartupAppShowsUntilTheRootViewTakesOver) {
+  auto* env = ui::LayoutEnvironment::instance();
+  const auto desktopAgain = qScopeGuard([env] { env->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop); });
+  struct Case {
+    ui::LayoutEnvironment::Platform platform;
+    bool startupApp;
+  };
+  for (const Case& c : {Case{ui::LayoutEnvironment::Platform::Desktop, false},
+                        Case{ui::LayoutEnvironment::Platform::Mobile, true}}) {
+    SCOPED_TRACE(c.startupApp ? "mobile" : "desktop");
+    env->setPlatformOverride(c.platform);
+    QMainWindow own;
+    host.window = &own;
+    auto starting = startApp(host, options);
+    QPointer<ui::KivoStartupApp> shown = qobject_cast<ui::KivoStartupApp*>(own.centralWidget());
+    EXPECT_EQ(shown != nullptr, c.startupApp);
+    if (shown) EXPECT_TRUE(own.isVisible());
+    std::shared_ptr<StartedApp> started = await(std::move(starting));
+    EXPECT_EQ(own.centralWidget(), started->root.data());
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
+  }
 }
 
 TEST(DesktopHostBounds, SavedBoundsAreFittedOntoTheDisplayTheyStartOn) {
