@@ -1,6 +1,7 @@
 #include "core/qr_signin/qr_signin_controller.h"
 
 #include "core/api/api_client.h"
+#include "core/async/detached_task.h"
 #include "core/api/api_exception.h"
 #include "core/api/api_helpers.h"
 #include "core/api/error_text.h"
@@ -18,16 +19,6 @@
 namespace kivo {
 
 namespace qr_signin_detail {
-
-// Runs a step whose outcome the controller keeps in its own state.
-void runDetached(QCoro::Task<> task) {
-  [](QCoro::Task<> t) -> QCoro::Task<> {
-    try {
-      co_await std::move(t);
-    } catch (const std::exception&) {
-    }
-  }(std::move(task));
-}
 
 const QRegularExpression& tokenPattern() {
   static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{32,256}$"));
@@ -119,6 +110,9 @@ void QrSignInController::stopTimer() {
 
 void QrSignInController::end(QrSignInPhase phase) {
   phase_ = phase;
+  // The retry notice speaks of a code still valid; once the code has ended
+  // it would tell the user something false beside "expired" or "declined".
+  if (error_ == QLatin1String("identity.qrRetrying")) error_.clear();
   token_.clear();
   payload_.clear();
   stopTimer();
@@ -197,7 +191,7 @@ void QrSignInController::tick() {
   if (remaining() == 0 && !polling_) {
     end(QrSignInPhase::expired);
   } else if (!polling_ && nextPollAt_ && now() >= *nextPollAt_) {
-    qr_signin_detail::runDetached(poll());
+    async::runDetached(poll());
   }
   notify();
 }

@@ -199,6 +199,17 @@ TEST_F(QrSignInTest, AFailureThatMayPassKeepsTheCodeAndWaitsFiveSeconds) {
   EXPECT_GE(claimTimes[1] - failedAt, 5000);
   EXPECT_TRUE(qr->error().isEmpty()) << "a pending answer removes the notice";
 
+  // A code that ends while the notice shows drops it: it would speak of a
+  // valid code beside "declined".
+  scriptClaim(Reply::error(502, "Bad gateway."));
+  advance(2000ms);
+  ASSERT_EQ(qr->error(), QStringLiteral("identity.qrRetrying"));
+  scriptClaim(Reply::json(QJsonObject{{"status", "rejected"}}));
+  advance(5000ms);
+  EXPECT_EQ(qr->phase(), QrSignInPhase::rejected);
+  EXPECT_TRUE(qr->error().isEmpty());
+  showCode();
+
   // A refusal ends the attempt with the server's message.
   scriptClaim(Reply::error(403, "This device may not sign in."));
   advance(2000ms);
