@@ -109,10 +109,19 @@ namespace login_screen_detail {
 class LoginCanvas : public QWidget {
  public:
   LoginCanvas() { setAutoFillBackground(false); }
-  QPointer<QWidget> card;
+  // The band ends inside the card: it is drawn again whenever the card
+  // moves (a relayout after the paint would leave its old edge behind).
+  void setCard(QWidget* c) {
+    card = c;
+    for (QWidget* w = c; w && w != this; w = w->parentWidget()) w->installEventFilter(this);
+  }
   bool band = false;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) update();
+    return false;
+  }
   void paintEvent(QPaintEvent*) override {
     if (!band || !card) return;
     const int bottom = card->mapTo(this, QPoint(0, 0)).y() + LoginScreen::kCardOverlap;
@@ -128,6 +137,9 @@ class LoginCanvas : public QWidget {
     p.drawEllipse(QPointF(width() - 40, 30), 110, 110);
     p.drawEllipse(QPointF(30, bottom - 10), 70, 70);
   }
+
+ private:
+  QPointer<QWidget> card;
 };
 
 // The app icon in an 80-pixel white rounded tile.
@@ -373,7 +385,6 @@ void LoginScreen::build() {
   auto* card = new ui::KivoCard({cardContent, QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding)});
   card->setObjectName(QStringLiteral("login-card"));
   card_ = card;
-  canvas->card = card_;
   bodyColumn->addWidget(card_);
   bottomGap_ = new QWidget(column_);
   bottomGap_->setFixedHeight(40);
@@ -384,6 +395,7 @@ void LoginScreen::build() {
   canvasColumn->addStretch(2);
   scroll->setWidget(canvas);
   canvas->setAutoFillBackground(false);  // setWidget turned it on
+  canvas->setCard(card_);
   outer->addWidget(scroll, 1);
 
   // What a platform keyboard or input method should offer in each field.
