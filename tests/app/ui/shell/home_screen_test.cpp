@@ -13,6 +13,7 @@
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
 #include "core/app_hub/workspace_app.h"
+#include "core/i18n/text.h"
 #include "core/refresh/resource.h"
 #include "core/sidebar_order/sidebar_order.h"
 #include "support/test_support.h"
