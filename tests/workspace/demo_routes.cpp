@@ -6,6 +6,7 @@ namespace kivo::workspace {
 
 void installDemoRoutes(WorkspaceServer& server) {
   installDemoAuth(server);
+  installDemoQrSignIn(server);
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);

@@ -19,6 +19,9 @@ void installDemoRoutes(WorkspaceServer& server);
 // GET /api/v1/me, POST /api/v1/auth/logout.
 void installDemoAuth(WorkspaceServer& server);
 
+// QR sign-in: start, claim, look-up, approve and reject (demo_qr_signin.h).
+void installDemoQrSignIn(WorkspaceServer& server);
+
 // POST /api/v1/broadcasting/auth.
 void installDemoBroadcasting(WorkspaceServer& server);
 

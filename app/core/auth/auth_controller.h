@@ -106,6 +106,9 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   const Impersonation* impersonation() const { return m_impersonation.get(); }
   const QString& impersonationNotice() const { return m_impersonationNotice; }
   bool disposed() const { return m_disposed; }
+  // The clock of the controller's timers and clients; views that pace work
+  // beside it (the sign-in screen's QR code) use it too.
+  Clock* clock() const { return m_clock; }
   // The live accounts in activation order.
   QList<WorkspaceAccount*> accounts() const;
   WorkspaceAccount* account(const QString& id) const;

@@ -11,9 +11,14 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/notices.h"
 #include "ui/root/startup_splash.h"
+#include "ui/theme/product_mark.h"
+#include "features/auth/login_state.h"
+#include "features/qr_signin_panel/qr_signin_panel.h"
+#include "core/qr_signin/qr_signin_controller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -96,28 +101,105 @@ void DeferredRestoreNotice::sync() {
 
 // ---- LoginScreen -----------------------------------------------------------
 
+namespace login_screen_detail {
+
+// The scroll area's content: on narrow layouts it paints the header's brand
+// band (with rounded lower corners and two faint circles) down into the
+// card, which is drawn over it.
+class LoginCanvas : public QWidget {
+ public:
+  LoginCanvas() { setAutoFillBackground(false); }
+  // The band ends inside the card: it is drawn again whenever the card
+  // moves (a relayout after the paint would leave its old edge behind).
+  void setCard(QWidget* c) {
+    card = c;
+    for (QWidget* w = c; w && w != this; w = w->parentWidget()) w->installEventFilter(this);
+  }
+  bool band = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) update();
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!band || !card) return;
+    const int bottom = card->mapTo(this, QPoint(0, 0)).y() + LoginScreen::kCardOverlap;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = 28;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, -radius, width(), bottom + radius), radius, radius);
+    p.setClipPath(shape);
+    p.fillPath(shape, QColor::fromRgba(LoginScreen::kBrandColour));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 20));
+    p.drawEllipse(QPointF(width() - 40, 30), 110, 110);
+    p.drawEllipse(QPointF(30, bottom - 10), 70, 70);
+  }
+
+ private:
+  QPointer<QWidget> card;
+};
+
+// The app icon in an 80-pixel white rounded tile.
+class LoginTile : public QWidget {
+ public:
+  explicit LoginTile(QWidget* parent) : QWidget(parent) { setFixedSize(80, 80); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(rect()), 20, 20);
+    const QPixmap mark = ui::productMarkPixmap(56, devicePixelRatioF());
+    p.drawPixmap(QPoint(12, 12), mark);
+  }
+};
+
+// The one-pixel line between the form and the QR column.
+class LoginColumnDivider : public ui::KitWidget {
+ public:
+  explicit LoginColumnDivider(QWidget* parent) : KitWidget(parent) {
+    setFixedWidth(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme().scheme.outlineVariant); }
+};
+
+}  // namespace login_screen_detail
+
 LoginScreen::LoginScreen(AuthController* controller, QString suggestedWorkspace, std::function<void()> onCancel,
                          QWidget* parent)
     : KitWidget(parent),
       controller_(controller),
       onCancel_(std::move(onCancel)),
-      workspaceText_(new ui::TextController(suggestedWorkspace, this)),
-      usernameText_(new ui::TextController({}, this)),
-      passwordText_(new ui::TextController({}, this)),
-      codeText_(new ui::TextController({}, this)) {
+      state_(new LoginState(controller, suggestedWorkspace, nullptr, this)) {
   setObjectName(QStringLiteral("login-screen"));
   build();
   if (controller_) connect(controller_, &AuthController::changed, this, &LoginScreen::sync);
+  connect(state_, &LoginState::changed, this, [this] {
+    retranslate();
+    arrange();
+  });
   TranslationsScope::watch(this, [this] { retranslate(); });
-  sync();
+  retranslate();
   refreshEnvironment(true);
 }
 
-LoginScreen::~LoginScreen() = default;
+LoginScreen::~LoginScreen() { state_->dispose(); }
 
 QString LoginScreen::t(const QString& key) const { return TranslationsScope::of(this)(key); }
 
+bool LoginScreen::recoveryMode() const { return state_->recovery(); }
+bool LoginScreen::wide() const { return state_->wide(); }
+
 void LoginScreen::build() {
+  using namespace login_screen_detail;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -145,23 +227,40 @@ void LoginScreen::build() {
   // The screen paints the backdrop; the scroll area stays see-through.
   scroll->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
-  auto* body = new QWidget;
-  body->setAutoFillBackground(false);
-  auto* bodyColumn = new QVBoxLayout(body);
-  bodyColumn->setContentsMargins(16, 32, 16, 40);
-  bodyColumn->setSpacing(20);
-  title_ = new Label(QStringLiteral("Kivo"), body);
+  auto* canvas = new LoginCanvas;
+  canvas_ = canvas;
+  auto* canvasColumn = new QVBoxLayout(canvas);
+  canvasColumn->setContentsMargins(16, 0, 16, 0);
+  canvasColumn->setSpacing(0);
+
+  // The body column: header, then the card.
+  column_ = new QWidget;
+  auto* bodyColumn = new QVBoxLayout(column_);
+  bodyColumn->setContentsMargins(0, 0, 0, 0);
+  bodyColumn->setSpacing(0);
+  header_ = new QWidget(column_);
+  header_->setObjectName(QStringLiteral("login-header"));
+  auto* headerColumn = new QVBoxLayout(header_);
+  headerColumn->setSpacing(12);
+  tile_ = new LoginTile(header_);
+  tile_->setObjectName(QStringLiteral("login-icon"));
+  headerColumn->addWidget(tile_, 0, Qt::AlignHCenter);
+  title_ = new Label(QStringLiteral("Kivo"), header_);
   title_->setObjectName(QStringLiteral("login-title"));
   title_->setAlignment(Qt::AlignCenter);
-  bodyColumn->addStretch(1);
-  bodyColumn->addWidget(title_);
+  headerColumn->addWidget(title_);
+  bodyColumn->addWidget(header_);
 
   auto* cardContent = new QWidget;
-  auto* stack = new QVBoxLayout(cardContent);
+  auto* columns = new QHBoxLayout(cardContent);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(24);
+  auto* formColumn = new QWidget(cardContent);
+  auto* stack = new QVBoxLayout(formColumn);
   stack->setContentsMargins(0, 0, 0, 0);
 
   // Password form.
-  passwordForm_ = new QWidget(cardContent);
+  passwordForm_ = new QWidget(formColumn);
   passwordForm_->setObjectName(QStringLiteral("login-password-form"));
   auto* form = new QVBoxLayout(passwordForm_);
   form->setContentsMargins(0, 0, 0, 0);
@@ -171,10 +270,9 @@ void LoginScreen::build() {
   error_ = new Notice({}, passwordForm_);
   error_->setObjectName(QStringLiteral("login-error"));
   form->addWidget(error_);
-  form->addSpacing(4);
 
   KivoInput::Params ws;
-  ws.controller = workspaceText_;
+  ws.controller = state_->workspace();
   ws.key = QStringLiteral("login-workspace");
   ws.hint = QStringLiteral("https://northwind.kivo.app");
   ws.capitalization = ui::TextCapitalization::none;
@@ -192,7 +290,7 @@ void LoginScreen::build() {
   form->addSpacing(18);
 
   KivoInput::Params un;
-  un.controller = usernameText_;
+  un.controller = state_->username();
   un.key = QStringLiteral("login-username");
   un.capitalization = ui::TextCapitalization::none;
   un.showCounter = false;
@@ -205,12 +303,9 @@ void LoginScreen::build() {
 
   eye_ = new ui::KitIconButton({QStringLiteral("visibility"), QStringLiteral("identity.showPassword"), {}});
   eye_->setObjectName(QStringLiteral("login-show-password"));
-  connect(eye_, &QAbstractButton::clicked, this, [this] {
-    showPassword_ = !showPassword_;
-    applyInputs();
-  });
+  connect(eye_, &QAbstractButton::clicked, state_, &LoginState::toggleShowPassword);
   KivoInput::Params pw;
-  pw.controller = passwordText_;
+  pw.controller = state_->password();
   pw.key = QStringLiteral("login-password");
   pw.obscure = true;
   pw.capitalization = ui::TextCapitalization::none;
@@ -226,9 +321,10 @@ void LoginScreen::build() {
   signIn_->setMinimumHeight(44);
   connect(signIn_, &QAbstractButton::clicked, this, &LoginScreen::submit);
   form->addWidget(signIn_);
+  form->addStretch(1);
 
   // Two-factor form.
-  twoFactorForm_ = new QWidget(cardContent);
+  twoFactorForm_ = new QWidget(formColumn);
   twoFactorForm_->setObjectName(QStringLiteral("login-two-factor-form"));
   auto* tf = new QVBoxLayout(twoFactorForm_);
   tf->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +342,7 @@ void LoginScreen::build() {
   tf->addWidget(twoFactorPrompt_);
   tf->addSpacing(18);
   KivoInput::Params cd;
-  cd.controller = codeText_;
+  cd.controller = state_->code();
   cd.key = QStringLiteral("login-code");
   cd.capitalization = ui::TextCapitalization::none;
   cd.showCounter = false;
@@ -269,66 +365,56 @@ void LoginScreen::build() {
   links->addStretch(1);
   links->addWidget(back_);
   tf->addLayout(links);
+  tf->addStretch(1);
   connect(recoveryToggle_, &QAbstractButton::clicked, this, &LoginScreen::toggleRecovery);
   connect(back_, &QAbstractButton::clicked, this, &LoginScreen::back);
 
   stack->addWidget(passwordForm_);
   stack->addWidget(twoFactorForm_);
+  columns->addWidget(formColumn, 1);
+
+  divider_ = new LoginColumnDivider(cardContent);
+  columns->addWidget(divider_);
+  QPointer<LoginState> state = state_;
+  qrPanel_ = new QrSignInPanel(state_->qr(), controller_, [state] {
+    if (state) state->startQr();
+  }, cardContent);
+  qrPanel_->setFixedWidth(kQrColumn);
+  columns->addWidget(qrPanel_);
 
   auto* card = new ui::KivoCard({cardContent, QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding)});
   card->setObjectName(QStringLiteral("login-card"));
   card_ = card;
-  bodyColumn->addWidget(new ui::KivoCentered({card_, kCardWidth}, body));
-  bodyColumn->addStretch(2);
-  scroll->setWidget(body);
-  body->setAutoFillBackground(false);  // setWidget turned it on
+  bodyColumn->addWidget(card_);
+  bottomGap_ = new QWidget(column_);
+  bottomGap_->setFixedHeight(40);
+  bodyColumn->addWidget(bottomGap_);
+
+  canvasColumn->addStretch(1);
+  canvasColumn->addWidget(new ui::KivoCentered({column_, kWideBodyWidth}, canvas));
+  canvasColumn->addStretch(2);
+  scroll->setWidget(canvas);
+  canvas->setAutoFillBackground(false);  // setWidget turned it on
+  canvas->setCard(card_);
   outer->addWidget(scroll, 1);
+
+  // What a platform keyboard or input method should offer in each field.
+  workspace_->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
+                                               Qt::ImhNoPredictiveText);
+  username_->lineEdit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+  password_->lineEdit()->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
+                                              Qt::ImhNoPredictiveText);
 }
 
 bool LoginScreen::twoFactorShown() const { return controller_ && controller_->twoFactor().has_value(); }
 
-void LoginScreen::submit() {
-  if (!controller_ || controller_->busy()) return;
-  QPointer<AuthController> c = controller_;
-  const QString workspace = workspaceText_->text();
-  const QString username = usernameText_->text();
-  const QString password = passwordText_->text();
-  login_screen_detail::runDetached([c, workspace, username, password]() -> QCoro::Task<> {
-    if (c) co_await c->signIn(workspace, username, password);
-  });
-}
+void LoginScreen::submit() { state_->submit(); }
 
-void LoginScreen::verify() {
-  if (!controller_ || controller_->busy()) return;
-  QPointer<AuthController> c = controller_;
-  QPointer<LoginScreen> self(this);
-  const QString code = codeText_->text();
-  login_screen_detail::runDetached([c, self, code]() -> QCoro::Task<> {
-    if (!c) co_return;
-    const bool ok = co_await c->verifyTwoFactor(code);
-    if (!self || ok) co_return;
-    self->codeText_->setText(QString());
-    if (c && !c->twoFactor()) {
-      // The workspace dropped the challenge: the password form returns
-      // with its entries.
-      self->recovery_ = false;
-      self->sync();
-    }
-  });
-}
+void LoginScreen::verify() { state_->verify(); }
 
-void LoginScreen::back() {
-  codeText_->setText(QString());
-  recovery_ = false;
-  if (controller_) controller_->cancelTwoFactor();
-  sync();
-}
+void LoginScreen::back() { state_->back(); }
 
-void LoginScreen::toggleRecovery() {
-  recovery_ = !recovery_;
-  codeText_->setText(QString());
-  retranslate();
-}
+void LoginScreen::toggleRecovery() { state_->toggleRecovery(); }
 
 void LoginScreen::sync() {
   const bool twoFactor = twoFactorShown();
@@ -362,6 +448,8 @@ void LoginScreen::sync() {
 
 void LoginScreen::applyInputs() {
   const bool busy = controller_ && controller_->busy();
+  const bool recovery = state_->recovery();
+  const bool showPassword = state_->showPassword();
   auto apply = [&](KivoInput* input, const QString& labelKey, const QString& hint) {
     KivoInput::Params p = input->params();
     p.label = t(labelKey);
@@ -375,35 +463,66 @@ void LoginScreen::applyInputs() {
     KivoInput::Params p = password_->params();
     p.label = t(QStringLiteral("identity.password"));
     p.hint = t(QStringLiteral("identity.passwordHint"));
-    p.obscure = !showPassword_;
+    p.obscure = !showPassword;
     p.enabled = !busy;
     p.suffix = eye_;
     password_->setParams(p);
   }
-  eye_->setParams({showPassword_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                   showPassword_ ? QStringLiteral("identity.hidePassword") : QStringLiteral("identity.showPassword"),
+  eye_->setParams({showPassword ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                   showPassword ? QStringLiteral("identity.hidePassword") : QStringLiteral("identity.showPassword"),
                    {}});
   apply(code_,
-        recovery_ ? QStringLiteral("identity.twoFactorRecoveryCode") : QStringLiteral("identity.twoFactorCode"),
-        recovery_ ? QStringLiteral("xxxxx-xxxxx") : QStringLiteral("123 456"));
+        recovery ? QStringLiteral("identity.twoFactorRecoveryCode") : QStringLiteral("identity.twoFactorCode"),
+        recovery ? QStringLiteral("xxxxx-xxxxx") : QStringLiteral("123 456"));
+  // Digits for an authenticator code; letters and digits, no suggestions,
+  // for a recovery code.
+  if (auto* edit = code_->lineEdit())
+    edit->setInputMethodHints(recovery ? Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin
+                                       : Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
 }
 
 void LoginScreen::retranslate() {
   if (barTitle_) barTitle_->setText(t(QStringLiteral("identity.addAccount")));
   workspaceHelp_->setText(t(QStringLiteral("identity.workspaceHint")));
   twoFactorTitle_->setText(t(QStringLiteral("identity.twoFactorTitle")));
-  twoFactorPrompt_->setText(t(recovery_ ? QStringLiteral("identity.twoFactorRecoveryPrompt")
-                                         : QStringLiteral("identity.twoFactorPrompt")));
-  recoveryToggle_->setParams(linkParams(recovery_ ? QStringLiteral("identity.twoFactorUseApp")
-                                                  : QStringLiteral("identity.twoFactorUseRecovery")));
+  twoFactorPrompt_->setText(t(state_->recovery() ? QStringLiteral("identity.twoFactorRecoveryPrompt")
+                                                 : QStringLiteral("identity.twoFactorPrompt")));
+  recoveryToggle_->setParams(linkParams(state_->recovery() ? QStringLiteral("identity.twoFactorUseApp")
+                                                           : QStringLiteral("identity.twoFactorUseRecovery")));
+  qrPanel_->setWorkspaceReady(state_->workspaceReady());
   sync();
+}
+
+// Wide or narrow: the column's width, the QR column, the header's band and
+// the product title.
+void LoginScreen::arrange() {
+  const bool wide = state_->wide();
+  auto* centred = qobject_cast<ui::KivoCentered*>(column_->parentWidget());
+  if (centred) {
+    ui::KivoCentered::Params p = centred->params();
+    p.maxWidth = wide ? kWideBodyWidth : kNarrowBodyWidth;
+    if (p.maxWidth != centred->params().maxWidth) centred->setParams(p);
+  }
+  auto* canvasColumn = static_cast<QVBoxLayout*>(canvas_->layout());
+  // Wide: centred in the window; narrow: at the top.
+  canvasColumn->setStretch(0, wide ? 1 : 0);
+  canvasColumn->setStretch(2, wide ? 2 : 1);
+  static_cast<login_screen_detail::LoginCanvas*>(canvas_)->band = !wide;
+  header_->layout()->setContentsMargins(0, wide ? 32 : 28, 0, wide ? 24 : kCardOverlap + 28);
+  divider_->setVisible(wide);
+  qrPanel_->setVisible(wide);
+  const int available = width() - 32;
+  qrPanel_->setFixedWidth(available >= kRoomyBody ? kQrColumn : kQrColumnTight);
+  bottomGap_->setVisible(!wide);
+  title_->setText(wide ? QStringLiteral("Kivo") : QStringLiteral("Kivo Mobile"));
+  title_->setFont(ui::Theme::font(wide ? 36 : 28, 600));
+  canvas_->update();
+  update();
 }
 
 void LoginScreen::environmentChanged() {
   const ui::Theme& th = theme();
-  wide_ = width() >= kWideWidth;
-  title_->setFont(ui::Theme::font(wide_ ? 36 : 28, 600));
-  title_->setTextColor(wide_ ? QColor(Qt::white) : th.scheme.primary);
+  title_->setTextColor(QColor(Qt::white));
   workspaceHelp_->setFont(ui::Theme::font(12));
   workspaceHelp_->setTextColor(th.scheme.onSurfaceVariant);
   twoFactorTitle_->setFont(ui::Theme::font(20, 600));
@@ -411,17 +530,18 @@ void LoginScreen::environmentChanged() {
   twoFactorPrompt_->setTextColor(th.scheme.onSurfaceVariant);
   if (barTitle_) barTitle_->setFont(ui::Theme::font(18, 600));
   if (bar_) bar_->setPalette(th.palette());
-  update();
+  arrange();
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
   KitWidget::resizeEvent(event);
-  if ((width() >= kWideWidth) != wide_) environmentChanged();
+  state_->setWidth(width());
+  arrange();
 }
 
 void LoginScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (width() >= kWideWidth) ui::paintLoginBackdrop(&p, rect(), theme().isDark());
+  if (state_->wide()) ui::paintLoginBackdrop(&p, rect(), theme().isDark());
   else p.fillRect(rect(), ui::theme::pageCanvas(this));
 }
 

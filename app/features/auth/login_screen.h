@@ -42,6 +42,13 @@ class KIVO_APP_EXPORT DeferredRestoreNotice : public ui::KitWidget {
   ui::KitButton* restore_;
 };
 
+class LoginState;
+class QrSignInPanel;
+
+// The sign-in screen (its mutable part is `LoginState`). Wide (from 700):
+// a column of at most 820 over the brand backdrop, the form and the QR
+// sign-in panel side by side in the card. Narrow: a column of at most 520
+// under a brand band, the form alone, no QR sign-in.
 class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   Q_OBJECT
  public:
@@ -51,11 +58,17 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
                        std::function<void()> onCancel = {}, QWidget* parent = nullptr);
   ~LoginScreen() override;
 
-  // The screen is wide (the backdrop shows) from this width on.
   static constexpr int kWideWidth = 700;
-  // The card is this wide, or the whole width when less is available.
-  static constexpr int kCardWidth = 440;
+  static constexpr int kWideBodyWidth = 820;
+  static constexpr int kNarrowBodyWidth = 520;
+  // The QR column is this wide when the body has at least kRoomyBody.
+  static constexpr int kQrColumn = 280;
+  static constexpr int kQrColumnTight = 232;
+  static constexpr int kRoomyBody = 800;
   static constexpr int kCardPadding = 28;
+  // The card reaches this far into the header's band.
+  static constexpr int kCardOverlap = 28;
+  static constexpr QRgb kBrandColour = 0xFFC15B47;
 
   // Password sign-in with the fields as typed; not awaited.
   void submit();
@@ -66,7 +79,9 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   void toggleRecovery();
 
   bool twoFactorShown() const;
-  bool recoveryMode() const { return recovery_; }
+  bool recoveryMode() const;
+  bool wide() const;
+  LoginState* state() const { return state_; }
 
   ui::KivoInput* workspaceInput() const { return workspace_; }
   ui::KivoInput* usernameInput() const { return username_; }
@@ -79,6 +94,8 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   ui::Notice* errorNotice() const { return error_; }
   ui::Notice* twoFactorErrorNotice() const { return twoFactorError_; }
   DeferredRestoreNotice* deferredNotice() const { return deferred_; }
+  QrSignInPanel* qrPanel() const { return qrPanel_; }
+  ui::Label* titleLabel() const { return title_; }
 
  protected:
   void environmentChanged() override;
@@ -90,23 +107,24 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   void sync();
   void retranslate();
   void applyInputs();
+  void arrange();
   QString t(const QString& key) const;
 
   QPointer<AuthController> controller_;
   std::function<void()> onCancel_;
-  ui::TextController* workspaceText_;
-  ui::TextController* usernameText_;
-  ui::TextController* passwordText_;
-  ui::TextController* codeText_;
-  bool showPassword_ = false;
-  bool recovery_ = false;
-  bool wide_ = false;
+  LoginState* state_;
 
   QWidget* bar_ = nullptr;
   ui::Label* barTitle_ = nullptr;
   ui::KitButton* cancel_ = nullptr;
+  QWidget* canvas_ = nullptr;
+  QWidget* header_ = nullptr;
+  QWidget* tile_ = nullptr;
   ui::Label* title_ = nullptr;
   QWidget* card_ = nullptr;
+  QWidget* column_ = nullptr;  // the centred body column
+  QWidget* divider_ = nullptr;
+  QrSignInPanel* qrPanel_ = nullptr;
   QWidget* passwordForm_ = nullptr;
   QWidget* twoFactorForm_ = nullptr;
   DeferredRestoreNotice* deferred_ = nullptr;
@@ -124,6 +142,7 @@ class KIVO_APP_EXPORT LoginScreen : public ui::KitWidget {
   ui::KitButton* verify_ = nullptr;
   ui::KitButton* recoveryToggle_ = nullptr;
   ui::KitButton* back_ = nullptr;
+  QWidget* bottomGap_ = nullptr;
 };
 
 }  // namespace kivo::features
