@@ -18,6 +18,7 @@
 #include "ui/root/startup_app.h"
 #include "ui/kit/environment.h"
 
+#include <QChildEvent>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -185,6 +186,19 @@ TEST_F(StartupTest, AnUnusableDataFolderLeavesAWayToTheSignInScreen) {
   EXPECT_FALSE(login->deferredNotice()->isVisibleTo(login)) << "no saved accounts to restore later";
 }
 
+// Reports each child added to the object it watches.
+class StartupAppWatch : public QObject {
+ public:
+  explicit StartupAppWatch(std::function<void(QObject*)> added) : added_(std::move(added)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) added_(static_cast<QChildEvent*>(event)->child());
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(QObject*)> added_;
+};
+
 // Off the desktop platforms the brand screen is in the window before the
 // first step is awaited, and the root view takes its place; a desktop
 // platform never shows it.
@@ -201,10 +215,19 @@ TEST_F(StartupTest, OffTheDesktopTheStartupAppShowsUntilTheRootViewTakesOver) {
     env->setPlatformOverride(c.platform);
     QMainWindow own;
     host.window = &own;
+    // The start-up may run through to the root view before it first waits
+    // (its reads can already be done): watch the window's children instead
+    // of looking once afterwards.
+    bool shown = false;
+    bool visibleWhenShown = false;
+    StartupAppWatch watch([&](QObject* child) {
+      if (qobject_cast<ui::KivoStartupApp*>(child)) shown = true;
+    });
+    own.installEventFilter(&watch);
     auto starting = startApp(host, options);
-    QPointer<ui::KivoStartupApp> shown = qobject_cast<ui::KivoStartupApp*>(own.centralWidget());
-    EXPECT_EQ(shown != nullptr, c.startupApp);
-    if (shown) EXPECT_TRUE(own.isVisible());
+    visibleWhenShown = own.isVisible();
+    EXPECT_EQ(shown, c.startupApp);
+    if (shown) EXPECT_TRUE(visibleWhenShown);
     std::shared_ptr<StartedApp> started = await(std::move(starting));
     EXPECT_EQ(own.centralWidget(), started->root.data());
     ASSERT_TRUE(kivo::test::spinUntil([&] { return !started->auth->restoring(); }));
