@@ -120,6 +120,7 @@ void DesktopUpdateBanner::environmentChanged() {
   strip_->setPalette(palette);
   text_->setTextColor(th.scheme.onPrimaryContainer);
   icon_->setColor(th.scheme.onPrimaryContainer);
+  icon_->setIconSize(20 * textScale());
   update();
 }
 
