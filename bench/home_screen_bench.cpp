@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCborArray>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -1,5 +1,6 @@
 #include "kivo/base64.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 namespace kivo::base64 {

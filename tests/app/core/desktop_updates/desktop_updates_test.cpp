@@ -25,7 +25,7 @@ using Phase = DesktopUpdatePhase;
 
 QString updatesChannel() { return channel::channelName(QStringLiteral("/desktop-updates")); }
 
-void settle() {
+void settleUpdates() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -56,7 +56,7 @@ class DesktopUpdatesTest : public ::testing::Test {
   }
   ~DesktopUpdatesTest() override {
     updates.dispose();
-    settle();
+    settleUpdates();
   }
   // Sends a call from the host's side and returns its answer (or the
   // failure's name).
@@ -246,7 +246,7 @@ class DesktopUpdatesPluginTest : public ::testing::Test {
   }
   ~DesktopUpdatesPluginTest() override {
     updates.dispose();
-    settle();
+    settleUpdates();
   }
   static QVariantMap validSettings() {
     return native::developerUpdateSettings();
@@ -261,12 +261,12 @@ class DesktopUpdatesPluginTest : public ::testing::Test {
 
 TEST_F(DesktopUpdatesPluginTest, RestartsIntoAReadyUpdateOnlyOnceTheWorkIsSaved) {
   test::await(updates.start());
-  settle();
+  settleUpdates();
   EXPECT_EQ(updates.phase(), Phase::Verifying);
   EXPECT_TRUE(updates.busy());
   int installs = 0;
   framework->delegate->willInstallUpdateOnQuit({QStringLiteral("9.1")}, [&installs] { ++installs; });
-  settle();
+  settleUpdates();
   EXPECT_EQ(updates.phase(), Phase::Ready);
   EXPECT_EQ(updates.version(), QStringLiteral("9.1"));
 
@@ -274,7 +274,7 @@ TEST_F(DesktopUpdatesPluginTest, RestartsIntoAReadyUpdateOnlyOnceTheWorkIsSaved)
   // reason as the error.
   updates.prepareForRestart = []() -> QCoro::Task<> { throw KeyedStateError(QStringLiteral("desktopUpdates.finishCall")); };
   test::await(updates.restart());
-  settle();
+  settleUpdates();
   EXPECT_EQ(updates.phase(), Phase::Ready);
   EXPECT_EQ(updates.error(), QStringLiteral("desktopUpdates.finishCall"));
   EXPECT_EQ(installs, 0);
@@ -288,7 +288,7 @@ TEST_F(DesktopUpdatesPluginTest, RestartsIntoAReadyUpdateOnlyOnceTheWorkIsSaved)
   QList<Phase> phases;
   QObject::connect(&updates, &DesktopUpdates::changed, &updates, [&] { phases.append(updates.phase()); });
   test::await(updates.restart());
-  settle();
+  settleUpdates();
   EXPECT_TRUE(saved);
   EXPECT_EQ(installs, 1);
   EXPECT_TRUE(phases.contains(Phase::Restarting));
