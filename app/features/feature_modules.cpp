@@ -1,6 +1,7 @@
 #include "features/feature_modules.h"
 
 #include "features/auth/auth_modules.h"
+#include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
@@ -10,6 +11,7 @@ namespace kivo::features {
 
 void registerModules(ui::ModuleRegistry& registry) {
   registerAuthModules(registry);
+  registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
   registerRelationEditorModules(registry);

@@ -9,6 +9,7 @@
 // Closing the window hides it while a tray icon can bring it back; without a
 // tray, closing the window quits through the same quit path.
 #include "app_export.h"
+#include "core/desktop_updates/desktop_updates.h"
 
 #include <QCborMap>
 #include <QHash>
@@ -104,6 +105,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   // Start at login, made with the host; the tray's checkbox shows it.
   StartAtLogin* startAtLoginState() const { return startAtLogin_; }
   bool quitting() const { return quitting_; }
+  // The one desktop-update state of the process (root view starts it).
+  DesktopUpdates* updates() const { return updates_; }
 
   // Completes once the window has shown its first frame (at once when it
   // has, or when there is no window to show). Work that can wait for it
@@ -156,6 +159,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   std::shared_ptr<Store> store_;
   QPointer<QMainWindow> window_;
   channel::Messenger* messenger_;
+  DesktopUpdates* updates_ = new DesktopUpdates(messenger_, this);
   Options options_;
   Clock* clock_;
   QPointer<Timer> saveTimer_;

@@ -19,6 +19,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/desktop_host.h"
+#include "ui/root/desktop_update_banner.h"
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
 
@@ -56,7 +57,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   column->addWidget(host);
   notices_ = new StartupNotices(host);
   hostColumn->addWidget(notices_);
-  updates_ = new DesktopUpdateBanner(host);
+  DesktopUpdates* desktopUpdates = desktop_ ? desktop_->updates() : nullptr;
+  updates_ = new DesktopUpdateBanner(desktopUpdates, host);
   docked_ = new DockedBackground;
   impersonation_ = new ImpersonationBanner(auth_);
   updates_->setChild(docked_);
@@ -65,12 +67,28 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   applyTheme();
   if (auth_) connect(auth_, &AuthController::changed, this, &KivoApp::authChanged);
   authChanged();
+  if (desktopUpdates) {
+    // The updater restarts the app only once this view has saved the work.
+    desktopUpdates->prepareForRestart = [self = QPointer<KivoApp>(this)] { return prepareRestart(self); };
+    desktopUpdates->start();
+  }
+}
+
+QCoro::Task<> KivoApp::prepareRestart(QPointer<KivoApp> self) {
+  if (!self) throw KeyedStateError(QStringLiteral("desktopUpdates.stillStarting"));
+  co_await self->restartGuard();
 }
 
 Session* KivoApp::session() const { return session_; }
 
 KivoApp::~KivoApp() {
   qApp->removeEventFilter(this);
+  if (desktop_) {
+    if (DesktopUpdates* updates = desktop_->updates()) {
+      updates->prepareForRestart = nullptr;
+      updates->dispose();
+    }
+  }
   communications_->close();
   // A refresh still waiting for the server ends with the view (the app is
   // quitting): its requests fail as cancelled instead of staying suspended.

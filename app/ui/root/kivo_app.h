@@ -80,6 +80,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // ("desktopUpdates.waitUploads"), checked in that order; otherwise
   // flushes the accounts' drafts and saves the window bounds.
   QCoro::Task<> restartGuard();
+  // The desktop updater's prepare action: the guard of a view still there.
+  static QCoro::Task<> prepareRestart(QPointer<KivoApp> self);
 
   // Shows the app in `mode` and stores its name under "kivo.theme".
   void changeTheme(ThemeMode mode);

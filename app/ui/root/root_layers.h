@@ -1,9 +1,9 @@
 #pragma once
 // The layers the root view stacks around every screen: the impersonation
 // banner (a band over the content while an impersonation runs, or the
-// notice after the workspace ended one), the update banner and the docked
-// background. The update banner and the docked background only hold their
-// child until desktop updates and docked windows exist.
+// notice after the workspace ended one) and the docked background, which
+// only holds its child until docked windows exist. The update banner is
+// desktop_update_banner.h.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
@@ -32,14 +32,6 @@ class KIVO_APP_EXPORT RootLayer : public QWidget {
  protected:
   QWidget* child_ = nullptr;
   QVBoxLayout* column_;
-};
-
-// Shows a banner over its child while an update is available, ready or
-// restarting. There is no updater yet, so it shows only the child.
-class KIVO_APP_EXPORT DesktopUpdateBanner : public RootLayer {
-  Q_OBJECT
- public:
-  using RootLayer::RootLayer;
 };
 
 // Takes its content out of focus while a docked window of the active
