@@ -24,7 +24,7 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     add({"accounts.showWorkspaceSwitcher", "qr_approval.showQrApproval", "activity.showActivityDetail"}, K::Dialog);
     // Notifications, desktop services and VPN.
     add({"StartAtLoginSettings", "DesktopUpdateSettings"}, K::View);
-    add({"VpnScreen"}, K::Screen);
+    add({"VpnScreen", "UpgradeRecoveryScreen"}, K::Screen);
     // Chat.
     add({"ChatScreen", "PeopleScreen", "SavedScreen", "ChatCatchUpPage"}, K::Screen);
     add({"ChatPane", "RecentChatPanes", "ChatCatchUpView"}, K::View);
