@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCborArray>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QCborMap>
 #include <QColor>
 #include <QList>
+#include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>
 

@@ -317,6 +317,11 @@ class DesktopHostUnreadTest : public DesktopHostTest {
     ASSERT_TRUE(host->notificationsEnabled());
     send(QEvent::WindowDeactivate);
   }
+  void TearDown() override {
+    // Gaining the focus refreshes start at login: its answer comes first.
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return !host->loginState().busy; }));
+    DesktopHostTest::TearDown();
+  }
   static QCborMap conversation(qint64 id, QCborValue unread, QCborValue muted = false, QString title = {}) {
     QCborMap c{{QStringLiteral("id"), id}, {QStringLiteral("unread"), unread}, {QStringLiteral("muted"), muted}};
     if (!title.isEmpty()) c.insert(QStringLiteral("title"), title);
