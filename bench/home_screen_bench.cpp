@@ -21,7 +21,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
 namespace {

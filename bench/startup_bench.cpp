@@ -97,4 +97,41 @@ BENCHMARK_CAPTURE(BM_StartupSideBySide, xcb_first, "xcb", false)
 BENCHMARK_CAPTURE(BM_StartupSideBySide, xcb_second, "xcb", true)
     ->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
 
+// The Kivo executable alone to its first shown window, on folders an earlier
+// run left (saved bounds to restore): everything start-up does before that
+// frame is in it (the host's checks and plug-in registration, the window
+// host's set-up and bounds restore; the tray and start at login come after
+// the frame). Reported as the median over the runs.
+void BM_StartupToFirstShownWindow(benchmark::State& state, const char* platform) {
+  const QString name = QString::fromLatin1(platform);
+  if (name == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    state.SkipWithError("no DISPLAY for the xcb platform (run under xvfb-run -a)");
+    return;
+  }
+  const QString kivo = qEnvironmentVariable("KIVO_BENCH_KIVO", QStringLiteral(KIVO_BIN_DIR "/Kivo"));
+  const QString tmpRoot = qEnvironmentVariable("KIVO_BENCH_TMP", QDir::tempPath());
+  QTemporaryDir home(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
+  const QByteArrayList env = childEnvironment(name, home.path());
+  if (!runToFirstFrame(kivo, env).ok) {
+    state.SkipWithError("Kivo did not start (seeding run)");
+    return;
+  }
+  Series k;
+  for (auto _ : state) {
+    const bench_process::ChildRun run = runToFirstFrame(kivo, env);
+    if (!run.ok) {
+      state.SkipWithError("Kivo did not start");
+      return;
+    }
+    k.add(run);
+  }
+  state.counters["first_shown_ms"] = median(k.wall);
+  state.counters["main_ms"] = median(k.reported);
+  state.counters["rss_MiB"] = median(k.rss);
+}
+BENCHMARK_CAPTURE(BM_StartupToFirstShownWindow, offscreen, "offscreen")
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupToFirstShownWindow, xcb, "xcb")
+    ->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+
 }  // namespace kivo::startup_bench

@@ -6,6 +6,7 @@
 #include "features/home/home_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
 #include "features/start_at_login_settings/start_at_login_settings_modules.h"
+#include "features/upgrade_recovery/upgrade_recovery_modules.h"
 
 namespace kivo::features {
 
@@ -16,6 +17,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerHomeModules(registry);
   registerRelationEditorModules(registry);
   registerStartAtLoginSettingsModules(registry);
+  registerUpgradeRecoveryModules(registry);
 }
 
 }  // namespace kivo::features

@@ -95,6 +95,8 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   bool busy() const { return m_busy; }
   bool restoreFailed() const { return m_restoreFailed; }
   bool restoreDeferred() const { return m_restoreDeferred; }
+  // The app's store given by start-up (the upgrade recovery record lives there).
+  const std::shared_ptr<Store>& store() const { return m_store; }
   // The last restore failed and the user has not deferred it.
   bool blocked() const { return m_restoreFailed && !m_restoreDeferred; }
   const QString& restoreDiagnostic() const { return m_restoreDiagnostic; }

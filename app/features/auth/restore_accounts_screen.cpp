@@ -7,6 +7,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/centered.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/label.h"
 
 #include <QHBoxLayout>
@@ -47,17 +48,18 @@ RestoreAccountsScreen::RestoreAccountsScreen(AuthController* controller, QWidget
   retry_->setObjectName(QStringLiteral("restore-retry"));
   skip_ = new KitButton(QStringLiteral("identity.skipRestore"), KitButton::Variant::Text, content);
   skip_->setObjectName(QStringLiteral("restore-skip"));
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(8);
+  // Side by side, wrapping on narrow windows.
+  auto* actionsBox = new QWidget(content);
+  actionsBox->setObjectName(QStringLiteral("restore-actions"));
+  auto* actions = new ui::FlowLayout(actionsBox, 8, 8);
   actions->addWidget(retry_);
   actions->addWidget(skip_);
-  actions->addStretch(1);
   column->addWidget(icon, 0, Qt::AlignLeft);
   column->addWidget(title_);
   column->addWidget(message_);
   column->addWidget(detail_);
   column->addSpacing(8);
-  column->addLayout(actions);
+  column->addWidget(actionsBox);
 
   auto* card = new ui::KivoCard({content, QMargins(24, 24, 24, 24)});
   bodyColumn->addStretch(1);

@@ -8,7 +8,7 @@ namespace kivo::features {
 
 void registerHomeModules(ui::ModuleRegistry& registry) {
   registry.registerFactory(QStringLiteral("MePage"), [](const ui::ModuleContext& context) -> QWidget* {
-    return new MePage(context.session, context.auth, nullptr, ui::ThemeMode::System, {}, context.suggestedWorkspace);
+    return new MePage(context.session, context.auth, context.desktop, ui::ThemeMode::System, {}, context.suggestedWorkspace);
   });
 }
 

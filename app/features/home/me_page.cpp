@@ -13,6 +13,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/desktop_host.h"
+#include "ui/shell/module_registry.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -68,6 +69,30 @@ MePage::MePage(Session* session, AuthController* controller, ui::DesktopHost* de
   actions->addWidget(signOut_);
   column->addSpacing(12);
   column->addLayout(actions);
+  // The desktop's own settings: start at login, then software updates
+  // (which hides itself while updates are unavailable).
+  if (desktop_) {
+    desktopSettings_ = new QWidget(content);
+    desktopSettings_->setObjectName(QStringLiteral("home-desktop-settings"));
+    auto* settings = new QVBoxLayout(desktopSettings_);
+    settings->setContentsMargins(0, 12, 0, 0);
+    settings->setSpacing(8);
+    ui::ModuleContext context;
+    context.session = session;
+    context.auth = controller;
+    context.desktop = desktop;
+    for (const char* name : {"StartAtLoginSettings", "DesktopUpdateSettings"})
+      settings->addWidget(ui::ModuleRegistry::instance().create(QString::fromLatin1(name), context));
+    column->addWidget(desktopSettings_);
+    quit_ = new KitButton({KitButton::Variant::Text, {}, {}, QStringLiteral("power_settings_new")}, content);
+    quit_->setObjectName(QStringLiteral("home-quit"));
+    connect(quit_, &QAbstractButton::clicked, this, [this] {
+      [](QPointer<ui::DesktopHost> host) -> QCoro::Task<> {
+        if (host) co_await host->quit();
+      }(desktop_);
+    });
+    column->addWidget(quit_, 0, Qt::AlignLeft);
+  }
   auto* card = new ui::KivoCard({content, QMargins(28, 28, 28, 28)});
   outer->addStretch(1);
   outer->addWidget(new ui::KivoCentered({card, 560}, this));
@@ -120,6 +145,15 @@ void MePage::sync() {
   switchBox_->setVisible(!switches_.isEmpty());
   addAccount_->setEnabled(!busy);
   signOut_->setEnabled(!busy);
+  if (quit_) {
+    QCborMap app;
+    app.insert(QStringLiteral("app"), QStringLiteral("Kivo"));
+    KitButton::Params quit = quit_->params();
+    quit.label = t(QStringLiteral("desktop.tray.quit"), app);
+    quit_->setParams(quit);
+    // With a tray, quitting is the tray's.
+    quit_->setVisible(desktop_ && !desktop_->hasTray());
+  }
 }
 
 void MePage::signOut() {

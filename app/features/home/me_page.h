@@ -35,6 +35,10 @@ class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   ui::KitButton* addAccountButton() const { return addAccount_; }
   // One button per other signed-in account.
   QList<ui::KitButton*> switchButtons() const { return switches_; }
+  // The desktop settings rows (start at login, updates); none off the desktop.
+  QWidget* desktopSettings() const { return desktopSettings_; }
+  // Quits Kivo where the desktop has no tray to do it from.
+  ui::KitButton* quitButton() const { return quit_; }
 
   void signOut();
   void switchTo(const QString& accountId);
@@ -60,6 +64,8 @@ class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   QList<ui::KitButton*> switches_;
   ui::KitButton* addAccount_;
   ui::KitButton* signOut_;
+  QWidget* desktopSettings_ = nullptr;
+  ui::KitButton* quit_ = nullptr;
 };
 
 }  // namespace kivo::features

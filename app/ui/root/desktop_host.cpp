@@ -1,9 +1,12 @@
 #include "ui/root/desktop_host.h"
 
+#include "core/desktop_updates/desktop_updates.h"
+#include "core/start_at_login/start_at_login.h"
+
 #include "core/api/json.h"
 #include "core/api/json_values.h"
+#include "core/desktop/desktop_notifier.h"
 #include "core/i18n/translations.h"
-#include "core/start_at_login/start_at_login.h"
 #include "core/storage/store.h"
 #include "ui/theme/product_mark.h"
 
@@ -13,14 +16,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCborMap>
-#include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QWindow>
 #include <QCoro/QCoroSignal>
 #include <QtDebug>
 #include <cmath>
@@ -54,7 +57,31 @@ double boundsNumber(const QCborMap& bounds, const char* key) {
   return v.isInteger() ? double(v.toInteger()) : v.isDouble() ? v.toDouble() : NAN;
 }
 
+QCborMap boundsRecord(const QRect& r) {
+  QCborMap bounds;
+  bounds.insert(QStringLiteral("x"), r.x());
+  bounds.insert(QStringLiteral("y"), r.y());
+  bounds.insert(QStringLiteral("width"), r.width());
+  bounds.insert(QStringLiteral("height"), r.height());
+  return bounds;
+}
+
+// Runs a task of the host without waiting for it.
+void detach(QPointer<DesktopHost> host, std::function<QCoro::Task<>(DesktopHost*)> work) {
+  [](QPointer<DesktopHost> h, std::function<QCoro::Task<>(DesktopHost*)> fn) -> QCoro::Task<> {
+    if (h) co_await fn(h.data());
+  }(std::move(host), std::move(work));
+}
+
+const QStringList& loginStatuses() {
+  static const QStringList names{QStringLiteral("unsupported"), QStringLiteral("disabled"),
+                                 QStringLiteral("enabled"), QStringLiteral("requiresApproval")};
+  return names;
+}
+
 }  // namespace desktop_host_detail
+
+using desktop_host_detail::detach;
 
 DesktopHost::DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, channel::Messenger* messenger,
                          Options options, QObject* parent)
@@ -62,12 +89,12 @@ DesktopHost::DesktopHost(std::shared_ptr<Store> store, QMainWindow* window, chan
       store_(std::move(store)),
       window_(window),
       messenger_(messenger),
-      options_(options),
-      clock_(options.clock ? options.clock : Clock::instance()),
-      // Without a native side there is no login item to read.
+      options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : Clock::instance()),
       startAtLogin_(new StartAtLogin(messenger, messenger ? StartAtLogin::defaultPlatform() : StartAtLogin::Platform::None,
-                                     this)) {
-  connect(startAtLogin_, &StartAtLogin::changed, this, &DesktopHost::refreshTrayMenu);
+                                     this)),
+      updates_(new DesktopUpdates(messenger, this)) {
+  connect(startAtLogin_, &StartAtLogin::changed, this, &DesktopHost::loginChanged);
 }
 
 DesktopHost::~DesktopHost() {
@@ -76,29 +103,70 @@ DesktopHost::~DesktopHost() {
   delete menu_;
 }
 
+// ---- Start-up ------------------------------------------------------------------
+
 QCoro::Task<> DesktopHost::initialize() {
   if (!desktop::isDesktop()) co_return;
   QPointer<DesktopHost> self(this);
+  // A hidden window must not end the run: only quit() does.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   if (window_) {
+    // Close, focus and move events are ours from here on; moves and resizes
+    // during the set-up are not saved (restoringBounds_).
+    window_->installEventFilter(this);
+    setUpWindow();
     co_await restoreBounds();
     if (!self) co_return;
-    showWindow();
+    show();
+    // Moves and resizes from here on are the user's.
+    restoringBounds_ = false;
     // The first paint comes later, through the event loop: the filter sees it.
     // A window that is never painted (hidden at once, no compositor frame)
     // must not hold back what waits for the first frame for long.
-    window_->installEventFilter(this);
     clock_->singleShot(kFirstFrameLimit, this, [this] { scheduleAfterFirstFrame(); });
   }
+  restoringBounds_ = false;
   try {
-    const auto flag = co_await store_->read(QString::fromLatin1(kNotificationsKey));
+    auto read = store_->read(QString::fromLatin1(kNotificationsKey));
+    const auto flag = co_await std::move(read);
     if (!self) co_return;
     notifications_ = flag && *flag == QLatin1String("true");
   } catch (const std::exception& e) {
     qWarning().noquote() << "Notifications setting unavailable:" << e.what();
   }
   if (!self) co_return;
+  if (notifications_) setUpNotifier();
   // Without a window there is no frame to wait for.
   if (!window_) scheduleAfterFirstFrame();
+}
+
+void DesktopHost::setUpWindow() {
+  QMainWindow* w = window_;
+  w->setWindowState(w->windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+  w->setWindowTitle(desktop_host_detail::kProduct);
+  w->setMinimumSize(kMinWidth, kMinHeight);
+  // Centred on the display under the pointer (else the first one).
+  const QList<QRect> areas = screenAreas();
+  QRect area = areas.isEmpty() ? QRect(0, 0, kDefaultWidth, kDefaultHeight) : areas.first();
+  for (const QRect& a : areas) {
+    if (a.contains(QCursor::pos())) {
+      area = a;
+      break;
+    }
+  }
+  const QSize size(std::max(kMinWidth, std::min(kDefaultWidth, area.width())),
+                   std::max(kMinHeight, std::min(kDefaultHeight, area.height())));
+  QRect bounds(QPoint(), size);
+  bounds.moveCenter(area.center());
+  w->setGeometry(bounds);
+  // Quitting from the window itself, also where there is no tray.
+  auto* quitAction = new QAction(w);
+  quitAction->setObjectName(QStringLiteral("window-quit"));
+  quitAction->setShortcut(QKeySequence::Quit);
+  quitAction->setShortcutContext(Qt::WindowShortcut);
+  w->addAction(quitAction);
+  QPointer<DesktopHost> self(this);
+  connect(quitAction, &QAction::triggered, this, [self] { detach(self, [](DesktopHost* h) { return h->quit(); }); });
 }
 
 void DesktopHost::scheduleAfterFirstFrame() {
@@ -127,17 +195,28 @@ void DesktopHost::afterFirstFrame() {
   if (window_) window_->setWindowIcon(mark);
   if (options_.tray) setUpTray(mark);
   // The start-at-login state arrives later; the tray menu is rebuilt then.
-  [](QPointer<DesktopHost> host) -> QCoro::Task<> {
-    if (host) co_await host->refreshStartAtLogin();
-  }(this);
+  detach(this, [](DesktopHost* h) { return h->refreshStartAtLogin(); });
 }
 
-void DesktopHost::showWindow() {
-  if (!window_) return;
+void DesktopHost::show() {
+  if (!window_ || !desktop::isDesktop()) return;
+  if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
   if (!window_->isVisible()) window_->show();
   window_->raise();
   window_->activateWindow();
 }
+
+void DesktopHost::setUpNotifier() {
+  if (!options_.notifier)
+    options_.notifier = std::make_shared<FreedesktopNotifier>(desktop_host_detail::kProduct);
+}
+
+void DesktopHost::setNotificationsEnabled(bool enabled) {
+  notifications_ = enabled;
+  if (enabled) setUpNotifier();
+}
+
+// ---- Tray ----------------------------------------------------------------------
 
 void DesktopHost::setUpTray(const QIcon& mark) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -151,64 +230,105 @@ void DesktopHost::setUpTray(const QIcon& mark) {
   QPointer<DesktopHost> self(this);
   connect(tray_, &QSystemTrayIcon::activated, this, [self](QSystemTrayIcon::ActivationReason reason) {
     if (!self) return;
-    // The menu about to open shows the login item as it is now.
-    [](QPointer<DesktopHost> host) -> QCoro::Task<> {
-      if (host) co_await host->refreshStartAtLogin();
-    }(self);
-    if (reason == QSystemTrayIcon::Trigger) self->showWindow();
+    // The right button opens the context menu by itself.
+    if (reason == QSystemTrayIcon::Trigger) self->trayPressed(true);
+    else if (reason == QSystemTrayIcon::Context) self->trayPressed(false);
   });
-  // A hidden window must not end the run; quitting goes through quit().
-  QApplication::setQuitOnLastWindowClosed(false);
   refreshTrayMenu();
   tray_->show();
 }
 
+QList<DesktopHost::TrayRow> DesktopHost::trayRows(const LoginState& login, const Translations& t) {
+  using Kind = TrayRow::Kind;
+  const QCborMap app = desktop_host_detail::productArgument();
+  QList<TrayRow> rows;
+  rows.append({QStringLiteral("show"), Kind::Action, t(QStringLiteral("desktop.tray.open"), app)});
+  rows.append({QString(), Kind::Separator, QString(), false, false});
+  const bool approval = login.status == QLatin1String("requiresApproval");
+  if (login.status != QLatin1String("unsupported")) {
+    rows.append({QStringLiteral("startAtLogin"), Kind::Checkbox, t(QStringLiteral("desktop.login.title")),
+                 login.status == QLatin1String("enabled") || approval, !login.busy});
+  }
+  if (approval) rows.append({QString(), Kind::Action, t(QStringLiteral("desktop.login.approval")), false, false});
+  if (!login.errorKey.isEmpty()) rows.append({QString(), Kind::Action, t.orRaw(login.errorKey), false, false});
+  rows.append({QStringLiteral("quit"), Kind::Action, t(QStringLiteral("desktop.tray.quit"), app)});
+  return rows;
+}
+
 void DesktopHost::refreshTrayMenu() {
-  if (!menu_) return;
-  const Translations& t = Translations::current();
-  menu_->clear();
-  QPointer<DesktopHost> self(this);
-  QAction* open = menu_->addAction(t(QStringLiteral("desktop.tray.open"), desktop_host_detail::productArgument()));
-  open->setObjectName(QStringLiteral("tray-open"));
-  connect(open, &QAction::triggered, this, [self] {
-    if (self) self->showWindow();
-  });
-  menu_->addSeparator();
-  const StartAtLogin::Status login = startAtLogin_->status();
-  if (login != StartAtLogin::Status::Unsupported) {
-    QAction* item = menu_->addAction(t(QStringLiteral("desktop.login.title")));
-    item->setObjectName(QStringLiteral("tray-start-at-login"));
-    item->setCheckable(true);
-    item->setChecked(startAtLogin_->on());
-    item->setEnabled(!startAtLogin_->busy());
-    // The opposite of what the item showed, whatever Qt toggled it to.
-    const bool wanted = !startAtLogin_->on();
-    QPointer<StartAtLogin> state(startAtLogin_);
-    connect(item, &QAction::triggered, this, [state, wanted] {
-      if (state) state->setEnabled(wanted);
-    });
+  if (!menu_ || !desktop::isDesktop()) return;
+  try {
+    menu_->clear();
+    QPointer<DesktopHost> self(this);
+    for (const TrayRow& row : trayRows(login_, Translations::current())) {
+      if (row.kind == TrayRow::Kind::Separator) {
+        menu_->addSeparator();
+        continue;
+      }
+      QAction* action = menu_->addAction(row.label);
+      if (!row.key.isEmpty()) action->setObjectName(QStringLiteral("tray-") + row.key);
+      action->setCheckable(row.kind == TrayRow::Kind::Checkbox);
+      action->setChecked(row.checked);
+      action->setEnabled(row.enabled);
+      if (row.key.isEmpty()) continue;
+      const QString key = row.key;
+      connect(action, &QAction::triggered, this, [self, key] {
+        if (self) self->trayItemClicked(key);
+      });
+    }
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Tray menu unavailable:" << e.what();
   }
-  if (login == StartAtLogin::Status::RequiresApproval) {
-    menu_->addAction(t(QStringLiteral("desktop.login.approval")))->setEnabled(false);
-  }
-  if (!startAtLogin_->errorKey().isEmpty()) {
-    QAction* error = menu_->addAction(t.orRaw(startAtLogin_->errorKey()));
-    error->setObjectName(QStringLiteral("tray-start-at-login-error"));
-    error->setEnabled(false);
-  }
-  QAction* quitAction =
-      menu_->addAction(t(QStringLiteral("desktop.tray.quit"), desktop_host_detail::productArgument()));
-  quitAction->setObjectName(QStringLiteral("tray-quit"));
-  connect(quitAction, &QAction::triggered, this, [self] {
-    if (!self) return;
-    [](QPointer<DesktopHost> host) -> QCoro::Task<> {
-      if (host) co_await host->quit();
-    }(self);
-  });
   Q_EMIT trayMenuRebuilt();
 }
 
+void DesktopHost::trayPressed(bool popUp) {
+  detach(this, [](DesktopHost* h) { return h->refreshStartAtLogin(); });
+  if (popUp && menu_) menu_->popup(QCursor::pos());
+}
+
+void DesktopHost::trayItemClicked(const QString& key) {
+  if (key == QLatin1String("startAtLogin")) {
+    const bool on = login_.status == QLatin1String("enabled") || login_.status == QLatin1String("requiresApproval");
+    detach(this, [on](DesktopHost* h) { return h->setStartAtLogin(!on); });
+  } else if (key == QLatin1String("show")) {
+    show();
+  } else if (key == QLatin1String("quit")) {
+    detach(this, [](DesktopHost* h) { return h->quit(); });
+  }
+}
+
+// ---- Start at login ------------------------------------------------------------
+
 QCoro::Task<> DesktopHost::refreshStartAtLogin() { return startAtLogin_->refresh(); }
+
+QCoro::Task<> DesktopHost::setStartAtLogin(bool enabled) { return startAtLogin_->setEnabled(enabled); }
+
+void DesktopHost::loginChanged() {
+  static const QString kTexts[] = {QStringLiteral("unsupported"), QStringLiteral("disabled"),
+                                   QStringLiteral("enabled"), QStringLiteral("requiresApproval")};
+  LoginState next;
+  next.status = kTexts[int(startAtLogin_->status())];
+  next.busy = startAtLogin_->busy();
+  next.errorKey = startAtLogin_->errorKey();
+  if (next == login_) return;
+  login_ = next;
+  refreshTrayMenu();
+  Q_EMIT loginStateChanged();
+}
+
+// ---- Bounds --------------------------------------------------------------------
+
+QList<QRect> DesktopHost::screenAreas() const {
+  if (options_.screens) return options_.screens();
+  QList<QRect> areas;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    QRect area = screen->availableGeometry();
+    if (area.isEmpty()) area = screen->geometry();
+    areas.append(area);
+  }
+  return areas;
+}
 
 QRect DesktopHost::fittedBounds(const QRect& saved, const QList<QRect>& screens) {
   if (saved.width() < kMinWidth || saved.height() < kMinHeight) return {};
@@ -225,11 +345,12 @@ QRect DesktopHost::fittedBounds(const QRect& saved, const QList<QRect>& screens)
 }
 
 QCoro::Task<> DesktopHost::restoreBounds() {
-  if (!window_) co_return;
+  if (!window_ || !desktop::isDesktop()) co_return;
   QPointer<DesktopHost> self(this);
   std::optional<QString> stored;
   try {
-    stored = co_await store_->read(QString::fromLatin1(kBoundsKey));
+    auto read = store_->read(QString::fromLatin1(kBoundsKey));
+    stored = co_await std::move(read);
   } catch (const std::exception&) {
     co_return;
   }
@@ -242,50 +363,51 @@ QCoro::Task<> DesktopHost::restoreBounds() {
                h = boundsNumber(bounds, "height");
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) co_return;
   if (std::abs(x) > 1e6 || std::abs(y) > 1e6 || w > 1e6 || h > 1e6) co_return;
-  QList<QRect> areas;
-  for (QScreen* screen : QGuiApplication::screens()) areas.append(screen->availableGeometry());
-  const QRect fitted = fittedBounds(QRect(int(x), int(y), int(w), int(h)), areas);
+  const QRect fitted = fittedBounds(QRect(int(x), int(y), int(w), int(h)), screenAreas());
   if (fitted.isEmpty()) co_return;
-  restoring_ = true;
+  // The record as saved, with the fitted bounds: unknown members stay.
+  QCborMap last = bounds;
+  last.remove(QStringLiteral("maximized"));
+  const QCborMap fittedRecord = desktop_host_detail::boundsRecord(fitted);
+  for (auto it = fittedRecord.constBegin(); it != fittedRecord.constEnd(); ++it) last.insert(it.key(), it.value());
+  lastBounds_ = last;
   window_->setGeometry(fitted);
-  if (JsonValues::flag(bounds, QStringLiteral("maximized"))) window_->setWindowState(Qt::WindowMaximized);
-  restoring_ = false;
+  if (JsonValues::flag(bounds, QStringLiteral("maximized")))
+    window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
 }
 
 QCoro::Task<> DesktopHost::saveBounds() {
-  if (!window_) co_return;
+  if (!window_ || !desktop::isDesktop()) co_return;
   if (saveTimer_) saveTimer_->stop();
   const Qt::WindowStates state = window_->windowState();
   if (state & (Qt::WindowMinimized | Qt::WindowFullScreen)) co_return;
   const bool maximized = state & Qt::WindowMaximized;
-  const QRect r = maximized ? window_->normalGeometry() : window_->geometry();
-  QCborMap bounds;
-  bounds.insert(QStringLiteral("x"), r.x());
-  bounds.insert(QStringLiteral("y"), r.y());
-  bounds.insert(QStringLiteral("width"), r.width());
-  bounds.insert(QStringLiteral("height"), r.height());
-  bounds.insert(QStringLiteral("maximized"), maximized);
+  // A maximised window keeps the normal bounds it had before.
+  if (!maximized) lastBounds_ = desktop_host_detail::boundsRecord(window_->geometry());
+  if (lastBounds_.isEmpty()) co_return;
+  QCborMap record = lastBounds_;
+  record.insert(QStringLiteral("maximized"), maximized);
   try {
-    co_await store_->write(QString::fromLatin1(kBoundsKey), QString::fromUtf8(json::encode(bounds)));
+    auto write = store_->write(QString::fromLatin1(kBoundsKey), QString::fromUtf8(json::encode(record)));
+    co_await std::move(write);
   } catch (const std::exception&) {
+    // The previous record stays.
   }
 }
 
-void DesktopHost::scheduleSave() {
-  if (restoring_ || quitting_) return;
+void DesktopHost::saveBoundsSoon() {
+  if (restoringBounds_ || quitting_) return;
   if (!saveTimer_) {
     saveTimer_ = clock_->createTimer(this);
     saveTimer_->setSingleShot(true);
     QPointer<DesktopHost> self(this);
-    connect(saveTimer_, &Timer::timeout, this, [self] {
-      if (!self) return;
-      [](QPointer<DesktopHost> host) -> QCoro::Task<> {
-        if (host) co_await host->saveBounds();
-      }(self);
-    });
+    connect(saveTimer_, &Timer::timeout, this,
+            [self] { detach(self, [](DesktopHost* h) { return h->saveBounds(); }); });
   }
   saveTimer_->start(kSaveDelay);
 }
+
+// ---- Window events and quitting --------------------------------------------------
 
 QCoro::Task<> DesktopHost::quit() {
   if (quitting_) co_return;
@@ -294,6 +416,8 @@ QCoro::Task<> DesktopHost::quit() {
   if (saveTimer_) saveTimer_->stop();
   co_await saveBounds();
   if (self && onQuit) {
+    // A failing hook (a flush that cannot write) must not leave Quit doing
+    // nothing: it is logged and the window still closes.
     try {
       co_await onQuit();
     } catch (const std::exception& e) {
@@ -309,6 +433,20 @@ QCoro::Task<> DesktopHost::quit() {
   if (quitApplication) QCoreApplication::quit();
 }
 
+void DesktopHost::focusChanged(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  if (focused) detach(this, [](DesktopHost* h) { return h->refreshStartAtLogin(); });
+  if (auto fn = onForegroundChanged) fn(focused);
+}
+
+void DesktopHost::closeRequested() {
+  detach(this, [](DesktopHost* h) { return h->saveBounds(); });
+  focused_ = false;
+  if (auto fn = onForegroundChanged) fn(false);
+  window_->hide();
+}
+
 bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     switch (event->type()) {
@@ -319,19 +457,20 @@ bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowStateChange:
-        scheduleSave();
+        saveBoundsSoon();
+        break;
+      case QEvent::WindowActivate:
+        focusChanged(true);
+        break;
+      case QEvent::WindowDeactivate:
+        focusChanged(false);
         break;
       case QEvent::Close:
         if (!allowClose_) {
+          // The close button hides the window; the tray, a notification or
+          // launching Kivo again brings it back.
           event->ignore();
-          if (tray_) {
-            window_->hide();
-          } else {
-            QPointer<DesktopHost> self(this);
-            [](QPointer<DesktopHost> host) -> QCoro::Task<> {
-              if (host) co_await host->quit();
-            }(self);
-          }
+          closeRequested();
           return true;
         }
         break;
@@ -342,30 +481,46 @@ bool DesktopHost::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+// ---- New messages ----------------------------------------------------------------
+
 void DesktopHost::updateUnread(const QList<QCborMap>& conversations) {
-  const bool first = !unread_.has_value();
-  QHash<qint64, qint64> counts;
-  QList<QCborMap> grown;
+  if (!desktop::isDesktop() || hubAlerts_) return;
+  const bool primed = unread_.has_value();
+  QHash<qint64, qint64> counts = unread_.value_or(QHash<qint64, qint64>());
   for (const QCborMap& conversation : conversations) {
     const qint64 id = JsonValues::number(conversation, QStringLiteral("id"));
     const qint64 unread = JsonValues::number(conversation, QStringLiteral("unread"));
+    if (primed && !focused_ && notifications_ && !JsonValues::flag(conversation, QStringLiteral("muted")) &&
+        counts.value(id, 0) < unread) {
+      const QString title = JsonValues::text(conversation, QStringLiteral("title"));
+      notify(title.isEmpty() ? desktop_host_detail::kProduct : title, id);
+    }
     counts.insert(id, unread);
-    if (first || JsonValues::flag(conversation, QStringLiteral("muted"))) continue;
-    if (unread > unread_->value(id, 0)) grown.append(conversation);
   }
   unread_ = counts;
-  const bool focused = window_ && window_->isActiveWindow();
-  if (!grown.isEmpty() && notifications_ && !focused) Q_EMIT newMessages(grown);
+}
+
+QCoro::Task<> DesktopHost::notify(QString title, qint64 conversationId) {
+  setUpNotifier();
+  std::shared_ptr<DesktopNotifier> notifier = options_.notifier;
+  QPointer<DesktopHost> self(this);
+  auto onClick = [self, conversationId] {
+    if (!self) return;
+    self->show();
+    if (auto fn = self->onOpenConversation) fn(conversationId);
+  };
+  try {
+    auto shown = notifier->show(title, Translations::current()(QStringLiteral("desktop.notification.newMessage")),
+                                true, onClick);
+    co_await std::move(shown);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Notification unavailable:" << e.what();
+  }
 }
 
 void DesktopHost::resetAccount() {
   unread_.reset();
-  onNotificationClick = nullptr;
-}
-
-void DesktopHost::notificationClicked(qint64 conversationId) {
-  showWindow();
-  if (onNotificationClick) onNotificationClick(conversationId);
+  onOpenConversation = nullptr;
 }
 
 }  // namespace kivo::ui

@@ -180,7 +180,7 @@ void HomeScreen::start() {
     }
   }
   if (params_.desktop) {
-    params_.desktop->onNotificationClick = [self](qint64 conversationId) {
+    params_.desktop->onOpenConversation = [self](qint64 conversationId) {
       if (!self) return;
       for (const QCborMap& c : self->conversations()) {
         if (JsonValues::number(c, QStringLiteral("id")) == conversationId) {
@@ -611,6 +611,7 @@ QWidget* HomeScreen::buildRoot(const QString& id) {
   ModuleContext context;
   context.session = session_;
   context.auth = params_.auth;
+  context.desktop = params_.desktop;
   context.suggestedWorkspace = params_.suggestedWorkspace;
   QWidget* page = nullptr;
   if (id == QLatin1String("chat")) {
