@@ -73,11 +73,6 @@ void detach(QPointer<DesktopHost> host, std::function<QCoro::Task<>(DesktopHost*
   }(std::move(host), std::move(work));
 }
 
-const QStringList& loginStatuses() {
-  static const QStringList names{QStringLiteral("unsupported"), QStringLiteral("disabled"),
-                                 QStringLiteral("enabled"), QStringLiteral("requiresApproval")};
-  return names;
-}
 
 }  // namespace desktop_host_detail
 
@@ -193,7 +188,7 @@ void DesktopHost::afterFirstFrame() {
   // answer the tray question over D-Bus: neither holds up the first frame.
   const QIcon mark = productMark();
   if (window_) window_->setWindowIcon(mark);
-  if (options_.tray) setUpTray(mark);
+  if (options_.tray) setUpTray();
   // The start-at-login state arrives later; the tray menu is rebuilt then.
   detach(this, [](DesktopHost* h) { return h->refreshStartAtLogin(); });
 }
@@ -218,12 +213,15 @@ void DesktopHost::setNotificationsEnabled(bool enabled) {
 
 // ---- Tray ----------------------------------------------------------------------
 
-void DesktopHost::setUpTray(const QIcon& mark) {
+void DesktopHost::setUpTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
     qWarning().noquote() << "Tray unavailable: the platform has no system tray";
     return;
   }
-  tray_ = new QSystemTrayIcon(mark);
+  // The panel follows the desktop's colour scheme, which the application
+  // palette reflects: a dark panel takes the light letter.
+  const QColor panel = QGuiApplication::palette().color(QPalette::Window);
+  tray_ = new QSystemTrayIcon(productTrayMark(darkPanel(panel)));
   tray_->setToolTip(desktop_host_detail::kProduct);
   menu_ = new QMenu;
   tray_->setContextMenu(menu_);

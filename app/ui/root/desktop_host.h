@@ -205,7 +205,7 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   void scheduleAfterFirstFrame();
   void afterFirstFrame();
   void setUpWindow();
-  void setUpTray(const QIcon& mark);
+  void setUpTray();
   void setUpNotifier();
   void focusChanged(bool focused);
   void closeRequested();

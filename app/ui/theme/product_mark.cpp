@@ -1,5 +1,6 @@
 #include "ui/theme/product_mark.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPainter>
 #include <cmath>
@@ -32,5 +33,29 @@ QPixmap productMarkPixmap(int size, qreal devicePixelRatio) {
 QIcon productMark() {
   return QIcon(productMarkPixmap(64));
 }
+
+QIcon productTrayMark(bool darkPanel) {
+  // Panels draw their icons flat: the "K" alone, light on a dark panel and
+  // dark on a light one, at the sizes panels ask for.
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = p.font();
+    font.setPixelSize(std::max(1, int(std::lround(size * 0.86))));
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.setPen(darkPanel ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x20, 0x29, 0x38));
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+bool darkPanel(const QColor& panel) { return panel.lightnessF() < 0.5; }
 
 }  // namespace kivo::ui
