@@ -227,8 +227,15 @@ QList<SearchPage> matchSearchPages(const QList<SearchPage>& pages, const QString
   return out;
 }
 
+QString keyLabel(const QString& label) {
+  QString out = label;
+  out.replace(QChar(0x2318), QStringLiteral("Ctrl+"));
+  out.replace(QChar(0x2325), QStringLiteral("Alt+"));
+  return out;
+}
+
 QString globalSearchShortcut(const Translations& translations) {
-  return translations(QStringLiteral("shell_nav.palette.shortcut_command"));
+  return keyLabel(translations(QStringLiteral("shell_nav.palette.shortcut_command")));
 }
 
 }  // namespace kivo::global_search

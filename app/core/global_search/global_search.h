@@ -7,6 +7,7 @@
 
 #include <QCborMap>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -61,9 +62,15 @@ KIVO_APP_EXPORT QString foldSearch(const QString& text);
 KIVO_APP_EXPORT QList<SearchPage> matchSearchPages(const QList<SearchPage>& pages, const QString& query);
 inline constexpr int kMaxPageMatches = 8;
 
-// The label of the palette's shortcut ("shell_nav.palette.shortcut_command").
+// The label of the palette's shortcut ("shell_nav.palette.shortcut_command",
+// through keyLabel).
 KIVO_APP_EXPORT QString globalSearchShortcut(const Translations& translations);
+// A key label as this platform writes it: the Command sign ⌘ as "Ctrl+" and
+// the Option sign ⌥ as "Alt+" ("⌘K" is "Ctrl+K").
+KIVO_APP_EXPORT QString keyLabel(const QString& label);
 
 }  // namespace global_search
 
 }  // namespace kivo
+
+Q_DECLARE_METATYPE(kivo::SearchSelection)
