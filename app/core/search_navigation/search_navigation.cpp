@@ -77,9 +77,11 @@ SearchDestination externalLink(const QUrl& url) {
 std::optional<SearchDestination> financeDestination(const Session& session, const QString& path, const QUrl& link) {
   static const QRegularExpression documentId(QStringLiteral("^/([1-9][0-9]*)$"));
   for (const FinancePage& entry : finance_catalogue::pages()) {
-    if (!entry.grantedTo(session)) continue;
     const qsizetype queryAt = entry.path.indexOf(QLatin1Char('?'));
     const QString entryPath = queryAt < 0 ? entry.path : entry.path.left(queryAt);
+    // Entries the path cannot match are passed over before their rights are
+    // read: the outcome is the same, and most links match no entry.
+    if (!path.startsWith(entryPath) || !entry.grantedTo(session)) continue;
     if (const std::optional<FinanceDocument> kind = finance_catalogue::documentAt(entryPath);
         kind && path.startsWith(entryPath)) {
       const QRegularExpressionMatch match = documentId.match(QStringView(path).mid(entryPath.size()));

@@ -124,6 +124,7 @@ GlobalSearchPalette::GlobalSearchPalette(GlobalSearchController* controller, boo
 
   // Header: search icon, query field, close button.
   auto* header = new QWidget(surface_);
+  header_ = header;
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(14, floating ? 6 : 10, 8, floating ? 6 : 10);
   headerRow->setSpacing(8);
@@ -131,7 +132,7 @@ GlobalSearchPalette::GlobalSearchPalette(GlobalSearchController* controller, boo
   query_ = new ui::TextController(controller_ ? controller_->query() : QString(), this);
   ui::KivoInput::Params input;
   input.controller = query_;
-  input.hint = QStringLiteral("shell_nav.palette.placeholder");
+  input.hint = TranslationsScope::of(this)(QStringLiteral("shell_nav.palette.placeholder"));
   input.bare = true;
   input.showLabel = false;
   input.showCounter = false;
@@ -168,6 +169,10 @@ GlobalSearchPalette::GlobalSearchPalette(GlobalSearchController* controller, boo
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
     if (self) self->updateSticky();
   });
+  // Measured rows change the content's height: the floating surface follows it.
+  connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [self] {
+    if (self) self->place();
+  });
 
   sticky_ = new ui::Label(QString(), surface_);
   sticky_->setObjectName(QStringLiteral("global-search-sticky"));
@@ -176,6 +181,7 @@ GlobalSearchPalette::GlobalSearchPalette(GlobalSearchController* controller, boo
 
   // Footer: the key hint (floating) and the count.
   auto* footer = new QWidget(surface_);
+  footer_ = footer;
   footer->setObjectName(QStringLiteral("global-search-footer"));
   auto* footerRow = new QHBoxLayout(footer);
   footerRow->setContentsMargins(14, 6, 14, 8);
@@ -240,6 +246,9 @@ void GlobalSearchPalette::retranslate() {
   hint_->setText(shown.trimmed());
   hintRow_->setAccessibleName(hint);
   busy_->setAccessibleName(t(QStringLiteral("shell_nav.palette.searching")));
+  ui::KivoInput::Params input = input_->params();
+  input.hint = t(QStringLiteral("shell_nav.palette.placeholder"));
+  if (input.hint != input_->params().hint) input_->setParams(input);
   setAccessibleName(t(QStringLiteral("shell_nav.palette.close")));
   signature_.clear();
   rebuild();
@@ -460,7 +469,7 @@ QWidget* GlobalSearchPalette::buildRow(int index, int) {
   if (result.page && result.page->pinKey && controller_) {
     const QString pinKey = *result.page->pinKey;
     const bool pinned = controller_->pins().contains(pinKey);
-    auto* pin = action(pinned ? QStringLiteral("push_pin") : QStringLiteral("push_pin_outlined"),
+    auto* pin = action(QStringLiteral("push_pin"),
                        t(pinned ? QStringLiteral("shell_nav.palette.unpin") : QStringLiteral("shell_nav.palette.pin"),
                          {{QStringLiteral("label"), result.title}}),
                        QStringLiteral("global-search-pin"), pinned);
@@ -603,10 +612,16 @@ void GlobalSearchPalette::place() {
   const int top = int(windowHeight * 0.12);
   const int maxHeight = std::max(0, std::min(int(windowHeight * 0.7), height() - top - 24));
   // Header, busy line, footer and the list's content.
-  const int chrome = surface_->layout() ? surface_->layout()->sizeHint().height() - list_->sizeHint().height() : 0;
-  const int wanted = chrome + int(std::min<qint64>(list_->contentHeight() + 2, 1 << 20));
+  int chrome = header_->sizeHint().height() + (busy_->isHidden() ? 0 : busy_->height()) + footer_->sizeHint().height();
+  // Once laid out, what the surface gives besides the list is measured.
+  if (surface_->layout() && surface_->height() > 0) {
+    surface_->layout()->activate();
+    if (list_->height() > 0) chrome = surface_->height() - list_->height();
+  }
+  const int wanted = chrome + int(std::min<qint64>(list_->contentHeight(), 1 << 20)) + 2;
   const int height = std::clamp(wanted, std::min(maxHeight, 160), maxHeight);
-  surface_->setGeometry((this->width() - width) / 2, top, width, height);
+  const QRect geometry((this->width() - width) / 2, top, width, height);
+  if (surface_->geometry() != geometry) surface_->setGeometry(geometry);
   updateSticky();
 }
 

@@ -96,6 +96,8 @@ class KIVO_APP_EXPORT GlobalSearchPalette : public ui::KitWidget {
   bool floating_;
   std::function<void(std::optional<SearchSelection>)> close_;
   QWidget* surface_ = nullptr;
+  QWidget* header_ = nullptr;
+  QWidget* footer_ = nullptr;
   ui::TextController* query_ = nullptr;
   ui::KivoInput* input_ = nullptr;
   ui::KitIconButton* closeButton_ = nullptr;
