@@ -72,6 +72,8 @@ GlobalSearchHost* GlobalSearchHost::of(const QWidget* widget) {
   return ui::findScope<GlobalSearchHost>(widget, true);
 }
 
+ui::Route* GlobalSearchHost::route() const { return route_; }
+
 GlobalSearchPalette* GlobalSearchHost::palette() const {
   return route_ ? qobject_cast<GlobalSearchPalette*>(route_->content()) : nullptr;
 }

@@ -61,7 +61,7 @@ class KIVO_APP_EXPORT GlobalSearchHost : public ui::KitWidget {
   bool shortcut(QKeyEvent* event);
   // The open palette, or null.
   GlobalSearchPalette* palette() const;
-  ui::Route* route() const { return route_; }
+  ui::Route* route() const;
 
  Q_SIGNALS:
   void opened();

@@ -1,5 +1,7 @@
 #include "core/global_search/global_search_controller.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
