@@ -21,6 +21,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoInfoChanges(server);
   installDemoRelations(server);
   installDemoLinks(server);
+  installDemoSearch(server);
 }
 
 }  // namespace kivo::workspace

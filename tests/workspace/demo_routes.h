@@ -96,4 +96,8 @@ void installDemoRelations(WorkspaceServer& server);
 // gets the first answer again (demo_idempotency.h).
 void installDemoPreferences(WorkspaceServer& server);
 
+// GET /api/v1/search (a query holding "slow" answers after 5 s), GET and
+// PUT /api/v1/me/nav-pins (demo_search.cpp).
+void installDemoSearch(WorkspaceServer& server);
+
 }  // namespace kivo::workspace

@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 
+#include "core/api/abort_signal.h"
 #include "core/api/api_client_p.h"
 #include "core/api/api_helpers.h"
 #include "core/api/json.h"
@@ -174,6 +175,60 @@ QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method
   }
   releaseReply(*d, reply);
   co_return object;
+}
+
+QCoro::Task<ApiClient::RawReply> ApiClient::abortableGet(QString path, std::shared_ptr<AbortSignal> abort,
+                                                         std::chrono::milliseconds bodyTimeout) {
+  using namespace detail_api_client;
+  QNetworkRequest request(uri(path));
+  const std::shared_ptr<Shared> d = d_;  // only `d` is used after the first co_await
+  if (d->closed) throw ApiException::closedClient();
+  const auto abortedFailure = [] { return ApiException(0, QStringLiteral("aborted"), QStringLiteral("system.request.failed")); };
+  if (abort && abort->isAborted()) throw abortedFailure();
+
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setRawHeader("Accept", "application/json");
+  request.setRawHeader("Accept-Language", api::requestLanguage().toUtf8());
+  if (!d->token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + d->token.toUtf8());
+  const quint64 sentGeneration = d->tokenGeneration;
+
+  QPointer<QNetworkReply> reply = d->network->get(request);
+  d->inFlight.append(reply);
+  QMetaObject::Connection stop;
+  if (abort) {
+    stop = QObject::connect(abort.get(), &AbortSignal::aborted, reply.data(), [reply] {
+      if (reply && !reply->isFinished()) reply->abort();
+    });
+  }
+  RawReply raw;
+  bool exchanged = false;
+  if (co_await ReplyStage(reply, Stage::Headers, d->clock, kNoTimeLimit) && reply) {
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (statusAttribute.isValid()) {
+      raw.status = statusAttribute.toInt();
+      if (raw.status == 401 && !d->unauthorizedReported && sentGeneration == d->tokenGeneration) {
+        d->unauthorizedReported = true;
+        if (d->onUnauthorized) d->onUnauthorized();
+      }
+      if (reply && co_await ReplyStage(reply, Stage::Finished, d->clock, bodyTimeout) && reply &&
+          !transportFailed(reply->error()) && reply->error() != QNetworkReply::OperationCanceledError) {
+        raw.contentType = reply->rawHeader("Content-Type");
+        raw.body = reply->readAll();
+        exchanged = true;
+      }
+    }
+  }
+  QObject::disconnect(stop);
+  if (reply && !reply->isFinished()) reply->abort();
+  releaseReply(*d, reply);
+  if (d->closed) throw ApiException::closedClient();
+  if (abort && abort->isAborted()) throw abortedFailure();
+  if (!exchanged) throw ApiException::network();
+  co_return raw;
 }
 
 }  // namespace kivo

@@ -21,6 +21,7 @@ class QUrl;
 
 namespace kivo {
 
+class AbortSignal;
 class Clock;
 
 class KIVO_APP_EXPORT ApiClient {
@@ -59,6 +60,26 @@ class KIVO_APP_EXPORT ApiClient {
   // and fields, or "request_failed"/"system.request.failed").
   QCoro::Task<QCborMap> request(QString path, QString method = QStringLiteral("GET"), QCborValue body = {},
                                 QString requestId = QString(), std::chrono::milliseconds timeout = kDefaultTimeout);
+
+  // The raw reply of an abortable request: any status, the Content-Type
+  // header and the whole body.
+  struct RawReply {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+  };
+  // A GET of `path` (the same path rule as `request`) that `abort` stops:
+  // sent on this client's connection with "Accept: application/json",
+  // Accept-Language and the token, no cookies, redirects not followed. The
+  // status and headers are awaited without a time limit, the body at most
+  // `bodyTimeout`. A 401 calls the unauthorised callback as `request` does;
+  // every status is returned as it came. Throws ApiException::closedClient()
+  // once the client is closed (also when it closes meanwhile),
+  // ApiException(0, "aborted") when `abort` completed before or during the
+  // exchange, and ApiException::network() for a failed exchange or the
+  // body's time-out.
+  QCoro::Task<RawReply> abortableGet(QString path, std::shared_ptr<AbortSignal> abort,
+                                     std::chrono::milliseconds bodyTimeout = kDefaultTimeout);
 
   // ---- File transfers (api_transfers.cpp) --------------------------------
   //

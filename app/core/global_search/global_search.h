@@ -1,17 +1,14 @@
 #pragma once
-// The catalogue of pages the global search finds locally, and the page keys
-// under which pages are remembered and pinned.
-//
-// The pages of the workspace apps come from the shell's app list, which
-// installs itself with `setAppCatalogue` at start-up (core cannot reach the
-// shell). The finance hub's pages join the catalogue when the finance
-// catalogue exists.
+// The catalogue of pages the global search finds locally (the workspace
+// apps of core/app_hub and the finance hub's pages of core/finance), the
+// page keys under which pages are remembered and pinned, and the matching
+// of a query against the catalogue.
 #include "app_export.h"
 
 #include <QCborMap>
 #include <QList>
+#include <QMetaType>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace kivo {
@@ -40,21 +37,7 @@ struct KIVO_APP_EXPORT SearchSelection {
   friend bool operator==(const SearchSelection&, const SearchSelection&) = default;
 };
 
-// One entry of the shell's workspace app list, as the search reads it.
-struct KIVO_APP_EXPORT SearchApp {
-  QString id;
-  QString titleKey;
-  QString group;  // "collaborate" or "myWork"
-};
-
 namespace global_search {
-
-// The workspace apps the user of a me record may open, in list order.
-using AppCatalogue = std::function<QList<SearchApp>(const QCborMap& me)>;
-// Installs the shell's app list (none: the search knows no app pages).
-KIVO_APP_EXPORT void setAppCatalogue(AppCatalogue catalogue);
-// The apps of the installed catalogue allowed for `session`'s me record.
-KIVO_APP_EXPORT QList<SearchApp> allowedApps(const Session& session);
 
 // The page key of an app: "calendar" gives "cal-calendar", an app of the
 // app-key table its key there ("files" gives "documents"), any other id
@@ -63,10 +46,31 @@ KIVO_APP_EXPORT QString searchAppKey(const QString& appId);
 // The page key of a finance page: its own key, except for the pages whose
 // key was renamed ("journals" gives "journal-entries").
 KIVO_APP_EXPORT QString financeSearchKey(const QString& financePage);
-// Every page `session`'s user may open, in catalogue order: each allowed
-// workspace app, then "workspace" and "activity". New on every call.
+// Every page `session`'s user may open, in catalogue order: each workspace
+// app the me record allows, then "workspace" and "activity", then each
+// finance page of which the user holds any right (at most 101 pages). New
+// on every call; rights are read from the me record at each call.
 KIVO_APP_EXPORT QList<SearchPage> globalSearchPages(const Session& session, const Translations& translations);
+
+// The text lower-cased, without combining marks and with the accented
+// letters of Latin scripts replaced by their base letter (ß, æ stay).
+KIVO_APP_EXPORT QString foldSearch(const QString& text);
+// The pages whose folded title and keywords hold every term of the query,
+// best first (title begins with the query; every term begins a title word;
+// every term inside the title; keywords only), equal ranks by folded title;
+// at most 8. None for a blank query.
+KIVO_APP_EXPORT QList<SearchPage> matchSearchPages(const QList<SearchPage>& pages, const QString& query);
+inline constexpr int kMaxPageMatches = 8;
+
+// The label of the palette's shortcut ("shell_nav.palette.shortcut_command",
+// through keyLabel).
+KIVO_APP_EXPORT QString globalSearchShortcut(const Translations& translations);
+// A key label as this platform writes it: the Command sign ⌘ as "Ctrl+" and
+// the Option sign ⌥ as "Alt+" ("⌘K" is "Ctrl+K").
+KIVO_APP_EXPORT QString keyLabel(const QString& label);
 
 }  // namespace global_search
 
 }  // namespace kivo
+
+Q_DECLARE_METATYPE(kivo::SearchSelection)

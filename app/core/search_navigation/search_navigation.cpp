@@ -5,7 +5,9 @@
 #include <QUrl>
 
 #include "core/api/api_client.h"
-#include "core/global_search/global_search.h"
+#include "core/api/json_values.h"
+#include "core/app_hub/workspace_app.h"
+#include "core/finance/finance_catalogue.h"
 #include "core/session/session.h"
 
 namespace kivo::search_navigation {
@@ -70,15 +72,72 @@ SearchDestination externalLink(const QUrl& url) {
   return destination;
 }
 
+// The finance page or document a workspace path names, first match in
+// catalogue order among the pages the user may open.
+std::optional<SearchDestination> financeDestination(const Session& session, const QString& path, const QUrl& link) {
+  static const QRegularExpression documentId(QStringLiteral("^/([1-9][0-9]*)$"));
+  for (const FinancePage& entry : finance_catalogue::pages()) {
+    const qsizetype queryAt = entry.path.indexOf(QLatin1Char('?'));
+    const QString entryPath = queryAt < 0 ? entry.path : entry.path.left(queryAt);
+    // Entries the path cannot match are passed over before their rights are
+    // read: the outcome is the same, and most links match no entry.
+    if (!path.startsWith(entryPath) || !entry.grantedTo(session)) continue;
+    if (const std::optional<FinanceDocument> kind = finance_catalogue::documentAt(entryPath);
+        kind && path.startsWith(entryPath)) {
+      const QRegularExpressionMatch match = documentId.match(QStringView(path).mid(entryPath.size()));
+      bool ok = false;
+      const qint64 id = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+      if (ok) {
+        SearchDestination destination;
+        destination.kind = SearchDestination::Kind::FinanceDocument;
+        destination.app = QStringLiteral("finance");
+        destination.financeDocument = finance_catalogue::documentKey(*kind);
+        destination.id = id;
+        return destination;
+      }
+    }
+    if (path != entryPath) continue;
+    if (queryAt >= 0 && link.query(QUrl::FullyEncoded) != entry.path.mid(queryAt + 1)) continue;
+    SearchDestination destination;
+    destination.kind = SearchDestination::Kind::FinancePage;
+    destination.app = QStringLiteral("finance");
+    destination.financePage = entry.key;
+    return destination;
+  }
+  return std::nullopt;
+}
+
+// A module record that the activity rules recognise in the link.
+std::optional<SearchDestination> recordDestination(const Session& session, const QString& path, const QUrl& link) {
+  const QCborMap payload{{QStringLiteral("type"), QStringLiteral("erp_notification")},
+                         {QStringLiteral("url"), link.toString(QUrl::FullyEncoded)}};
+  const std::optional<notification_target::Destination> named = notification_target::activityDestination(payload);
+  if (!named || named->app == QLatin1String("activity")) return std::nullopt;
+  static const QRegularExpression numericSegment(QStringLiteral("/[0-9]+(?:/|$)"));
+  if (!named->recordId && numericSegment.match(path).hasMatch()) return std::nullopt;
+  const QString gate = named->app == QLatin1String("project-task") ? QStringLiteral("projects") : named->app;
+  if (!search_navigation::allowed(session, gate)) return std::nullopt;
+  NotificationTarget target;
+  target.workspaceId = JsonValues::text(session.me(), QStringLiteral("workspace_id"));
+  target.toUserId = session.userId();
+  target.conversationId = 0;
+  target.recordId = named->recordId;
+  target.app = named->app;
+  target.board = named->board;
+  SearchDestination destination;
+  destination.kind = SearchDestination::Kind::Record;
+  destination.app = named->app;
+  destination.target = target;
+  return destination;
+}
+
 }  // namespace search_navigation_detail
 
 using namespace search_navigation_detail;
 
 bool allowed(const Session& session, const QString& appId) {
-  if (appId.isEmpty()) return false;
-  for (const SearchApp& app : global_search::allowedApps(session))
-    if (app.id == appId) return true;
-  return false;
+  const WorkspaceApp* app = workspace_apps::find(appId);
+  return app && app->allowed(session.me());
 }
 
 std::optional<SearchDestination> searchDestination(const Session& session, const QString& link) {
@@ -110,6 +169,9 @@ std::optional<SearchDestination> searchDestination(const Session& session, const
       return destination;
     }
   }
+
+  if (std::optional<SearchDestination> finance = financeDestination(session, path, resolved)) return finance;
+  if (std::optional<SearchDestination> record = recordDestination(session, path, resolved)) return record;
 
   QString app = appPaths().value(path);
   if (app.isEmpty()) app = path.startsWith(QLatin1Char('/')) ? path.mid(1) : QString();

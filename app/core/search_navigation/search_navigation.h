@@ -1,11 +1,8 @@
 #pragma once
 // Turns a workspace link (a search hit's "href", a record's link) into
-// something the client opens itself: a person, an app, or else the link to
-// open in the browser.
-//
-// So far it knows the people paths and the app paths; the finance pages and
-// documents and the module records (through the notification rules) join
-// when the finance catalogue and the notification targets exist.
+// something the client opens itself: a person, a finance page or document,
+// a module record (through the activity rules of notification_target), an
+// app, or else the link to open in the browser.
 #include "app_export.h"
 
 #include <QString>
@@ -33,16 +30,18 @@ struct KIVO_APP_EXPORT SearchDestination {
 
 namespace search_navigation {
 
-// Whether an app of the shell's app list with this id is allowed for the
-// session's me record (global_search::setAppCatalogue).
+// Whether an app of the workspace app list with this id is allowed for the
+// session's me record.
 KIVO_APP_EXPORT bool allowed(const Session& session, const QString& appId);
 
 // The destination of `link`, resolved against the session's workspace
 // address: none for an empty link, one that does not parse, a scheme other
-// than http or https, or user information; another origin is external; on
-// the workspace "/people/<id>" is a person, the app paths give their app
-// when it is allowed ("workspace" and "activity" always), and anything else
-// is external.
+// than http or https, or user information; another origin is external. On
+// the workspace (trailing slashes dropped, three old finance prefixes
+// renamed) "/people/<id>" is a person; then the finance catalogue's pages
+// and documents the user may open; then a module record the user may open;
+// then the app paths give their app when it is allowed ("workspace" and
+// "activity" always); anything else is external.
 KIVO_APP_EXPORT std::optional<SearchDestination> searchDestination(const Session& session, const QString& link);
 
 }  // namespace search_navigation

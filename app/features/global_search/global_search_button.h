@@ -1,19 +1,20 @@
 #pragma once
 // The global search entry of the shell's bars: compact, an icon button
-// ("global-search-mobile"); full, a field-like button showing the search
-// placeholder ("global-search-button"). Both open the nearest
-// `GlobalSearchHost` above them and do nothing without one. The shell
-// builds it through the module registry ("GlobalSearchButton", with
-// `compact`).
+// ("global-search-mobile", tooltip "Search"); full, a field-like button
+// showing a search icon, the search placeholder and a framed badge with the
+// shortcut ("global-search-button"). Both run the `open` of the nearest
+// `SearchScope` above them and are disabled without one. The shell builds
+// it through the module registry ("GlobalSearchButton", with `compact`).
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
-namespace kivo::ui {
-class KitButton;
-class KitIconButton;
-}  // namespace kivo::ui
+#include <QPointer>
+
+class QAbstractButton;
 
 namespace kivo::features {
+
+class SearchScope;
 
 class KIVO_APP_EXPORT GlobalSearchButton : public ui::KitWidget {
   Q_OBJECT
@@ -21,15 +22,21 @@ class KIVO_APP_EXPORT GlobalSearchButton : public ui::KitWidget {
   explicit GlobalSearchButton(bool compact, QWidget* parent = nullptr);
 
   bool compact() const { return compact_; }
-  // The button the user presses (a KitIconButton when compact, else a KitButton).
-  QWidget* button() const;
-  // Opens the search of the nearest host.
+  // The button the user presses.
+  QAbstractButton* button() const { return button_; }
+  // Opens the search of the nearest scope.
   void open();
 
+ protected:
+  void environmentChanged() override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void attach();
   bool compact_;
-  ui::KitIconButton* icon_ = nullptr;
-  ui::KitButton* field_ = nullptr;
+  QAbstractButton* button_ = nullptr;
+  QPointer<SearchScope> scope_;
+  QMetaObject::Connection scopeChanged_;
 };
 
 }  // namespace kivo::features

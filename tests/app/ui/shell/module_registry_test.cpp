@@ -13,6 +13,7 @@
 #include "features/feature_modules.h"
 #include "features/global_search/global_search_button.h"
 #include "features/global_search/global_search_host.h"
+#include "features/global_search/global_search_palette.h"
 #include "support/test_support.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
@@ -230,7 +231,7 @@ TEST_F(ModuleRegistryTest, GlobalSearchHostsTheShellAndHandsOnTheChoice) {
   ModuleRegistry registry;
   features::registerModules(registry);
   GlobalSearchController controller(session.get());
-  kivo::test::await(controller.ready());
+  kivo::test::await(controller.remember(QStringLiteral("documents")));
 
   auto* shell = new QWidget;
   auto* shellColumn = new QVBoxLayout(shell);
@@ -243,32 +244,34 @@ TEST_F(ModuleRegistryTest, GlobalSearchHostsTheShellAndHandsOnTheChoice) {
   context.child = shell;
   context.onBeforeOpen = [&] { ++menusClosed; };
   context.onOpenSearch = [&](const SearchSelection& selection) { opened = selection; };
-  std::unique_ptr<QWidget> widget(registry.create(QStringLiteral("GlobalSearchHost"), context));
-  auto* host = qobject_cast<features::GlobalSearchHost*>(widget.get());
+  QWidget* widget = registry.create(QStringLiteral("GlobalSearchHost"), context);
+  auto* host = qobject_cast<features::GlobalSearchHost*>(widget);
   ASSERT_NE(host, nullptr);
-  EXPECT_EQ(shell->parentWidget(), host);
-  widget->resize(600, 400);
-  widget->show();
+  EXPECT_TRUE(host->isAncestorOf(shell));
+  Navigator navigator;
+  navigator.push(new Route(Route::Kind::Page, widget));
+  navigator.resize(900, 600);
+  navigator.show();
   QApplication::processEvents();
 
-  auto* field = widget->findChild<KitButton*>(QStringLiteral("global-search-button"));
+  auto* field = widget->findChild<QAbstractButton*>(QStringLiteral("global-search-button"));
   ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->isEnabled());
   QTest::mouseClick(field, Qt::LeftButton);
   EXPECT_EQ(menusClosed, 1);
-
-  host->finish(std::nullopt);
-  EXPECT_FALSE(opened.has_value());
-  SearchPage page;
-  page.key = QStringLiteral("documents");
-  page.app = QStringLiteral("files");
-  host->finish(SearchSelection{page, std::nullopt, std::nullopt});
-  ASSERT_TRUE(opened.has_value());
+  features::GlobalSearchPalette* palette = host->palette();
+  ASSERT_NE(palette, nullptr);
+  ASSERT_EQ(palette->rows().size(), 1);
+  palette->open(0);
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return opened.has_value(); }, 2000));
   EXPECT_EQ(opened->page->app, QStringLiteral("files"));
-  ASSERT_TRUE(kivo::test::spinUntil([&] { return !controller.recents().isEmpty(); }, 2000));
-  EXPECT_EQ(controller.recents().first(), QStringLiteral("documents"));
+  EXPECT_EQ(host->palette(), nullptr);
 
+  // Without a host above it the button does nothing.
   std::unique_ptr<QWidget> compact(registry.create(QStringLiteral("GlobalSearchButton"), {.compact = true}));
-  EXPECT_NE(compact->findChild<KitIconButton*>(QStringLiteral("global-search-mobile")), nullptr);
+  auto* icon = compact->findChild<KitIconButton*>(QStringLiteral("global-search-mobile"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->isEnabled());
 }
 
 }  // namespace
