@@ -211,7 +211,7 @@ QWidget* ActivityScreen::buildItem(int index, int width) {
     auto* button = new ui::KitButton(more ? QStringLiteral("chat.loading") : QStringLiteral("activity.loadMore"),
                                      ui::KitButton::Variant::Text);
     button->setObjectName(QStringLiteral("activity-load-more"));
-    button->setEnabled(inbox_ && !inbox_->loadingMore() && !inbox_->loading());
+    updateLoadMore(button);
     connect(button, &QAbstractButton::clicked, this, [this] {
       if (inbox_) inbox_->more();
     });
@@ -237,9 +237,9 @@ void ActivityScreen::rebuild() {
   if (!inbox_) return;
   ActivityInbox& inbox = *inbox_;
   const bool loading = inbox.loading();
+  bool appended = false;
   refresh_->setEnabled(!loading);
   markAll_->setEnabled(inbox.unreadCount() != 0 && !inbox.writing());
-  tabs_->setParams({tabs_->params().segments, inbox.onlyUnread() ? 1 : 0, tabs_->params().onChanged});
 
   const bool busy = loading || opening_;
   if (busy && !busy_) {
@@ -249,30 +249,71 @@ void ActivityScreen::rebuild() {
     delete busy_;
   }
 
-  ui::Notice::Params notice = notice_->params();
-  notice.message = inbox.error();
-  notice_->setParams(notice);
+  if (notice_->params().message != inbox.error()) {
+    ui::Notice::Params notice = notice_->params();
+    notice.message = inbox.error();
+    notice_->setParams(notice);
+  }
   notice_->setVisible(!inbox.error().isEmpty());
   changed_->setVisible(inbox.hasChanged());
 
-  shown_ = shownItems();
+  // The cards are built again only when what they show changed; a next page
+  // starting or failing only touches the load-more row.
+  const ListKey key{inbox.items().constData(), inbox.items().size(), inbox.onlyUnread(), inbox.hasMore(),
+                    inbox.writing(), opening_};
+  const bool same = key == listKey_;
+  const qsizetype previous = shown_.size();
+  if (!same) {
+    QList<QCborMap> next = shownItems();
+    // Under the same generation only a next page changes the list, and it
+    // only appends.
+    appended = shownCount_ > 0 && inbox.generation() == builtGeneration_ && key.onlyUnread == listKey_.onlyUnread &&
+               key.writing == listKey_.writing && key.opening == listKey_.opening && next.size() > previous;
+    shown_ = std::move(next);
+  }
+  listKey_ = key;
+  builtGeneration_ = inbox.generation();
   const bool none = shown_.isEmpty() && !loading && inbox.error().isEmpty();
   empty_->setVisible(none);
   list_->setVisible(!none);
   const int rows = int(shown_.size()) + (inbox.hasMore() ? 1 : 0);
-  if (rows == shownCount_) {
+  if (same && rows == shownCount_) {
+    if (auto* more = list_->findChild<ui::KitButton*>(QStringLiteral("activity-load-more"))) updateLoadMore(more);
+  } else if (rows == shownCount_) {
     list_->refresh();
-  } else if (shownCount_ > 0 && rows > shownCount_ && list_->verticalScrollBar()->value() > 0) {
-    // A next page: the items read so far stay where they are.
-    const QList<int> live = list_->liveIndexes();
-    const int top = live.isEmpty() ? 0 : live.first();
-    list_->setCount(rows);
-    list_->scrollToItem(top);
+  } else if (appended) {
+    // A next page: the cards read so far stay as they are, where they are;
+    // only the load-more row gives way to the new ones.
+    list_->replaceFrom(int(previous), rows);
   } else {
     list_->setCount(rows);
   }
   shownCount_ = rows;
-  retranslate();
+  updateTexts();
+}
+
+void ActivityScreen::updateLoadMore(ui::KitButton* button) const {
+  const bool more = inbox_ && inbox_->loadingMore();
+  ui::KitButton::Params p = button->params();
+  p.labelKey = more ? QStringLiteral("chat.loading") : QStringLiteral("activity.loadMore");
+  button->setParams(p);
+  button->setEnabled(inbox_ && !inbox_->loadingMore() && !inbox_->loading());
+}
+
+void ActivityScreen::updateTexts() {
+  const Translations& t = TranslationsScope::of(this);
+  const int unread = inbox_ ? inbox_->unreadCount() : 0;
+  QCborMap count;
+  count.insert(QStringLiteral("count"), QString::number(unread));
+  const QString countText =
+      unread < 1 ? t(QStringLiteral("activity.caughtUp")) : t(QStringLiteral("activity.unreadCount"), count);
+  if (count_->text() != countText) count_->setText(countText);
+  const QVariant tab = inbox_ && inbox_->onlyUnread() ? 1 : 0;
+  if (tabs_->params().value != tab) tabs_->setParams({tabs_->params().segments, tab, tabs_->params().onChanged});
+  const QString emptyTitle =
+      t(inbox_ && inbox_->onlyUnread() ? QStringLiteral("activity.emptyUnread") : QStringLiteral("activity.empty"));
+  if (empty_->params().title != emptyTitle)
+    empty_->setParams({emptyTitle, t(QStringLiteral("activity.emptyHint")), QStringLiteral("notifications")});
 }
 
 void ActivityScreen::retranslate() {
@@ -280,10 +321,6 @@ void ActivityScreen::retranslate() {
   ui::KivoPageBar::Params bar = bar_->params();
   bar.title = t(QStringLiteral("home.activity"));
   bar_->setParams(bar);
-  const int unread = inbox_ ? inbox_->unreadCount() : 0;
-  QCborMap count;
-  count.insert(QStringLiteral("count"), QString::number(unread));
-  count_->setText(unread < 1 ? t(QStringLiteral("activity.caughtUp")) : t(QStringLiteral("activity.unreadCount"), count));
   subtitle_->setText(t(QStringLiteral("activity.subtitle")));
   ui::KivoTabs::Params tabs;
   tabs.segments = {{0, t(QStringLiteral("activity.tab.all")), {}, true, QStringLiteral("activity-tab-all")},
@@ -291,9 +328,8 @@ void ActivityScreen::retranslate() {
   tabs.value = inbox_ && inbox_->onlyUnread() ? 1 : 0;
   tabs.onChanged = tabs_->params().onChanged;
   tabs_->setParams(tabs);
-  const bool unreadTab = inbox_ && inbox_->onlyUnread();
-  empty_->setParams({t(unreadTab ? QStringLiteral("activity.emptyUnread") : QStringLiteral("activity.empty")),
-                     t(QStringLiteral("activity.emptyHint")), QStringLiteral("notifications")});
+  empty_->setParams({QString(), QString(), QStringLiteral("notifications")});
+  updateTexts();
 }
 
 void ActivityScreen::environmentChanged() {

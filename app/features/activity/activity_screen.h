@@ -78,6 +78,8 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
  private:
   void rebuild();
   void retranslate();
+  void updateTexts();
+  void updateLoadMore(ui::KitButton* button) const;
   QWidget* buildItem(int index, int width);
   void reloadInbox(std::optional<bool> onlyUnread = std::nullopt);
 
@@ -86,6 +88,20 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
   Clock* clock_ = nullptr;
   bool opening_ = false;
   QList<QCborMap> shown_;
+  // What the cards were last built from: the inbox's list (by identity:
+  // the inbox replaces it whole on every change), the filter and the flags
+  // the cards show.
+  struct ListKey {
+    const void* items = nullptr;
+    qsizetype size = -1;
+    bool onlyUnread = false;
+    bool hasMore = false;
+    bool writing = false;
+    bool opening = false;
+    bool operator==(const ListKey&) const = default;
+  };
+  ListKey listKey_;
+  quint64 builtGeneration_ = 0;
   int shownCount_ = -1;  // rows the list was last given (-1: never)
   ui::KivoPageBar* bar_;
   ui::KitIconButton* settings_;
