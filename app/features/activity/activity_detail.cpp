@@ -44,9 +44,11 @@ ActivityDetailPage::ActivityDetailPage(Session* session, QCborMap item, QWidget*
   date_ = new ui::Label(activityDate(JsonValues::text(item_, QStringLiteral("created_at"))), content);
   date_->setObjectName(QStringLiteral("activity-detail-date"));
   column->addWidget(date_);
+  // A divider in the middle of 28.
   auto* divider = new ui::KitDivider(0, 1.0, content);
-  divider->setFixedHeight(28);
+  column->addSpacing((28 - divider->sizeHint().height()) / 2);
   column->addWidget(divider);
+  column->addSpacing(28 - divider->sizeHint().height() - (28 - divider->sizeHint().height()) / 2);
   body_ = new ui::Label(JsonValues::text(item_, QStringLiteral("body")), content);
   body_->setObjectName(QStringLiteral("activity-detail-body"));
   body_->setWordWrap(true);

@@ -174,6 +174,7 @@ QWidget* MyActivities::activityRow(const QCborMap& activity, bool done) {
   auto* parts = new QWidget(row);
   auto* flow = new ui::FlowLayout(parts, 8, 4);
   flow->setContentsMargins(0, 0, 0, 0);
+  flow->setCrossAlignment(ui::FlowLayout::RunAlignment::Center);
   QString when;
   if (done) {
     QCborMap a;
