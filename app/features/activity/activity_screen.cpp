@@ -141,6 +141,8 @@ ActivityScreen::~ActivityScreen() {
   if (inbox_) inbox_->removeProbe(this);
 }
 
+ActivityInbox* ActivityScreen::inbox() const { return inbox_; }
+
 bool ActivityScreen::busyShown() const { return busy_ != nullptr; }
 
 QList<QCborMap> ActivityScreen::shownItems() const {

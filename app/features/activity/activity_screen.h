@@ -50,7 +50,7 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
   explicit ActivityScreen(Params params, QWidget* parent = nullptr);
   ~ActivityScreen() override;
 
-  ActivityInbox* inbox() const { return inbox_; }
+  ActivityInbox* inbox() const;
   // Marks one update read (every one without an id); a failure shows as a
   // message bar while the screen is shown.
   QCoro::Task<> markRead(std::optional<qint64> id = std::nullopt);
