@@ -18,6 +18,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoPeople(server);
   installDemoPreferences(server);
   installDemoNotifications(server);
+  installDemoMyActivities(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);
   installDemoLinks(server);

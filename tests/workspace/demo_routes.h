@@ -72,6 +72,15 @@ void installDemoPeople(WorkspaceServer& server);
 // read.
 void installDemoNotifications(WorkspaceServer& server);
 
+// The user's CRM activities (demo_my_activities.cpp): GET
+// /api/v1/sales/crm/my-activities {"open_count", "overdue", "today",
+// "upcoming", "undated" (open ones by due time), "done" (the five latest
+// completed)}; POST .../{id}/complete and .../{id}/reopen (404 for an
+// activity of another user; a repeated Idempotency-Key gets the first
+// answer again). Each user has five open activities (one per kind; one
+// overdue, one today, two later, one without a date) and one completed.
+void installDemoMyActivities(WorkspaceServer& server);
+
 // Record links and signed file links (demo_links.cpp).
 void installDemoLinks(WorkspaceServer& server);
 

@@ -488,6 +488,9 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
   if (u->desktopPreferences)
     me.insert(QStringLiteral("preferences"), QJsonObject{{QStringLiteral("desktop"), *u->desktopPreferences}});
   if (!m_demo.brand.isEmpty()) me.insert(QStringLiteral("brand"), m_demo.brand);
+  // Notification payloads name their account by it (the activity screen's
+  // open flow builds one).
+  me.insert(QStringLiteral("workspace_id"), QStringLiteral("ws-demo"));
   return me;
 }
 

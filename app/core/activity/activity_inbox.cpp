@@ -1,6 +1,8 @@
 #include "core/activity/activity_inbox.h"
 
 #include <QCborArray>
+#include <QSet>
+#include <QUrl>
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -19,6 +21,13 @@ std::optional<qint64> wholeNumber(const QCborMap& reply, const QString& key) {
   const QCborValue value = reply.value(key);
   if (!value.isInteger() && !value.isDouble()) return std::nullopt;
   return JsonValues::number(reply, key);
+}
+
+// The reply's "next_cursor" when it is a non-empty text.
+std::optional<QString> nextCursor(const QCborMap& reply) {
+  const QCborValue cursor = reply.value(QStringLiteral("next_cursor"));
+  if (!cursor.isString() || cursor.toString().isEmpty()) return std::nullopt;
+  return cursor.toString();
 }
 
 }  // namespace activity_detail
@@ -62,20 +71,20 @@ void ActivityInbox::start() {
 }
 
 QCoro::Task<> ActivityInbox::refresh() {
-  if (!open() || loading_ || writing_) co_return;
+  if (!open() || loading_ || loadingMore_ || writing_) co_return;
   loading_ = true;
   lastRefreshStartMs_ = session_->clock()->monotonicMs();
   const quint64 generation = ++generation_;
   // A reply without a numeric count changes nothing.
   std::function<void(const QCborMap&)> apply = [this](const QCborMap& reply) {
     if (const std::optional<qint64> unread = wholeNumber(reply, QStringLiteral("unread"))) {
-      if (listLoaded_ && unread_ != *unread) stale_ = true;
+      if (listLoaded_ && unread_ != *unread) changed_ = true;
       unread_ = int(*unread);
       countKnown_ = true;
       error_.clear();
     }
   };
-  co_await load(kNotifications + QStringLiteral("/unread-count"), generation, std::move(apply));
+  co_await load(kNotifications + QStringLiteral("/unread-count"), generation, &ActivityInbox::loading_, std::move(apply));
 }
 
 QCoro::Task<> ActivityInbox::reload(std::optional<bool> onlyUnread) {
@@ -84,11 +93,11 @@ QCoro::Task<> ActivityInbox::reload(std::optional<bool> onlyUnread) {
   if (onlyUnread) onlyUnread_ = *onlyUnread;
   const quint64 generation = ++generation_;
   loading_ = true;
+  loadingMore_ = false;
   error_.clear();
   lastRefreshStartMs_ = session_->clock()->monotonicMs();
   notify();
-  QString path = kNotifications + QStringLiteral("?per_page=%1&page=1").arg(kPageSize);
-  if (onlyUnread_) path += QStringLiteral("&unread_only=1");
+  const QString path = listPath(QStringLiteral("page=1"));
   std::function<void(const QCborMap&)> apply = [this](const QCborMap& reply) {
     const QCborValue list = reply.value(QStringLiteral("notifications"));
     const std::optional<qint64> unread = wholeNumber(reply, QStringLiteral("unread"));
@@ -97,15 +106,53 @@ QCoro::Task<> ActivityInbox::reload(std::optional<bool> onlyUnread) {
     unread_ = int(*unread);
     countKnown_ = true;
     hasMore_ = JsonValues::flag(reply, QStringLiteral("has_more"));
-    const QString cursor = JsonValues::text(reply, QStringLiteral("next_cursor"));
-    cursor_ = cursor.isEmpty() ? std::nullopt : std::optional<QString>(cursor);
+    page_ = 1;
+    cursor_ = nextCursor(reply);
     listLoaded_ = true;
-    stale_ = false;
+    changed_ = false;
   };
-  co_await load(path, generation, std::move(apply));
+  co_await load(path, generation, &ActivityInbox::loading_, std::move(apply));
 }
 
-QCoro::Task<> ActivityInbox::load(QString path, quint64 generation, std::function<void(const QCborMap&)> apply) {
+QCoro::Task<> ActivityInbox::more() {
+  if (!open() || !hasMore_ || loading_ || loadingMore_ || writing_) co_return;
+  const quint64 generation = generation_;
+  loadingMore_ = true;
+  notify();
+  const QString path =
+      listPath(cursor_ ? QStringLiteral("cursor=") + QString::fromLatin1(QUrl::toPercentEncoding(*cursor_))
+                       : QStringLiteral("page=") + QString::number(page_ + 1));
+  std::function<void(const QCborMap&)> apply = [this](const QCborMap& reply) {
+    if (!reply.value(QStringLiteral("notifications")).isArray()) throw FormatError(QStringLiteral("activity.moreFailed"));
+    // An item already shown, or repeated within the page, is listed once;
+    // items without an id all count as id 0.
+    QSet<qint64> seen;
+    seen.reserve(items_.size() + kPageSize);
+    for (const QCborMap& item : items_) seen.insert(JsonValues::number(item, QStringLiteral("id")));
+    QList<QCborMap> next = items_;
+    for (const QCborMap& item : JsonValues::list(reply, QStringLiteral("notifications"))) {
+      const qint64 id = JsonValues::number(item, QStringLiteral("id"));
+      if (seen.contains(id)) continue;
+      seen.insert(id);
+      next.append(item);
+    }
+    items_ = std::move(next);
+    hasMore_ = JsonValues::flag(reply, QStringLiteral("has_more"));
+    ++page_;
+    cursor_ = nextCursor(reply);
+    error_.clear();
+  };
+  co_await load(path, generation, &ActivityInbox::loadingMore_, std::move(apply));
+}
+
+QString ActivityInbox::listPath(const QString& pageQuery) const {
+  QString path = kNotifications + QStringLiteral("?per_page=%1&").arg(kPageSize) + pageQuery;
+  if (onlyUnread_) path += QStringLiteral("&unread_only=1");
+  return path;
+}
+
+QCoro::Task<> ActivityInbox::load(QString path, quint64 generation, bool ActivityInbox::*busy,
+                                  std::function<void(const QCborMap&)> apply) {
   QPointer<ActivityInbox> self(this);
   std::exception_ptr failure;
   try {
@@ -117,7 +164,7 @@ QCoro::Task<> ActivityInbox::load(QString path, quint64 generation, std::functio
   // Overtaken by a newer load or a write: dropped without a trace.
   if (!self || self->generation_ != generation) co_return;
   if (failure && self->open()) self->failed(failure);
-  self->loading_ = false;
+  self.data()->*busy = false;
   self->notify();
 }
 
@@ -135,6 +182,7 @@ QCoro::Task<> ActivityInbox::markRead(std::optional<qint64> id) {
   if (!open() || writing_ || (id && *id <= 0)) co_return;
   writing_ = true;
   loading_ = false;
+  loadingMore_ = false;
   ++generation_;
   error_.clear();
   const QList<QCborMap> keptItems = items_;
@@ -162,6 +210,7 @@ QCoro::Task<> ActivityInbox::markUnread(qint64 id) {
   if (!open() || writing_ || id <= 0) co_return;
   writing_ = true;
   loading_ = false;
+  loadingMore_ = false;
   ++generation_;
   error_.clear();
   notify();

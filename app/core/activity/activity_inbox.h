@@ -1,5 +1,5 @@
 #pragma once
-// The notification inbox of one session: the unread count, the first page
+// The notification inbox of one session: the unread count, the paged list
 // of notifications (all, or only the unread ones) and the writes that mark
 // one or all of them read and one unread. One per session, made on first
 // use (`Session::activity`) and closed by the session. A change notifier:
@@ -7,8 +7,8 @@
 //
 // Replies are used only while the generation they started under is still
 // current: every refresh, reload, write and close raises it, so a write
-// always wins over a load that was running, and a reload over a refresh.
-// Loading further pages comes with the activity screen.
+// always wins over a load that was running, and a reload over a refresh,
+// a reload or a next page. Loading a next page does not raise it.
 #include "app_export.h"
 
 #include <QCborMap>
@@ -48,13 +48,19 @@ class KIVO_APP_EXPORT ActivityInbox : public AccountService {
   int unreadCount() const override { return unread_; }
   bool countKnown() const { return countKnown_; }
   bool loading() const { return loading_; }
+  bool loadingMore() const { return loadingMore_; }
   bool writing() const { return writing_; }
   bool hasMore() const { return hasMore_; }
   bool onlyUnread() const { return onlyUnread_; }
   bool listLoaded() const { return listLoaded_; }
-  // A refresh after the list was loaded found a different unread count;
-  // cleared by a successful reload.
-  bool stale() const { return stale_; }
+  // The number of the last page loaded by page number (1 after a reload).
+  int page() const { return page_; }
+  // The server's cursor of the next page, when it gave one.
+  const std::optional<QString>& cursor() const { return cursor_; }
+  quint64 generation() const { return generation_; }
+  // A refresh after the list was loaded found a different unread count, so
+  // the views offer to reload; cleared by a successful reload.
+  bool hasChanged() const { return changed_; }
   // The last failure's message key (or text); empty when none.
   const QString& error() const { return error_; }
   bool closed() const { return closed_; }
@@ -79,6 +85,10 @@ class KIVO_APP_EXPORT ActivityInbox : public AccountService {
   // is emptied at once when it changes). Never fails: a failure shows in
   // `error()`. Refused while a write runs.
   QCoro::Task<> reload(std::optional<bool> onlyUnread = std::nullopt);
+  // Appends the next page (by the server's cursor when it gave one, else by
+  // page number), listing each id once. Never fails: a failure shows in
+  // `error()`. Refused unless more follow and nothing else runs.
+  QCoro::Task<> more();
   // Marks one notification read (every one without an id) at once, then on
   // the server, whose unread count is taken. A failure rolls the change
   // back, sets the error and fails the task. Refused while a write runs and
@@ -100,8 +110,11 @@ class KIVO_APP_EXPORT ActivityInbox : public AccountService {
   void notify();
   void failed(const std::exception_ptr& error);
   // GETs `path` and, while `generation` is current, hands the reply to
-  // `apply` (which may throw); ends the load either way.
-  QCoro::Task<> load(QString path, quint64 generation, std::function<void(const QCborMap&)> apply);
+  // `apply` (which may throw); then, still under that generation, clears
+  // `busy` (loading or loading more) and notifies.
+  QCoro::Task<> load(QString path, quint64 generation, bool ActivityInbox::*busy,
+                     std::function<void(const QCborMap&)> apply);
+  QString listPath(const QString& pageQuery) const;
   // Awaits a mark write; its reply's "unread" becomes the count and the
   // items (`id`, or every one) are marked `read`. A failure runs `rollback`
   // (while open), records the error and fails the task.
@@ -116,11 +129,13 @@ class KIVO_APP_EXPORT ActivityInbox : public AccountService {
   quint64 generation_ = 0;
   bool countKnown_ = false;
   bool loading_ = false;
+  bool loadingMore_ = false;
   bool writing_ = false;
   bool hasMore_ = false;
   bool onlyUnread_ = false;
   bool listLoaded_ = false;
-  bool stale_ = false;
+  bool changed_ = false;
+  int page_ = 1;
   bool closed_ = false;
   QString error_;
   std::optional<QString> cursor_;

@@ -45,6 +45,31 @@ void KivoLazyColumn::setCount(int count) {
   relayout();
 }
 
+void KivoLazyColumn::replaceFrom(int index, int count) {
+  index = std::clamp(index, 0, std::min(this->count(), std::max(0, count)));
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (it.key() < index) {
+      ++it;
+      continue;
+    }
+    // Later: the widget may be handling the event that led here.
+    if (it.value()) {
+      it.value()->hide();
+      it.value()->deleteLater();
+    }
+    it = live_.erase(it);
+  }
+  heights_.resize(size_t(std::max(0, count)), estimate_);
+  measured_.resize(heights_.size(), false);
+  for (size_t i = size_t(index); i < heights_.size(); ++i) {
+    heights_[i] = estimate_;
+    measured_[i] = false;
+  }
+  rebuildTree();
+  updateScrollRange();
+  relayout();
+}
+
 void KivoLazyColumn::setSpacing(int spacing) {
   spacing_ = spacing;
   rebuildTree();

@@ -39,6 +39,11 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   int spacing() const { return spacing_; }
   // Margins around the items inside the scrolled content.
   void setContentMargins(const QMargins& margins);
+  // The items from `index` on changed and there are now `count` (a next page
+  // appended after a last row that goes): the items before `index` keep
+  // their widgets, measured heights and place; the others are estimated
+  // and built again when in view.
+  void replaceFrom(int index, int count);
   // The items changed in place: widgets in view are built again and heights
   // measured anew; the item at the top stays where it is.
   void refresh();

@@ -55,6 +55,8 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     // Finance and business records.
     add({"FinanceScreen", "FinanceDocumentView", "BusinessModuleScreen", "ExpensesScreen"}, K::Screen);
     add({"FinanceNativePane"}, K::View);
+    // Sales: the user's CRM activities and the pages of their subjects.
+    add({"MyActivitiesPage", "CustomerView", "LeadView", "OpportunityView"}, K::Screen);
     // File transfer and the media viewer.
     add({"media_viewer.openFileUrl"}, K::Dialog);
     // People: HR, self-service, appraisals, learning.

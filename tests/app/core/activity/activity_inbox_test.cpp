@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/api_exception.h"
+#include "core/api/json_values.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/communications/calendar_reminders.h"
 #include "app/core/session/session_test_support.h"
@@ -76,6 +77,74 @@ TEST_F(ActivityInboxTest, ReloadTakesTheFirstPageAndSwitchesTheFilter) {
   test::await(inbox->reload());
   EXPECT_EQ(inbox->error(), QStringLiteral("activity.loadFailed"));
   EXPECT_EQ(inbox->items().size(), 1);
+}
+
+TEST_F(ActivityInboxTest, MoreAppendsByCursorOrPageListingEachIdOnce) {
+  load({notification(1, false), notification(2, true)}, 1);
+  // The cursor of the last reply, encoded as a query component.
+  server.script("GET", "/api/v1/notifications",
+                Reply::json(QJsonObject{{"notifications", QJsonArray{notification(2, true), notification(3, false),
+                                                                     notification(3, false), QJsonObject{{"title", "a"}},
+                                                                     QJsonObject{{"title", "b"}}}},
+                                        {"has_more", true},
+                                        {"next_cursor", "n 3&x=1"}}));
+  QCoro::Task<> more = inbox->more();
+  EXPECT_TRUE(inbox->loadingMore());
+  test::await(inbox->more());  // refused while one runs
+  test::await(std::move(more));
+  EXPECT_EQ(server.lastRequest().rawQuery, QByteArray("per_page=25&cursor=c2"));
+  QList<qint64> ids;
+  for (const QCborMap& item : inbox->items()) ids << JsonValues::number(item, QStringLiteral("id"));
+  EXPECT_EQ(ids, (QList<qint64>{1, 2, 3, 0}));
+  EXPECT_EQ(inbox->unreadCount(), 1);  // untouched by a next page
+  EXPECT_EQ(inbox->page(), 2);
+  EXPECT_FALSE(inbox->loadingMore());
+
+  server.script("GET", "/api/v1/notifications",
+                Reply::json(QJsonObject{{"notifications", QJsonArray{notification(9, false)}}, {"has_more", true}}));
+  test::await(inbox->more());
+  EXPECT_EQ(server.lastRequest().rawQuery, QByteArray("per_page=25&cursor=n%203%26x%3D1"));
+  // Without a cursor the next page goes by number; a reply without the list fails.
+  server.script("GET", "/api/v1/notifications", Reply::json(QJsonObject{{"has_more", false}}));
+  test::await(inbox->more());
+  EXPECT_EQ(server.lastRequest().rawQuery, QByteArray("per_page=25&page=4"));
+  EXPECT_EQ(inbox->error(), QStringLiteral("activity.moreFailed"));
+  EXPECT_EQ(inbox->items().size(), 5);
+  EXPECT_TRUE(inbox->hasMore());
+}
+
+TEST_F(ActivityInboxTest, PagesThroughTheDemoNotificationsUnderTheFilter) {
+  // The demo server's own paging: two pages of 3 unread ones by page number.
+  test::await(inbox->reload(true));
+  ASSERT_TRUE(inbox->listLoaded()) << qPrintable(inbox->error());
+  EXPECT_EQ(inbox->items().size(), inbox->unreadCount());
+  EXPECT_EQ(readFlags(), QList<bool>(inbox->items().size(), false));
+  EXPECT_FALSE(inbox->hasMore());
+  test::await(inbox->reload(false));
+  EXPECT_GE(inbox->items().size(), 5);
+}
+
+TEST_F(ActivityInboxTest, ChangedCountsOnlyAfterALoadedListAndReloadWinsOverRefresh) {
+  server.script("GET", "/api/v1/notifications/unread-count", Reply::json(QJsonObject{{"unread", 4}}));
+  test::await(inbox->refresh());
+  EXPECT_FALSE(inbox->hasChanged());
+  EXPECT_EQ(inbox->unreadCount(), 4);
+
+  load({notification(1, false)}, 1);
+  server.script("GET", "/api/v1/notifications/unread-count", Reply::json(QJsonObject{{"unread", 2}}));
+  test::await(inbox->refresh());
+  EXPECT_TRUE(inbox->hasChanged());
+
+  // A refresh whose reply comes after a reload began is dropped.
+  server.script("GET", "/api/v1/notifications/unread-count", Reply::json(QJsonObject{{"unread", 9}}).withDelay(60));
+  QCoro::Task<> refreshing = inbox->refresh();
+  server.script("GET", "/api/v1/notifications", Reply::json(inboxPage({notification(1, false)}, 5)));
+  QCoro::Task<> reloading = inbox->reload();
+  test::await(std::move(reloading));
+  test::await(std::move(refreshing));
+  EXPECT_EQ(inbox->unreadCount(), 5);
+  EXPECT_FALSE(inbox->hasChanged());
+  EXPECT_FALSE(inbox->loading());
 }
 
 TEST_F(ActivityInboxTest, RefusedAccessEmptiesTheInbox) {

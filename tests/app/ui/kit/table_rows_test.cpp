@@ -223,6 +223,18 @@ TEST_F(TableRowsTest, LazyColumnMeasuresAndKeepsTheTopItem) {
   EXPECT_EQ(built, column.liveIndexes().size());
   // The content height counts measured items and estimates the rest.
   EXPECT_EQ(column.contentHeight(), column.itemTop(10000) - 2);
+
+  // A next page after a last row that goes: the items before it keep their
+  // widgets and place, the replaced row and the new ones are built anew.
+  QWidget* kept = column.widgetAt(5000);
+  const int lastShown = column.liveIndexes().last();
+  built = 0;
+  column.replaceFrom(lastShown, 10025);
+  EXPECT_EQ(column.count(), 10025);
+  EXPECT_EQ(column.widgetAt(5000), kept);
+  EXPECT_EQ(kept->y(), 0);
+  EXPECT_EQ(built, 1);
+  EXPECT_FALSE(column.isMeasured(10010));
 }
 
 }  // namespace

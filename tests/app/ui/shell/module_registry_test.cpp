@@ -177,7 +177,8 @@ TEST_F(ModuleRegistryTest, ARegisteredFactoryTakesThePlaceOfThePlaceholder) {
   std::unique_ptr<QWidget> login(registry.create(QStringLiteral("LoginScreen"), {}));
   EXPECT_NE(qobject_cast<features::LoginScreen*>(login.get()), nullptr);
   EXPECT_FALSE(registry.isPlaceholder(QStringLiteral("GlobalSearchHost")));
-  EXPECT_TRUE(registry.isPlaceholder(QStringLiteral("ActivityScreen")));
+  EXPECT_FALSE(registry.isPlaceholder(QStringLiteral("ActivityScreen")));
+  EXPECT_TRUE(registry.isPlaceholder(QStringLiteral("CustomerView")));
 }
 
 TEST_F(ModuleRegistryTest, ScreensThatSwitchViewsTakeTheCall) {
