@@ -28,8 +28,9 @@ QRegularExpression pattern(QStringList names, bool capturing) {
   QStringList escaped;
   escaped.reserve(names.size());
   for (const QString& name : names) escaped.append(QRegularExpression::escape(name));
-  // Word characters are ASCII only: never the Unicode property classes.
-  const QString text = QStringLiteral("(?<![A-Za-z0-9_@])@(") + (capturing ? QString() : QStringLiteral("?:")) +
+  // Word characters are ASCII only: never the Unicode property classes. The
+  // "@" comes first so the engine can skip ahead to each "@".
+  const QString text = QStringLiteral("@(?<![A-Za-z0-9_@]@)(") + (capturing ? QString() : QStringLiteral("?:")) +
                        escaped.join(QLatin1Char('|')) + QStringLiteral(")(?![A-Za-z0-9_])");
   return QRegularExpression(text, QRegularExpression::CaseInsensitiveOption);
 }
