@@ -14,13 +14,16 @@ namespace kivo::ui {
 MentionEditingController::MentionEditingController(QPlainTextEdit* editor, std::function<QStringList()> mentionNames)
     : QSyntaxHighlighter(editor->document()), editor_(editor), mentionNames_(std::move(mentionNames)) {
   editor->installEventFilter(this);
+  filtered_ = editor;
 }
 
 MentionEditingController::~MentionEditingController() {
   // Letting go of the document below changes its formats: nothing may call
   // back into this half-destroyed object.
   for (const QMetaObject::Connection& c : tracking_) disconnect(c);
-  if (editor_) editor_->removeEventFilter(this);
+  // The editor may be half-destroyed (its document goes with it): reach it
+  // only as a QObject.
+  if (filtered_) filtered_->removeEventFilter(this);
 }
 
 void MentionEditingController::refresh() { rehighlight(); }
@@ -67,7 +70,7 @@ void MentionEditingController::textChanged() {
 }
 
 bool MentionEditingController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && event->type() == QEvent::InputMethod) {
+  if (watched == filtered_ && event->type() == QEvent::InputMethod) {
     const bool composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
     if (composing != composing_) {
       composing_ = composing;

@@ -48,6 +48,7 @@ class KIVO_APP_EXPORT MentionEditingController : public QSyntaxHighlighter {
   void textChanged();
   void cursorMoved();
   QPointer<QPlainTextEdit> editor_;
+  QPointer<QObject> filtered_;
   std::function<QStringList()> mentionNames_;
   bool composing_ = false;
   bool atomicDeletion_ = false;

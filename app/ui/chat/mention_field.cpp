@@ -60,6 +60,7 @@ MentionField::~MentionField() {
   lookupTimer_->stop();
   // A look-up still running can no longer reach this field.
   ++lookupGeneration_;
+  editor()->removeEventFilter(this);
   hideList();
   delete list_.data();
 }
@@ -284,7 +285,8 @@ void MentionField::rebuild() {
 
 void MentionField::placeList() {
   if (!list_ || !OverlayLayer::of(this)->contains(list_)) return;
-  QWidget* field = input_->frame();
+  // Above the whole input, its label included, so the label stays readable.
+  QWidget* field = input_;
   QWidget* win = window();
   const QPoint topLeft = field->mapTo(win, QPoint(0, 0));
   const int height = std::min(list_->contentHeight(), kMaxListHeight);
@@ -305,8 +307,7 @@ void MentionField::followField(bool follow) {
   followed_.clear();
   if (!follow) return;
   // The field's moves reach the list through the field and its ancestors.
-  for (QWidget* w = input_->frame(); w; w = w->parentWidget()) {
-    if (w == editor()) continue;
+  for (QWidget* w = input_; w; w = w->parentWidget()) {
     w->installEventFilter(this);
     followed_.append(w);
     if (w->isWindow()) break;

@@ -2,7 +2,7 @@
 // A multi-line text field with "@" suggestions, for free text outside the
 // chat composer (task comments, project forms, discussion posts). While the
 // user types "@" and part of a name, up to 8 matching people float just above
-// the field, in the overlay layer (the field keeps the keyboard focus);
+// the field and its label, in the overlay layer (the field keeps the keyboard focus);
 // choosing one writes "@" + name into the text and tells the owner. People
 // come from a fixed list, filtered here, or from a search callback called
 // 180 ms after the query settles (on the clock), answers of superseded

@@ -81,7 +81,7 @@ TEST_F(MentionFieldTest, OffersMatchingPeopleAboveTheField) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->objectName(), QStringLiteral("mention-suggestions"));
   EXPECT_TRUE(OverlayLayer::of(field)->contains(list));
-  const QRect frame(field->input()->frame()->mapTo(&window, QPoint(0, 0)), field->input()->frame()->size());
+  const QRect frame(field->input()->mapTo(&window, QPoint(0, 0)), field->input()->size());
   EXPECT_EQ(list->geometry().bottom() + 1, frame.top() - MentionField::kListGap);
   EXPECT_EQ(list->geometry().left(), frame.left());
   EXPECT_EQ(list->width(), frame.width());
