@@ -1,0 +1,114 @@
+#pragma once
+// A multi-line text field with "@" suggestions, for free text outside the
+// chat composer (task comments, project forms, discussion posts). While the
+// user types "@" and part of a name, up to 8 matching people float just above
+// the field and its label, in the overlay layer (the field keeps the keyboard focus);
+// choosing one writes "@" + name into the text and tells the owner. People
+// come from a fixed list, filtered here, or from a search callback called
+// 180 ms after the query settles (on the clock), answers of superseded
+// look-ups dropped by a generation counter.
+#include "app_export.h"
+#include "ui/kit/kit_widget.h"
+
+#include <QCborMap>
+#include <QList>
+#include <QPointer>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+#include "core/composer_editing/composer_editing.h"
+
+namespace kivo {
+class Clock;
+class Timer;
+}  // namespace kivo
+
+namespace kivo::ui {
+
+class KitTextArea;
+class KivoInput;
+class KivoPopoverList;
+class MentionEditingController;
+class TextController;
+
+class KIVO_APP_EXPORT MentionField : public KitWidget {
+  Q_OBJECT
+ public:
+  using Search = std::function<QCoro::Task<QList<QCborMap>>(QString query)>;
+  static constexpr int kMaxMatches = 8;
+  static constexpr int kMaxListHeight = 220;
+  static constexpr int kListGap = 4;
+  static constexpr std::chrono::milliseconds kLookupPause{180};
+
+  struct Params {
+    TextController* controller = nullptr;  // required; the owner's
+    bool enabled = true;
+    QString label;
+    int maxLines = 5;  // at least 2: the field is always multi-line
+    int minLines = 2;
+    QString hintText;
+    std::function<void(const QString&)> onChanged;  // every edit, also a choice
+    std::function<void(const QCborMap&)> onPicked;  // the chosen person's record
+    QList<QCborMap> people;                         // used when there is no `search`
+    Search search;
+    // The names of the people picked so far; when given, their mentions are
+    // highlighted while typing.
+    std::function<QStringList()> mentionNames;
+    QString key;  // the input's object name
+  };
+
+  explicit MentionField(Params params, QWidget* parent = nullptr, Clock* clock = nullptr);
+  ~MentionField() override;
+  void setParams(Params params);
+  const Params& params() const { return params_; }
+
+  KivoInput* input() const { return input_; }
+  KitTextArea* editor() const;
+  MentionEditingController* highlighter() const { return highlighter_; }
+  // The suggestion list ("mention-suggestions"), while shown.
+  KivoPopoverList* suggestions() const;
+
+  // The people offered now (may start a look-up).
+  QList<QCborMap> matches();
+  int highlight() const { return highlight_; }
+  bool dismissed() const { return dismissed_; }
+  // Writes the mention of `person` over the typed query, as tapping its row does.
+  void choose(QCborMap person);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void environmentChanged() override;
+
+ private:
+  void buildInput();
+  void textEdited(const QString& text);
+  void lookUp(const QString& query);
+  static QCoro::Task<> runLookup(QPointer<MentionField> self, Search search, QString query, quint64 generation);
+  EditingValue value() const;
+  bool composing() const;
+  bool handleKey(QKeyEvent* event, bool overrideOnly);
+  // Works the matches out again and shows, updates or hides the list.
+  void rebuild();
+  void placeList();
+  void hideList();
+  void followField(bool follow);
+
+  Params params_;
+  Clock* clock_;
+  KivoInput* input_ = nullptr;
+  MentionEditingController* highlighter_ = nullptr;
+  QPointer<KivoPopoverList> list_;
+  QList<QPointer<QWidget>> followed_;
+  QList<QCborMap> shown_;
+  Timer* lookupTimer_;
+  QString lookupQuery_;
+  std::optional<QString> resultsQuery_;
+  QList<QCborMap> results_;
+  quint64 lookupGeneration_ = 0;
+  QString previous_;
+  int highlight_ = 0;
+  bool dismissed_ = false;
+};
+
+}  // namespace kivo::ui
