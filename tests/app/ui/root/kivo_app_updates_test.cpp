@@ -2,7 +2,6 @@
 // DesktopUpdates, answers the plug-in's prepare request with its restart
 // guard, wraps every screen in the update banner, and disposes the updates
 // when it goes away.
-#include "core/desktop_updates/desktop_updates.h"
 #include "ui/root/kivo_app.h"
 
 #include "../kit_test_support.h"
