@@ -12,6 +12,7 @@
 #include "core/i18n/translations_scope.h"
 #include "core/session/session.h"
 #include "features/crm/crm_panels.h"
+#include "features/finance/finance_documents.h"
 #include "features/finance/finance_sections.h"
 #include "features/procurement/procurement_widgets.h"
 #include "ui/kit/centered.h"
