@@ -213,6 +213,10 @@ void MessageColumn::relayout() {
           if (!widget) widget = new QWidget;
           widget->setParent(viewport());
         }
+        keep.insert(identity);
+        // Measuring wraps text: only rows never measured at this width, or
+        // all rows in view once one of them asked to be laid out again.
+        if (measured_[size_t(i)] && !remeasure_) continue;
         const int h = lazyItemHeight(widget, width);
         if (!measured_[size_t(i)] || index_.height(i) != h) {
           changed = changed || index_.height(i) != h;
@@ -223,7 +227,6 @@ void MessageColumn::relayout() {
           index_.setHeight(i, h);
           measured_[size_t(i)] = true;
         }
-        keep.insert(identity);
       }
       if (learning && measuredCount_ > 0) {
         // The first rows measured stand for the others.
@@ -241,6 +244,7 @@ void MessageColumn::relayout() {
       if (!changed) break;
     }
   }
+  remeasure_ = false;
   for (const QString& identity : live_.keys())
     if (!keep.contains(identity)) dropRow(identity);
 
@@ -294,7 +298,10 @@ void MessageColumn::scrollContentsBy(int, int) {
 
 bool MessageColumn::viewportEvent(QEvent* event) {
   // A row changed its size.
-  if (event->type() == QEvent::LayoutRequest) relayout();
+  if (event->type() == QEvent::LayoutRequest) {
+    remeasure_ = true;
+    relayout();
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -124,6 +124,7 @@ class KIVO_APP_EXPORT MessageColumn : public QAbstractScrollArea {
   double offset_ = 0;
   int builtWidth_ = -1;
   bool laying_ = false;
+  bool remeasure_ = false;
   bool syncing_ = false;
   // The extents and viewport of the last layout, to tell metric changes.
   qint64 lastTop_ = 0;
