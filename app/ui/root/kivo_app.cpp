@@ -8,6 +8,7 @@
 #include "core/auth/auth_scope.h"
 #include "core/auth/workspace_account.h"
 #include "core/communications/communications.h"
+#include "core/desktop_updates/desktop_updates.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/refresh/resource.h"

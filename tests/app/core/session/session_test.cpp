@@ -130,10 +130,10 @@ TEST_F(SessionTest, ChatDraftsAreKeptUnderTheScopeAndClosedWithTheSession) {
   ASSERT_NE(drafts, nullptr);
   ChatDraft* draft = drafts->forChat(42, 9001);
   draft->setText(QStringLiteral("hello"));
-  await(session->flushDrafts());
+  test::await(session->flushDrafts());
   EXPECT_TRUE(store->has(session->scope() + QStringLiteral("draft:42:9001")));
   draft->setText(QStringLiteral("hello there"));
-  await(session->close());
+  test::await(session->close());
   EXPECT_TRUE(store->text(session->scope() + QStringLiteral("draft:42:9001"))->contains(QStringLiteral("hello there")));
   EXPECT_TRUE(draft->disposed());
 }

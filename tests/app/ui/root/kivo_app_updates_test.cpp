@@ -5,6 +5,7 @@
 #include "ui/root/kivo_app.h"
 
 #include "../kit_test_support.h"
+#include "core/desktop_updates/desktop_updates.h"
 #include "core/i18n/translations.h"
 #include "root_test_support.h"
 #include "ui/root/desktop_host.h"
