@@ -2,7 +2,7 @@
 // The account services a session creates on first use and closes in a fixed
 // order (drafts, upload queues, mail stores, feeds, ...). A session makes
 // the areas' own services (`makeDefaultAccountService`: the activity inbox,
-// the chat display preference, the calendar reminders) and, for the areas
+// the chat drafts, the chat display preference, the calendar reminders) and, for the areas
 // not built yet, the plain stand-in `AccountService`, whose operations
 // complete at once. `SessionContext::services` may hand in others first
 // (tests record the closing order that way).

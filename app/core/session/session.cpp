@@ -8,6 +8,7 @@
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
 #include "core/chat_display/chat_display_preference.h"
+#include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
 #include "core/outbox/outbox.h"
 #include "core/realtime/realtime.h"
@@ -247,6 +248,8 @@ CalendarReminders* Session::calendarReminders() {
 ChatDisplayPreference* Session::chatDisplay() {
   return qobject_cast<ChatDisplayPreference*>(service(AccountServiceKind::ChatDisplay));
 }
+
+DraftStore* Session::drafts() { return qobject_cast<DraftStore*>(service(AccountServiceKind::Drafts)); }
 
 AccountService* Session::existingService(AccountServiceKind kind) const {
   const auto it = m_services.find(kind);

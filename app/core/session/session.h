@@ -31,6 +31,7 @@ class ActivityInbox;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
+class DraftStore;
 class Outbox;
 class Realtime;
 class Resource;
@@ -123,7 +124,7 @@ class KIVO_APP_EXPORT Session : public QObject {
   ActivityInbox* activity();
   CalendarReminders* calendarReminders();
   ChatDisplayPreference* chatDisplay();
-  AccountService* drafts() { return service(AccountServiceKind::Drafts); }
+  DraftStore* drafts();
   AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
   AccountService* mailOutbox() { return service(AccountServiceKind::MailOutbox); }
   AccountService* uploads() { return service(AccountServiceKind::Uploads); }

@@ -14,6 +14,56 @@ constexpr int kLazyDefaultEstimate = 100;
 constexpr int kLazyMaxPasses = 4;
 }  // namespace
 
+void LazyHeightIndex::assign(std::vector<int> heights, int spacing) {
+  heights_ = std::move(heights);
+  spacing_ = spacing;
+  rebuild();
+}
+
+void LazyHeightIndex::setSpacing(int spacing) {
+  spacing_ = spacing;
+  rebuild();
+}
+
+void LazyHeightIndex::rebuild() {
+  const size_t n = heights_.size();
+  tree_.assign(n + 1, 0);
+  for (size_t i = 1; i <= n; ++i) {
+    tree_[i] += heights_[i - 1] + spacing_;
+    const size_t parent = i + (i & (~i + 1));
+    if (parent <= n) tree_[parent] += tree_[i];
+  }
+}
+
+void LazyHeightIndex::setHeight(int index, int height) {
+  const int old = heights_[size_t(index)];
+  if (old == height) return;
+  heights_[size_t(index)] = height;
+  const qint64 delta = qint64(height) - old;
+  for (size_t i = size_t(index) + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+}
+
+qint64 LazyHeightIndex::prefix(int index) const {
+  qint64 sum = 0;
+  for (size_t i = size_t(std::clamp(index, 0, count())); i > 0; i -= i & (~i + 1)) sum += tree_[i];
+  return sum;
+}
+
+int LazyHeightIndex::indexAt(qint64 offset) const {
+  const size_t n = heights_.size();
+  if (n == 0) return 0;
+  size_t pos = 0;
+  size_t step = 1;
+  while (step * 2 <= n) step *= 2;
+  for (; step > 0; step /= 2) {
+    if (pos + step <= n && tree_[pos + step] <= offset) {
+      pos += step;
+      offset -= tree_[pos];
+    }
+  }
+  return int(std::min(pos, n - 1));
+}
+
 int lazyItemHeight(const QWidget* widget, int width) {
   int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
   h = std::max(h, widget->minimumSizeHint().height());
@@ -38,9 +88,8 @@ void KivoLazyColumn::setBuilder(Builder builder) {
 void KivoLazyColumn::setCount(int count) {
   dropWidgets();
   if (!estimateLearned_) estimate_ = kLazyDefaultEstimate;
-  heights_.assign(std::max(0, count), estimate_);
-  measured_.assign(heights_.size(), false);
-  rebuildTree();
+  index_.assign(std::vector<int>(size_t(std::max(0, count)), estimate_), index_.spacing());
+  measured_.assign(size_t(index_.count()), false);
   verticalScrollBar()->setValue(0);
   relayout();
 }
@@ -71,8 +120,7 @@ void KivoLazyColumn::replaceFrom(int index, int count) {
 }
 
 void KivoLazyColumn::setSpacing(int spacing) {
-  spacing_ = spacing;
-  rebuildTree();
+  index_.setSpacing(spacing);
   relayout();
 }
 
@@ -83,7 +131,7 @@ void KivoLazyColumn::setContentMargins(const QMargins& margins) {
 }
 
 void KivoLazyColumn::refresh() {
-  if (heights_.empty()) {
+  if (index_.count() == 0) {
     dropWidgets();
     relayout();
     return;
@@ -118,7 +166,7 @@ bool KivoLazyColumn::isMeasured(int index) const {
 qint64 KivoLazyColumn::itemTop(int index) const { return margins_.top() + prefix(std::clamp(index, 0, count())); }
 
 qint64 KivoLazyColumn::contentHeight() const {
-  const qint64 items = heights_.empty() ? 0 : prefix(count()) - spacing_;
+  const qint64 items = index_.count() == 0 ? 0 : prefix(count()) - index_.spacing();
   return margins_.top() + items + margins_.bottom();
 }
 
@@ -127,50 +175,6 @@ void KivoLazyColumn::scrollToItem(int index) {
 }
 
 QSize KivoLazyColumn::sizeHint() const { return {400, int(std::min<qint64>(contentHeight(), 100000))}; }
-
-// ---- Fenwick tree ----
-
-void KivoLazyColumn::rebuildTree() {
-  const size_t n = heights_.size();
-  tree_.assign(n + 1, 0);
-  for (size_t i = 1; i <= n; ++i) {
-    tree_[i] += heights_[i - 1] + spacing_;
-    const size_t parent = i + (i & (~i + 1));
-    if (parent <= n) tree_[parent] += tree_[i];
-  }
-}
-
-void KivoLazyColumn::addExtent(int index, qint64 delta) {
-  for (size_t i = size_t(index) + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
-}
-
-qint64 KivoLazyColumn::prefix(int index) const {
-  qint64 sum = 0;
-  for (size_t i = size_t(std::min(index, count())); i > 0; i -= i & (~i + 1)) sum += tree_[i];
-  return sum;
-}
-
-int KivoLazyColumn::itemAtOffset(qint64 offset) const {
-  const size_t n = heights_.size();
-  if (n == 0) return 0;
-  size_t pos = 0;
-  size_t step = 1;
-  while (step * 2 <= n) step *= 2;
-  for (; step > 0; step /= 2) {
-    if (pos + step <= n && tree_[pos + step] <= offset) {
-      pos += step;
-      offset -= tree_[pos];
-    }
-  }
-  return int(std::min(pos, n - 1));
-}
-
-void KivoLazyColumn::setHeight(int index, int height) {
-  const int old = heights_[size_t(index)];
-  if (old == height) return;
-  heights_[size_t(index)] = height;
-  addExtent(index, height - old);
-}
 
 // ---- Layout ----
 
@@ -195,7 +199,7 @@ void KivoLazyColumn::relayout() {
   if (laying_) return;
   laying_ = true;
   const int itemWidth = viewport()->width() - margins_.left() - margins_.right();
-  if (!builder_ || heights_.empty() || itemWidth <= 0) {
+  if (!builder_ || index_.count() == 0 || itemWidth <= 0) {
     dropWidgets();
     updateScrollRange();
     laying_ = false;
@@ -227,25 +231,26 @@ void KivoLazyColumn::relayout() {
         live_.insert(i, w);
       }
       const int h = lazyItemHeight(w, itemWidth);
-      if (!measured_[size_t(i)] || heights_[size_t(i)] != h) {
-        changed = changed || heights_[size_t(i)] != h;
-        setHeight(i, h);
+      if (!measured_[size_t(i)] || index_.height(i) != h) {
+        changed = changed || index_.height(i) != h;
+        index_.setHeight(i, h);
         measured_[size_t(i)] = true;
       }
       w->setGeometry(margins_.left(), int(y), itemWidth, h);
       w->show();
       keep.insert(i);
-      y += h + spacing_;
+      y += h + index_.spacing();
     }
     if (!estimateLearned_ && !keep.isEmpty()) {
       // The first items measured stand for the others.
       qint64 sum = 0;
-      for (int i : keep) sum += heights_[size_t(i)];
+      for (int i : keep) sum += index_.height(i);
       estimate_ = std::max(1, int(sum / keep.size()));
       estimateLearned_ = true;
-      for (size_t i = 0; i < heights_.size(); ++i)
-        if (!measured_[i]) heights_[i] = estimate_;
-      rebuildTree();
+      std::vector<int> heights = index_.heights();
+      for (size_t i = 0; i < heights.size(); ++i)
+        if (!measured_[i]) heights[i] = estimate_;
+      index_.assign(std::move(heights), index_.spacing());
       changed = true;
     }
     for (auto it = live_.begin(); it != live_.end();) {

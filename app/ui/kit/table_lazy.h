@@ -16,6 +16,33 @@
 
 namespace kivo::ui {
 
+// Item heights in order and a Fenwick tree over their extents (height +
+// spacing): the start of an item, the item at an offset and the change of
+// one height each cost O(log n). Shared by the lazy column and the message
+// lists.
+class KIVO_APP_EXPORT LazyHeightIndex {
+ public:
+  // Every height anew (O(n)).
+  void assign(std::vector<int> heights, int spacing);
+  void setSpacing(int spacing);
+  int spacing() const { return spacing_; }
+  int count() const { return int(heights_.size()); }
+  int height(int index) const { return heights_[size_t(index)]; }
+  const std::vector<int>& heights() const { return heights_; }
+  void setHeight(int index, int height);
+  // The sum of the extents of the items before `index` (clamped to 0..count).
+  qint64 prefix(int index) const;
+  // The item whose extent holds `offset` (from the start of the first
+  // item); the last item beyond the end, 0 when there is none.
+  int indexAt(qint64 offset) const;
+
+ private:
+  void rebuild();
+  std::vector<int> heights_;
+  std::vector<qint64> tree_;
+  int spacing_ = 0;
+};
+
 // The height a widget takes at `width`: its height for that width, or its
 // size hint, within its minimum and maximum (shown or not).
 KIVO_APP_EXPORT int lazyItemHeight(const QWidget* widget, int width);
@@ -33,10 +60,10 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   void setBuilder(Builder builder);
   // New items: every widget goes, every height is estimated again.
   void setCount(int count);
-  int count() const { return int(heights_.size()); }
+  int count() const { return index_.count(); }
   // Gap between two items.
   void setSpacing(int spacing);
-  int spacing() const { return spacing_; }
+  int spacing() const { return index_.spacing(); }
   // Margins around the items inside the scrolled content.
   void setContentMargins(const QMargins& margins);
   // The items from `index` on changed and there are now `count` (a next page
@@ -68,23 +95,17 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  // The Fenwick tree over item extents (height + spacing).
-  void rebuildTree();
-  void addExtent(int index, qint64 delta);
-  qint64 prefix(int index) const;  // sum of extents before `index`
-  int itemAtOffset(qint64 offset) const;
-  void setHeight(int index, int height);
+  qint64 prefix(int index) const { return index_.prefix(index); }
+  int itemAtOffset(qint64 offset) const { return index_.indexAt(offset); }
   void relayout();
   void updateScrollRange();
   void dropWidgets();
   Builder builder_;
-  std::vector<int> heights_;
+  LazyHeightIndex index_;
   std::vector<bool> measured_;
-  std::vector<qint64> tree_;
   QHash<int, QPointer<QWidget>> live_;
   int estimate_ = 0;
   bool estimateLearned_ = false;
-  int spacing_ = 0;
   QMargins margins_;
   int builtWidth_ = -1;
   bool laying_ = false;

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "core/api/api_exception.h"
+#include "core/chat_drafts/chat_draft.h"
+#include "core/chat_drafts/draft_store.h"
 #include "core/outbox/outbox.h"
 #include "core/realtime/realtime.h"
 #include "core/refresh/resource.h"
@@ -102,8 +104,8 @@ TEST_F(SessionTest, ServicesAreCreatedOnceOnFirstUse) {
   // The constructor reads the mail outbox; nothing else exists yet.
   EXPECT_EQ(made.value(AccountServiceKind::MailOutbox), 1);
   EXPECT_EQ(session->existingService(AccountServiceKind::Drafts), nullptr);
-  AccountService* drafts = session->drafts();
-  EXPECT_EQ(session->drafts(), drafts);
+  AccountService* drafts = session->service(AccountServiceKind::Drafts);
+  EXPECT_EQ(session->service(AccountServiceKind::Drafts), drafts);
   EXPECT_EQ(made.value(AccountServiceKind::Drafts), 1);
 
   // Calendar reminders skip while the user lacks "view-calendar".
@@ -118,6 +120,22 @@ TEST_F(SessionTest, ServicesAreCreatedOnceOnFirstUse) {
   EXPECT_EQ(session->existingPendingApprovals(), nullptr);
   ASSERT_TRUE(test::spinUntil([&] { return session->existingMailSummary()->settled(); }));
   EXPECT_EQ(session->focusedMailUnread(), 3);
+}
+
+// The session's own chat drafts live under its scope; closing the session
+// lands what was typed and leaves the drafts inert.
+TEST_F(SessionTest, ChatDraftsAreKeptUnderTheScopeAndClosedWithTheSession) {
+  auto session = makeSession(meWith({}));
+  DraftStore* drafts = session->drafts();
+  ASSERT_NE(drafts, nullptr);
+  ChatDraft* draft = drafts->forChat(42, 9001);
+  draft->setText(QStringLiteral("hello"));
+  test::await(session->flushDrafts());
+  EXPECT_TRUE(store->has(session->scope() + QStringLiteral("draft:42:9001")));
+  draft->setText(QStringLiteral("hello there"));
+  test::await(session->close());
+  EXPECT_TRUE(store->text(session->scope() + QStringLiteral("draft:42:9001"))->contains(QStringLiteral("hello there")));
+  EXPECT_TRUE(draft->disposed());
 }
 
 TEST_F(SessionTest, ClosingRunsEveryStepInOrderAndReportsTheFirstFailure) {
