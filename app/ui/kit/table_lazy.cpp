@@ -108,14 +108,16 @@ void KivoLazyColumn::replaceFrom(int index, int count) {
     }
     it = live_.erase(it);
   }
-  heights_.resize(size_t(std::max(0, count)), estimate_);
-  measured_.resize(heights_.size(), false);
-  for (size_t i = size_t(index); i < heights_.size(); ++i) {
-    heights_[i] = estimate_;
+  // The items before `index` keep their measured heights; the rest are
+  // estimated again.
+  std::vector<int> heights = index_.heights();
+  heights.resize(size_t(std::max(0, count)), estimate_);
+  measured_.resize(heights.size(), false);
+  for (size_t i = size_t(index); i < heights.size(); ++i) {
+    heights[i] = estimate_;
     measured_[i] = false;
   }
-  rebuildTree();
-  updateScrollRange();
+  index_.assign(std::move(heights), index_.spacing());
   relayout();
 }
 
