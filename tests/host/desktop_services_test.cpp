@@ -61,6 +61,9 @@ TEST_F(DesktopServicesTest, BadgeSendsTheLauncherEntrySignal) {
   LauncherListener listener;
   ASSERT_TRUE(service->connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                QStringLiteral("Update"), &listener, SLOT(update(QString, QVariantMap))));
+  // A round trip on the listening connection: the bus has its match rule
+  // before the first signal goes out from the other connection.
+  (void)service->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
   desktop->setBadge(1234);
   desktop->setBadge(0);
   desktop->setBadge(-3);
