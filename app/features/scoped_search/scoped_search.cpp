@@ -7,6 +7,7 @@
 
 #include "core/i18n/text.h"
 #include "core/i18n/translations_scope.h"
+#include "core/session/session.h"
 #include "features/search/chat_search_results.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/divider.h"

@@ -8,12 +8,17 @@
 #include "core/i18n/text.h"
 #include "ui/kit/tabs.h"
 
+#include <cmath>
+
 namespace kivo::ui {
 
 SearchCategoryTabs::SearchCategoryTabs(Params params, QWidget* parent) : KitWidget(parent), params_(std::move(params)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  tabs_ = new KivoTabs({}, this);
+  SelectionTrack::Params strip;
+  strip.tabs = false;
+  strip.onChanged = [](const QVariant&) {};
+  tabs_ = new SelectionTrack(strip, this);
   tabs_->setObjectName(QStringLiteral("search-category-tabs"));
   row->addWidget(tabs_);
   rebuild();
@@ -27,7 +32,8 @@ void SearchCategoryTabs::setParams(const Params& params) {
 }
 
 void SearchCategoryTabs::rebuild() {
-  KivoTabs::Params p;
+  SelectionTrack::Params p;
+  p.tabs = false;
   for (ChatSearchCategory category : params_.categories) {
     KivoSegment segment;
     segment.value = int(category);
@@ -46,12 +52,17 @@ void SearchCategoryTabs::rebuild() {
 int SearchCategoryTabs::tabWidth(int rowWidth) const {
   const qreal scale = LayoutEnvironment::instance()->textScale();
   const int least = int(std::ceil((theme::desktopLayout(this) ? 76 : 84) * scale));
-  return std::max(rowWidth / 3, least);
+  // The strip's track keeps 2 around its items and 2 between them.
+  return std::max((rowWidth - 8) / 3, least);
 }
 
 void SearchCategoryTabs::sizeTabs() {
   const int w = tabWidth(width());
-  for (SelectionTrackItem* item : tabs_->items()) item->setMinimumWidth(w);
+  const int h = theme::desktopLayout(this) ? 32 : 44;
+  for (SelectionTrackItem* item : tabs_->items()) {
+    item->setFixedWidth(w);
+    item->setMinimumHeight(h);
+  }
 }
 
 void SearchCategoryTabs::environmentChanged() { sizeTabs(); }

@@ -13,6 +13,7 @@
 #include "features/search/search_highlight.h"
 #include "features/search/search_snippet.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/input.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
