@@ -72,6 +72,17 @@ Label* textLine(const QString& text, const TextStyle& style, const QColor& colou
   return label;
 }
 
+// The outermost navigator above `context` (the window's own).
+Navigator* rootNavigator(QWidget* context) {
+  Navigator* navigator = Navigator::of(context);
+  while (navigator) {
+    Navigator* outer = findScope<Navigator>(navigator);
+    if (!outer) break;
+    navigator = outer;
+  }
+  return navigator;
+}
+
 }  // namespace qr_approval_screen_detail
 
 using namespace qr_approval_screen_detail;
@@ -79,12 +90,7 @@ using namespace qr_approval_screen_detail;
 namespace qr_approval {
 
 QCoro::Task<std::optional<QString>> scanSignInCode(QWidget* context) {
-  Navigator* navigator = Navigator::of(context);
-  while (navigator) {
-    Navigator* outer = findScope<Navigator>(navigator);
-    if (!outer) break;
-    navigator = outer;
-  }
+  Navigator* navigator = rootNavigator(context);
   if (!navigator) co_return std::nullopt;
   BarcodeScanParams params;
   params.title = i18n::text(QStringLiteral("identity.scanQr"));
@@ -99,15 +105,17 @@ QCoro::Task<QVariant> showQrPage(QWidget* context, std::function<QWidget*()> bui
     auto shown = navigation::showKivoModal(context, std::move(builder), kPageWidth);
     co_return co_await std::move(shown);
   }
-  Navigator* navigator = Navigator::of(context);
-  while (navigator) {
-    Navigator* outer = findScope<Navigator>(navigator);
-    if (!outer) break;
-    navigator = outer;
-  }
+  Navigator* navigator = rootNavigator(context);
   if (!navigator) co_return QVariant();
   auto pushed = navigator->pushForResult(new Route(Route::Kind::Page, builder(), QStringLiteral("qr-approval")));
   co_return co_await std::move(pushed);
+}
+
+void closeQrPage(QWidget* inside) {
+  if (!inside) return;
+  // The modal frame or the full page: the route that holds the page.
+  if (Route* route = Navigator::routeOf(inside->parentWidget()); route && route->navigator())
+    route->navigator()->removeRoute(route);
 }
 
 QCoro::Task<> showQrApproval(QWidget* context, Session* session, bool scanFirst) {
@@ -148,12 +156,39 @@ QCoro::Task<> QrApprovalState::scan() {
   const QPointer<QrApprovalState> self(this);
   QWidget* page = page_;
   if (!page) co_return;
+  // The scanner opens over this page as a page of its own (a modal on the
+  // desktop layout): a navigator of its own hosts the scanner's route.
+  QPointer<Navigator> host;
+  const QPointer<QWidget> caller(page);
+  auto shown = qr_approval::showQrPage(page, [&host]() -> QWidget* {
+    auto* navigator = new Navigator;
+    navigator->setObjectName(QStringLiteral("qr-approval-scanner-host"));
+    navigator->push(new Route(Route::Kind::Page, new QWidget, QStringLiteral("qr-approval-scanner-base")));
+    host = navigator;
+    return navigator;
+  });
   std::optional<QString> text;
-  try {
-    auto scanning = qr_approval::scanSignInCode(page);
-    text = co_await std::move(scanning);
-  } catch (const std::exception& e) {
-    if (self && self->page_) theme::showError(self->page_, e);
+  std::exception_ptr failure;
+  if (host) {
+    BarcodeScanParams params;
+    params.title = i18n::text(QStringLiteral("identity.scanQr"));
+    params.hint = i18n::text(QStringLiteral("identity.scanInstruction"));
+    params.formats = {BarcodeFormat::qrCode};
+    try {
+      auto scanning = scanBarcode(host, params);
+      text = co_await std::move(scanning);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (host) qr_approval::closeQrPage(host);
+  }
+  co_await std::move(shown);
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      if (caller) theme::showError(caller, e);
+    }
     co_return;
   }
   if (!self || !self->page_ || !text) co_return;

@@ -37,6 +37,8 @@ KIVO_APP_EXPORT QCoro::Task<std::optional<QString>> scanSignInCode(QWidget* cont
 // Shows `builder`'s page: a modal 560 wide under the desktop layout, else a
 // full page on the root navigator; completes with the page's result.
 KIVO_APP_EXPORT QCoro::Task<QVariant> showQrPage(QWidget* context, std::function<QWidget*()> builder);
+// Closes the page shown by showQrPage that holds `inside`.
+KIVO_APP_EXPORT void closeQrPage(QWidget* inside);
 // Opens the approval page for `session`; with `scanFirst` only after the
 // scanner gave a text while `context` is still shown.
 KIVO_APP_EXPORT QCoro::Task<> showQrApproval(QWidget* context, Session* session, bool scanFirst = false);

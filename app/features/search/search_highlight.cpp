@@ -97,7 +97,8 @@ SearchHighlight::Laid SearchHighlight::layOut(int width) const {
   QFont bold = regular;
   bold.setWeight(QFont::Bold);
   const QFontMetricsF metrics(regular);
-  laid.lineHeight = params_.style.lineHeight > 0 ? metrics.height() * params_.style.lineHeight : metrics.height();
+  // The font's own line spacing, as the kit's labels beside it use.
+  laid.lineHeight = metrics.lineSpacing();
   const QString& text = params_.text;
   const QColor accent = theme().scheme.primary;
   const qreal w = std::max(1, width);
@@ -160,7 +161,7 @@ void SearchHighlight::paintEvent(QPaintEvent*) {
   const Laid laid = layOut(width());
   qreal y = 0;
   for (const auto& line : laid.lines) {
-    line->draw(&p, QPointF(0, y + (laid.lineHeight - QFontMetricsF(font()).height()) / 2));
+    line->draw(&p, QPointF(0, y));
     y += laid.lineHeight;
   }
 }
