@@ -146,7 +146,9 @@ TEST_F(ChatSearchResultsTest, TabsCountsRowsAndOpeningAResult) {
   pane.show();
   ASSERT_NE(pane.tabs(), nullptr);
   ASSERT_EQ(pane.tabs()->tabs()->items().size(), 3);
-  EXPECT_GE(pane.tabs()->tabWidth(480), 160);
+  // A third of the row inside the strip's track, never below 76 on the desktop layout.
+  EXPECT_EQ(pane.tabs()->tabWidth(480), 157);
+  EXPECT_EQ(pane.tabs()->tabWidth(150), 76);
 
   controller.setQuery(QStringLiteral("Message 15"));
   EXPECT_TRUE(pane.searchingLabel()->isVisible());
