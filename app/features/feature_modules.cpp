@@ -5,7 +5,9 @@
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
+#include "features/qr_approval/qr_approval_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
+#include "features/search/search_modules.h"
 #include "features/start_at_login_settings/start_at_login_settings_modules.h"
 #include "features/upgrade_recovery/upgrade_recovery_modules.h"
 
@@ -17,7 +19,9 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
+  registerQrApprovalModules(registry);
   registerRelationEditorModules(registry);
+  registerSearchModules(registry);
   registerStartAtLoginSettingsModules(registry);
   registerUpgradeRecoveryModules(registry);
 }

@@ -54,6 +54,8 @@ DemoChat::DemoChat(WorkspaceServer* server) : QObject(server), m_server(server) 
       {14, QStringLiteral("Finance"), {2}, false, QStringLiteral("2026-01-03 10:00:00"), 0, 0},
       {16, QStringLiteral("Product"), {1, 2}, false, QString(), 0, 0},
   };
+  m_conversations[1].topic = QStringLiteral("Announcements for everyone");
+  m_conversations[3].topic = QStringLiteral("Roadmap and releases");
   auto seed = [&](qint64 id, qint64 conversationId, qint64 author, const QString& body) {
     m_nextId = id;
     store({{QStringLiteral("id"), id},
@@ -237,6 +239,8 @@ const DemoConversation* DemoChat::readable(const Request& request, qint64 id, Re
 QJsonObject DemoChat::conversationJson(const DemoConversation& c) const {
   return {{QStringLiteral("id"), c.id},
           {QStringLiteral("title"), c.title},
+          {QStringLiteral("type"), c.selfNote ? QStringLiteral("direct") : c.type},
+          {QStringLiteral("topic"), c.topic},
           {QStringLiteral("is_self_note"), c.selfNote},
           {QStringLiteral("last_message_at"), c.lastMessageAt.isEmpty() ? QJsonValue() : QJsonValue(c.lastMessageAt)},
           {QStringLiteral("unread"), c.unread}};

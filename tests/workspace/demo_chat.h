@@ -54,6 +54,8 @@ struct DemoConversation {
   QString lastMessageAt;  // server time of the latest timeline message
   int unread = 0;
   qint64 changedAt = 0;  // change counter of the last change (set by the chat)
+  QString type = QStringLiteral("channel");  // a self note is listed as "direct"
+  QString topic;
 };
 
 class DemoChat : public QObject {

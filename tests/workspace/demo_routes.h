@@ -58,6 +58,10 @@ void installDemoApprovals(WorkspaceServer& server);
 // Idempotency-Key, threads; one data model behind all of them.
 void installDemoChat(WorkspaceServer& server);
 
+// Chat search over the demo chat and users: messages, people and the open
+// groups (demo_chat_search.cpp).
+void installDemoChatSearch(WorkspaceServer& server);
+
 // Impersonation start, refresh and leave (demo_impersonation.h; its
 // installer returns the state tests can adjust).
 

@@ -1,5 +1,7 @@
 #include "ui/shell/chat_home_page.h"
 
+#include "core/chat_search/chat_search_controller.h"
+
 #include "core/api/json_values.h"
 #include "core/i18n/text.h"
 #include "core/refresh/resource.h"
@@ -69,8 +71,11 @@ ChatHomePage::ChatHomePage(Session* session, std::function<void(const QCborMap&)
   paneColumn->addWidget(empty_);
   row->addWidget(paneSlot_, 1);
 
-  connect(searchText_, &TextController::changed, filter_,
-          [this] { filter_->setFilterFixedString(searchText_->text()); });
+  connect(searchText_, &TextController::changed, filter_, [this] {
+    filter_->setFilterFixedString(searchText_->text());
+    if (chatSearch_) chatSearch_->setQuery(searchText_->text());
+    showSearch();
+  });
   const auto open = [this](const QModelIndex& index) {
     const QCborMap conversation = index.data(chat_home_detail::kConversationRole).value<QCborMap>();
     if (!conversation.isEmpty() && onOpen_) onOpen_(conversation);
@@ -118,6 +123,25 @@ void ChatHomePage::setOpening(const std::optional<HomeState::ChatOpening>& openi
   pane_ = ModuleRegistry::instance().create(QStringLiteral("ChatPane"), context, paneSlot_);
   empty_->hide();
   paneSlot_->layout()->addWidget(pane_);
+}
+
+void ChatHomePage::setSearch(ChatSearchController* search, QWidget* results) {
+  chatSearch_ = search;
+  if (results_) results_->deleteLater();
+  results_ = results;
+  if (results) {
+    results->setParent(side_);
+    // Below the search field, in the list's place.
+    static_cast<QVBoxLayout*>(side_->layout())->insertWidget(2, results, 1);
+  }
+  if (search && search->active()) searchText_->setText(search->query());
+  showSearch();
+}
+
+void ChatHomePage::showSearch() {
+  const bool searching = chatSearch_ && results_ && chatSearch_->active();
+  list_->setVisible(!searching);
+  if (results_) results_->setVisible(searching);
 }
 
 void ChatHomePage::focusSearch() {

@@ -17,6 +17,7 @@ class QStandardItemModel;
 class QSortFilterProxyModel;
 
 namespace kivo {
+class ChatSearchController;
 class Session;
 }
 
@@ -39,6 +40,10 @@ class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
   KivoInput* searchField() const { return search_; }
   QWidget* pane() const { return pane_; }
   void focusSearch();
+  // The chat search: while its query is not empty, `results` (the
+  // registry's "ChatSearchResults", owned by the page) takes the list's place.
+  void setSearch(ChatSearchController* search, QWidget* results);
+  QWidget* searchResults() const { return results_; }
   // Kept for the workspace commands; the inbox's own actions arrive with it.
   void markAllRead() {}
   void showShortcuts() {}
@@ -48,7 +53,10 @@ class KIVO_APP_EXPORT ChatHomePage : public KitWidget {
 
  private:
   void reload();
+  void showSearch();
   QPointer<Session> session_;
+  QPointer<ChatSearchController> chatSearch_;
+  QPointer<QWidget> results_;
   std::function<void(const QCborMap&)> onOpen_;
   TextController* searchText_;
   KivoInput* search_;

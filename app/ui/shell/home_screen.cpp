@@ -619,6 +619,13 @@ QWidget* HomeScreen::buildRoot(const QString& id) {
       if (self) self->openChat(conversation);
     });
     chat->setOpening(state_->openChat(), wide());
+    ModuleContext search = context;
+    search.model = state_->chatSearch();
+    search.onOpenChat = [self](const QCborMap& conversation, std::optional<qint64> messageId,
+                               std::optional<qint64> threadId) {
+      if (self) self->openChat(conversation, messageId, threadId);
+    };
+    chat->setSearch(state_->chatSearch(), ModuleRegistry::instance().create(QStringLiteral("ChatSearchResults"), search));
     page = chat;
   } else if (id == QLatin1String("workspace")) {
     WorkspaceHomePage::Params p;

@@ -54,7 +54,10 @@ void HomeState::dispose() {
   disposed_ = true;
   sidebarOrder_->dispose();
   presence_->dispose();
-  if (chatSearch_) chatSearch_->disconnect(this);
+  if (chatSearch_) {
+    chatSearch_->disconnect(this);
+    chatSearch_->dispose();
+  }
   globalSearch_->dispose();
 }
 

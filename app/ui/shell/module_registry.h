@@ -83,6 +83,7 @@ struct KIVO_APP_EXPORT ModuleContext {
   bool docked = false;        // ChatPane: in a docked window
   bool compact = false;       // ChatPane, GlobalSearchButton: the compact form
   bool backHandling = false;  // FinanceNativePane: handles the back button itself
+  bool scanFirst = false;     // qr_approval.showQrApproval: the scanner before the page
 
   std::function<void()> onSettings;  // ActivityScreen, AccountsScreen, the workspace switcher
   std::function<void()> onManage;    // the workspace switcher: manage accounts
