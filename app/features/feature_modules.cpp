@@ -1,5 +1,6 @@
 #include "features/feature_modules.h"
 
+#include "features/accounts/accounts_modules.h"
 #include "features/auth/auth_modules.h"
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
@@ -10,6 +11,7 @@
 namespace kivo::features {
 
 void registerModules(ui::ModuleRegistry& registry) {
+  registerAccountsModules(registry);
   registerAuthModules(registry);
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);

@@ -3,6 +3,7 @@
 #include "core/activity/activity_inbox.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/people/person_cards_service.h"
 #include "core/session/session.h"
 
 namespace kivo {
@@ -11,6 +12,7 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
                                                           std::function<bool()> skip) {
   switch (kind) {
     case AccountServiceKind::Activity: return std::make_unique<ActivityInbox>(&session);
+    case AccountServiceKind::PersonCards: return std::make_unique<PersonCardsService>(session.client(), session.clock());
     case AccountServiceKind::ChatDisplay: return std::make_unique<ChatDisplayPreference>(session.store());
     case AccountServiceKind::CalendarReminders:
       return std::make_unique<CalendarReminders>(session.client(), std::move(skip), session.clock());
