@@ -5,6 +5,7 @@
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
+#include "features/profile/profile_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
 #include "features/start_at_login_settings/start_at_login_settings_modules.h"
 
@@ -16,6 +17,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
+  registerProfileModules(registry);
   registerRelationEditorModules(registry);
   registerStartAtLoginSettingsModules(registry);
 }

@@ -16,6 +16,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoImpersonation(server);
   installDemoImages(server);
   installDemoPeople(server);
+  installDemoProfile(server);
   installDemoPreferences(server);
   installDemoNotifications(server);
   installDemoInfoChanges(server);
