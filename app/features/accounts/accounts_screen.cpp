@@ -86,7 +86,8 @@ AccountCard::AccountCard(WorkspaceAccount* account, bool active, QWidget* parent
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   // "Sign out of {{workspace}}": the brand, else "Workspace".
-  const QString workspace = brand.isEmpty() ? t(QStringLiteral("identity.workspace")) : brand;
+  const QString ownBrand = session ? JsonValues::text(session->me(), QStringLiteral("brand")) : QString();
+  const QString workspace = ownBrand.isEmpty() ? t(QStringLiteral("identity.workspace")) : ownBrand;
   signOut_ = new ui::KitIconButton({QStringLiteral("logout"), QString()}, this);
   signOut_->setObjectName(QStringLiteral("account-sign-out-") + account->id());
   const QString tip = t(QStringLiteral("identity.signOutWorkspace"), QCborMap{{QStringLiteral("workspace"), workspace}});
