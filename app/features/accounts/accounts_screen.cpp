@@ -199,6 +199,7 @@ void AccountsScreen::rebuild() {
   // The bar: the title, the ancestors and the settings action.
   auto* settingsButton = new ui::KitIconButton({QStringLiteral("settings"), QStringLiteral("identity.settings")});
   settingsButton->setObjectName(QStringLiteral("accounts-settings"));
+  settingsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(settingsButton, &QAbstractButton::clicked, this, &AccountsScreen::settings);
   ui::KivoPageBar::Params barParams;
   barParams.title = t(QStringLiteral("identity.accountsTitle"));

@@ -622,6 +622,7 @@ void HomeScreen::manageAccounts() {
   QPointer<HomeScreen> self(this);
   // The crumb back to the shell page closes the accounts screen.
   KivoCrumb crumb = homeBreadcrumb();
+  crumb.label = wideTitle();
   crumb.until = [](Route* route) { return route->name() != QLatin1String("accounts"); };
   ModuleContext context;
   context.session = session_;
