@@ -1,11 +1,13 @@
 #include "features/feature_modules.h"
 
 #include "features/activity/activity_modules.h"
+#include "features/accounts/accounts_modules.h"
 #include "features/auth/auth_modules.h"
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
 #include "features/qr_approval/qr_approval_modules.h"
+#include "features/profile/profile_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
 #include "features/search/search_modules.h"
 #include "features/start_at_login_settings/start_at_login_settings_modules.h"
@@ -15,11 +17,13 @@ namespace kivo::features {
 
 void registerModules(ui::ModuleRegistry& registry) {
   registerActivityModules(registry);
+  registerAccountsModules(registry);
   registerAuthModules(registry);
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
   registerQrApprovalModules(registry);
+  registerProfileModules(registry);
   registerRelationEditorModules(registry);
   registerSearchModules(registry);
   registerStartAtLoginSettingsModules(registry);

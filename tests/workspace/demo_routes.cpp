@@ -17,6 +17,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoImpersonation(server);
   installDemoImages(server);
   installDemoPeople(server);
+  installDemoProfile(server);
   installDemoPreferences(server);
   installDemoNotifications(server);
   installDemoMyActivities(server);

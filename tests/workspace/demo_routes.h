@@ -70,6 +70,8 @@ void installDemoImages(WorkspaceServer& server);
 
 // GET /api/v1/people/{id}/card, POST /api/v1/chat/conversations/direct.
 void installDemoPeople(WorkspaceServer& server);
+// The own profile: demo_profile.cpp.
+void installDemoProfile(WorkspaceServer& server);
 
 // The activity notifications (demo_notifications.h): the paged list, the
 // unread count, one notification, and marking one read or unread and all

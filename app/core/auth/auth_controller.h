@@ -111,6 +111,9 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   // The clock of the controller's timers and clients; views that pace work
   // beside it (the sign-in screen's QR code) use it too.
   Clock* clock() const { return m_clock; }
+  // The app store the registry and the upgrade-recovery record live in;
+  // views only read from it (the accounts screen's previous-data card).
+  const std::shared_ptr<Store>& store() const { return m_store; }
   // The live accounts in activation order.
   QList<WorkspaceAccount*> accounts() const;
   WorkspaceAccount* account(const QString& id) const;

@@ -4,6 +4,7 @@
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/people/person_cards_service.h"
 #include "core/session/session.h"
 
 namespace kivo {
@@ -13,6 +14,7 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
   switch (kind) {
     case AccountServiceKind::Activity: return std::make_unique<ActivityInbox>(&session);
     case AccountServiceKind::Drafts: return std::make_unique<DraftStore>(session.store(), session.scope());
+    case AccountServiceKind::PersonCards: return std::make_unique<PersonCardsService>(session.client(), session.clock());
     case AccountServiceKind::ChatDisplay: return std::make_unique<ChatDisplayPreference>(session.store());
     case AccountServiceKind::CalendarReminders:
       return std::make_unique<CalendarReminders>(session.client(), std::move(skip), session.clock());

@@ -11,6 +11,7 @@
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
 #include "core/outbox/outbox.h"
+#include "core/people/person_cards_service.h"
 #include "core/realtime/realtime.h"
 #include "core/refresh/resource.h"
 #include "core/session/default_account_services.h"
@@ -237,6 +238,11 @@ AccountService* Session::service(AccountServiceKind kind) {
     if (!slot) slot = makeDefaultAccountService(*this, kind, skip);
   }
   return slot.get();
+}
+
+PersonCards* Session::personCards() {
+  auto* cards = qobject_cast<PersonCardsService*>(service(AccountServiceKind::PersonCards));
+  return cards ? &cards->cards() : nullptr;
 }
 
 ActivityInbox* Session::activity() { return qobject_cast<ActivityInbox*>(service(AccountServiceKind::Activity)); }
@@ -542,7 +548,7 @@ QCoro::Task<> Session::closeRun() {
   }
   if (!self) co_return;
   try {
-    co_await personCards()->close();
+    co_await service(AccountServiceKind::PersonCards)->close();
   } catch (...) {
     if (!first) first = std::current_exception();
   }

@@ -33,6 +33,7 @@ class CalendarReminders;
 class ChatDisplayPreference;
 class DraftStore;
 class Outbox;
+class PersonCards;
 class Realtime;
 class Resource;
 class SharedCompletion;
@@ -118,10 +119,11 @@ class KIVO_APP_EXPORT Session : public QObject {
   AccountService* service(AccountServiceKind kind);
   // The service when it was created, else null.
   AccountService* existingService(AccountServiceKind kind) const;
-  AccountService* personCards() { return service(AccountServiceKind::PersonCards); }
   // The areas' own services; null only when the context's factory handed
   // in another class for that kind (tests).
   ActivityInbox* activity();
+  // The person-card cache, made on first use with the client and clock.
+  PersonCards* personCards();
   CalendarReminders* calendarReminders();
   ChatDisplayPreference* chatDisplay();
   DraftStore* drafts();

@@ -314,6 +314,9 @@ ShellActions HomeScreen::shellActions() {
   actions.manageAccounts = [self] {
     if (self) self->manageAccounts();
   };
+  actions.accounts = [self](QWidget* anchor) {
+    if (self) self->accounts(anchor);
+  };
   if (!signingOut_) {
     actions.signOut = [self] {
       if (self) self->signOut();
@@ -598,7 +601,39 @@ void HomeScreen::signOut() {
   }(params_.auth, this);
 }
 
-void HomeScreen::manageAccounts() { state_->setPage(HomeState::MePage); }
+void HomeScreen::accounts(QWidget* anchor) {
+  QPointer<HomeScreen> self(this);
+  ModuleContext context;
+  context.session = session_;
+  context.auth = params_.auth;
+  context.onManage = [self] {
+    if (self) self->manageAccounts();
+  };
+  context.onSettings = [self] {
+    if (self) self->state_->setPage(HomeState::MePage);
+  };
+  ModuleRegistry::instance().showDialog(anchor ? anchor : this, QStringLiteral("accounts.showWorkspaceSwitcher"),
+                                        context);
+}
+
+void HomeScreen::manageAccounts() {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  QPointer<HomeScreen> self(this);
+  // The crumb back to the shell page closes the accounts screen.
+  KivoCrumb crumb = homeBreadcrumb();
+  crumb.label = wideTitle();
+  crumb.until = [](Route* route) { return route->name() != QLatin1String("accounts"); };
+  ModuleContext context;
+  context.session = session_;
+  context.auth = params_.auth;
+  context.breadcrumbs = {crumb};
+  context.onSettings = [self] {
+    if (self) self->state_->setPage(HomeState::MePage);
+  };
+  nav->push(new Route(Route::Kind::Page, ModuleRegistry::instance().create(QStringLiteral("AccountsScreen"), context),
+                      QStringLiteral("accounts")));
+}
 
 QWidget* HomeScreen::rootPage(const QString& id) const {
   Navigator* nav = navigator_->navigatorOf(id);
@@ -635,8 +670,8 @@ QWidget* HomeScreen::buildRoot(const QString& id) {
     p.openApp = [self](const WorkspaceApp& app) {
       if (self) self->openApplication(app);
     };
-    p.onAccounts = [self] {
-      if (self) self->manageAccounts();
+    p.onAccounts = [self](QWidget* anchor) {
+      if (self) self->accounts(anchor);
     };
     page = new WorkspaceHomePage(p);
   } else if (id == QLatin1String("me")) {

@@ -141,6 +141,10 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   // The command map of the menu bar and shortcuts: a missing entry is disabled.
   QHash<WorkspaceCommand, std::function<void()>> workspaceCommands();
   void signOut();
+  // The workspace switcher under `anchor`: manage goes to the accounts
+  // screen, settings to the "me" page.
+  void accounts(QWidget* anchor);
+  // Pushes the accounts screen over the shell.
   void manageAccounts();
 
  protected:

@@ -259,7 +259,7 @@ void KivoBarBase::rebuild() {
   }
   if (shownTitle_) {
     shownTitle_->setParent(toolbar_);
-    row_->addWidget(shownTitle_, 1, Qt::AlignVCenter);
+    row_->addWidget(shownTitle_, 1, Qt::AlignLeft | Qt::AlignVCenter);
     shownTitle_->show();
   } else {
     row_->addStretch(1);

@@ -6,12 +6,15 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace kivo::ui {
 
 struct ShellActions {
   std::function<void()> profile;         // the personal "me" page
   std::function<void()> customize;       // the customise-sidebar dialog
   std::function<void()> manageAccounts;  // the accounts screen
+  std::function<void(QWidget* anchor)> accounts;  // the workspace switcher under `anchor`
   std::function<void()> signOut;
   std::function<void()> activity;        // the activity page
   std::function<void()> workspace;       // the workspace home page

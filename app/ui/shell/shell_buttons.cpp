@@ -128,6 +128,19 @@ QList<KivoMenuButton::Item> ShellAccountButton::menuItems() const {
     items.append(item);
   };
   add("shell-account-profile", "shell.profile", params_.actions.profile);
+  if (params_.actions.accounts) {
+    // The switcher opens under this button once the menu has closed.
+    QPointer<ShellAccountButton> self(const_cast<ShellAccountButton*>(this));
+    const std::function<void(QWidget*)> accounts = params_.actions.accounts;
+    add("shell-account-switch", "home.switchWorkspace", [self, accounts] {
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self, accounts] {
+            if (self) accounts(self.data());
+          },
+          Qt::QueuedConnection);
+    });
+  }
   add("shell-account-customize", "sidebar.customize", params_.actions.customize);
   add("shell-account-manage", "identity.manageAccounts", params_.actions.manageAccounts);
   add("shell-account-sign-out", "identity.signOut", params_.actions.signOut);

@@ -132,9 +132,9 @@ void WorkspaceHomePage::fill() {
   WorkspaceWelcome::Params welcome{name, email, avatarUrl, {}};
   if (params_.onAccounts) {
     QPointer<WorkspaceHomePage> self(this);
-    welcome.onSwitchWorkspace = [self](QWidget*) {
+    welcome.onSwitchWorkspace = [self](QWidget* anchor) {
       if (!self) return;
-      if (auto fn = self->params_.onAccounts) fn();
+      if (auto fn = self->params_.onAccounts) fn(anchor);
     };
   }
   welcome_->setParams(std::move(welcome));

@@ -34,7 +34,8 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
     Session* session = nullptr;
     bool wide = true;
     std::function<void(const WorkspaceApp&)> openApp;
-    std::function<void()> onAccounts;  // none: the accounts button is disabled
+    // The switcher under the welcome's avatar; none: the button is disabled.
+    std::function<void(QWidget* anchor)> onAccounts;
     Clock* clock = nullptr;            // none: the system clock
   };
   explicit WorkspaceHomePage(Params params, QWidget* parent = nullptr);

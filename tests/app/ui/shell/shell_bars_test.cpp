@@ -324,7 +324,7 @@ TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
   p.session = session.get();
   p.clock = &midday;
   p.openApp = [&](const WorkspaceApp& app) { opened << app.id; };
-  p.onAccounts = [&] { ++accounts; };
+  p.onAccounts = [&](QWidget*) { ++accounts; };
   auto* page = place(new WorkspaceHomePage(p), {900, 700});
   ASSERT_NE(page->dateLabel(), nullptr);
   EXPECT_EQ(page->dateLabel()->fullText(), "7 Mar 2026");
@@ -386,7 +386,7 @@ TEST_F(ShellBarsTest, DISABLED_Screenshots) {
     WorkspaceHomePage::Params p;
     p.session = session.get();
     p.clock = &clock;
-    p.onAccounts = [] {};
+    p.onAccounts = [](QWidget*) {};
     v->addWidget(new WorkspaceHomePage(p), 1);
     column->show();
     settle();
