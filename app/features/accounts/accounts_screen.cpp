@@ -14,6 +14,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/auth/workspace_account.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/session/session.h"
 #include "core/storage/store.h"
@@ -287,7 +288,7 @@ void AccountsScreen::rebuild() {
 
   auto* list = new ui::KivoPageList({{holder}, QMargins()});
   if (list_) {
-    column->replaceWidget(list_, list);
+    delete column->replaceWidget(list_, list);  // the old item is the caller's
     list_->hide();
     list_->deleteLater();
   } else {

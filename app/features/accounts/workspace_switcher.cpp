@@ -13,6 +13,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/auth/workspace_account.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/session/session.h"
 #include "core/session/shared_completion.h"

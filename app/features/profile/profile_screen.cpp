@@ -9,6 +9,7 @@
 #include "core/async/detached_task.h"
 #include "core/i18n/date_skeleton.h"
 #include "core/i18n/text.h"
+#include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
@@ -94,6 +95,10 @@ ProfileScreen::ProfileScreen(Session* session, QWidget* parent) : KitWidget(pare
 ProfileScreen::~ProfileScreen() {
   if (resource_) resource_->dispose();
 }
+
+Resource* ProfileScreen::resource() const { return resource_; }
+
+ui::KitButton* ProfileScreen::businessCardButton() const { return cardButton_; }
 
 QCborMap ProfileScreen::profileObject() const {
   if (!resource_ || !resource_->data()) return {};
@@ -191,7 +196,7 @@ void ProfileScreen::rebuild() {
   auto* list = new ui::KivoPageList({children, QMargins(20, 20, 20, 20)});
   auto* column = static_cast<QVBoxLayout*>(layout());
   if (list_) {
-    column->replaceWidget(list_, list);
+    delete column->replaceWidget(list_, list);  // the old item is the caller's
     list_->hide();
     list_->deleteLater();
   } else {

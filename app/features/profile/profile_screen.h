@@ -42,13 +42,13 @@ class KIVO_APP_EXPORT ProfileScreen : public ui::KitWidget {
   explicit ProfileScreen(Session* session, QWidget* parent = nullptr);
   ~ProfileScreen() override;
 
-  Resource* resource() const { return resource_; }
+  Resource* resource() const;
   // The "profile" object shown (empty before anything loaded).
   QCborMap profileObject() const;
   // Opens the business card as a 520-wide modal (nothing without a profile).
   void openBusinessCard();
   ui::KivoPageList* body() const { return list_; }
-  ui::KitButton* businessCardButton() const { return cardButton_; }
+  ui::KitButton* businessCardButton() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -20,6 +20,7 @@
 #include "core/session/session.h"
 #include "features/feature_modules.h"
 #include "support/test_support.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"

@@ -21,6 +21,7 @@
 #include "core/transfers/downloads_controller.h"
 #include "support/test_support.h"
 #include "ui/kit/content_card.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
