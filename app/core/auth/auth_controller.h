@@ -95,7 +95,8 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   bool busy() const { return m_busy; }
   bool restoreFailed() const { return m_restoreFailed; }
   bool restoreDeferred() const { return m_restoreDeferred; }
-  // The app's store given by start-up (the upgrade recovery record lives there).
+  // The app's store given by start-up, where the registry and the upgrade
+  // recovery record live; views only read from it.
   const std::shared_ptr<Store>& store() const { return m_store; }
   // The last restore failed and the user has not deferred it.
   bool blocked() const { return m_restoreFailed && !m_restoreDeferred; }
@@ -111,9 +112,6 @@ class KIVO_APP_EXPORT AuthController : public QObject {
   // The clock of the controller's timers and clients; views that pace work
   // beside it (the sign-in screen's QR code) use it too.
   Clock* clock() const { return m_clock; }
-  // The app store the registry and the upgrade-recovery record live in;
-  // views only read from it (the accounts screen's previous-data card).
-  const std::shared_ptr<Store>& store() const { return m_store; }
   // The live accounts in activation order.
   QList<WorkspaceAccount*> accounts() const;
   WorkspaceAccount* account(const QString& id) const;

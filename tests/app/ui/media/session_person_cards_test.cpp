@@ -12,7 +12,7 @@
 namespace kivo::ui {
 namespace {
 
-using SessionPersonCardsTest = test::SessionFixture;
+using SessionPersonCardsTest = kivo::test::SessionFixture;
 
 TEST_F(SessionPersonCardsTest, AnchorsShareTheSessionsCacheUntilItCloses) {
   auto session = makeSession();
@@ -28,18 +28,18 @@ TEST_F(SessionPersonCardsTest, AnchorsShareTheSessionsCacheUntilItCloses) {
   PersonCards& cards = adapter->personCards();
   auto first = cards.load(2);
   auto second = cards.load(2);
-  const auto a = test::await(std::move(first));
-  const auto b = test::await(std::move(second));
+  const auto a = kivo::test::await(std::move(first));
+  const auto b = kivo::test::await(std::move(second));
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ(a, b);
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/people/2/card")).size(), 1);
   EXPECT_TRUE(cards.peek(2).has_value());
 
-  test::await(session->close());
+  kivo::test::await(session->close());
   EXPECT_TRUE(adapter->isClosed());
   EXPECT_TRUE(session->personCards()->isClosed()) << "closed with the session";
   EXPECT_FALSE(adapter->personCards().peek(2).has_value());
-  EXPECT_FALSE(test::await(adapter->personCards().load(2)).has_value());
+  EXPECT_FALSE(kivo::test::await(adapter->personCards().load(2)).has_value());
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/people/2/card")).size(), 1);
 }
 
@@ -52,8 +52,8 @@ TEST_F(SessionPersonCardsTest, AServiceHandedInForTheCardsLeavesAnchorsAClosedCa
   EXPECT_EQ(session->personCards(), nullptr);
   SessionPersonCards* adapter = SessionPersonCards::of(session.get());
   EXPECT_TRUE(adapter->personCards().isClosed());
-  EXPECT_FALSE(test::await(adapter->personCards().load(2)).has_value());
-  test::await(session->close());
+  EXPECT_FALSE(kivo::test::await(adapter->personCards().load(2)).has_value());
+  kivo::test::await(session->close());
 }
 
 }  // namespace
