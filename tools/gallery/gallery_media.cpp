@@ -109,7 +109,7 @@ QWidget* avatarsColumn(const QString& base) {
   v->addWidget(mediaHeading(QStringLiteral("AVATARS")));
   auto person = [](const char* name, qreal size, const char* presence = "", bool birthday = false,
                    std::optional<int> hue = std::nullopt, bool square = false) {
-    AvatarSpec s;
+    AvatarLook s;
     s.name = QString::fromUtf8(name);
     s.size = size;
     s.presence = QString::fromLatin1(presence);
@@ -118,7 +118,7 @@ QWidget* avatarsColumn(const QString& base) {
     s.square = square;
     return new KivoAvatar(s);
   };
-  AvatarSpec pictured;
+  AvatarLook pictured;
   pictured.name = QStringLiteral("Tariq Twofactor");
   pictured.size = 44;
   pictured.presence = QStringLiteral("online");
@@ -127,7 +127,7 @@ QWidget* avatarsColumn(const QString& base) {
   v->addWidget(mediaRow({person("Ada Lovelace", 24), person("Grace Hopper", 32, "online"), person("Alan Turing", 44, "away"),
                          person("Edsger Dijkstra", 44, "busy", false, 200), person("Barbara Liskov", 64, "offline", true),
                          new KivoAvatar(pictured), person("Ken Thompson", 44, "", false, 30, true)}));
-  AvatarSpec group;
+  AvatarLook group;
   group.group = true;
   group.name = QStringLiteral("Finance");
   group.size = 44;
@@ -198,7 +198,7 @@ QWidget* peopleColumn(const QString& base, const QString& token) {
     PersonCardAnchor::Params p;
     p.session = session;
     p.userId = 2;
-    AvatarSpec s;
+    AvatarLook s;
     s.name = QStringLiteral("Tariq Twofactor");
     s.size = 32;
     auto* who = new QWidget;

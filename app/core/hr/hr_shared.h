@@ -1,5 +1,5 @@
 #pragma once
-// The HR form-field spec and the option readers of HR references replies.
+// The description of an HR form field, and the option readers of HR references replies.
 #include "app_export.h"
 
 #include <QCborMap>

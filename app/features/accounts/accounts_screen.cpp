@@ -130,7 +130,7 @@ void AccountCard::paintEvent(QPaintEvent*) {
   if (hasFocus()) paintFocusRing(&p, frame, 12);
   p.setOpacity(isEnabled() ? 1.0 : 0.55);
 
-  ui::AvatarSpec avatar;
+  ui::AvatarLook avatar;
   avatar.name = name_;
   avatar.avatarUrl = avatarUrl_;
   avatar.size = kAvatar;

@@ -107,7 +107,7 @@ void WorkspaceSwitcherRow::paintEvent(QPaintEvent*) {
   if (hasFocus()) paintFocusRing(&p, box, 10);
   p.setOpacity(isEnabled() ? 1.0 : 0.5);
 
-  ui::AvatarSpec avatar;
+  ui::AvatarLook avatar;
   avatar.name = name_;
   avatar.avatarUrl = avatarUrl_;
   avatar.size = 36;

@@ -396,15 +396,15 @@ QWidget* GlobalSearchPalette::buildRow(int index, int) {
   if (person) {
     const QCborMap avatar = JsonValues::obj(*result.record, QStringLiteral("avatar"));
     const QString initials = JsonValues::text(avatar, QStringLiteral("initials"));
-    ui::AvatarSpec spec;
-    spec.name = initials.isEmpty() ? result.title : spacedInitials(initials);
-    spec.size = avatarSize;
+    ui::AvatarLook look;
+    look.name = initials.isEmpty() ? result.title : spacedInitials(initials);
+    look.size = avatarSize;
     const QString src = JsonValues::text(avatar, QStringLiteral("src"));
     if (!src.isEmpty() && controller_ && controller_->session() && controller_->session()->client()) {
       if (const std::optional<QUrl> url = api::attachmentUri(src, controller_->session()->client()->workspace()))
-        spec.avatarUrl = url->toString();
+        look.avatarUrl = url->toString();
     }
-    auto* picture = new ui::KivoAvatar(spec, row);
+    auto* picture = new ui::KivoAvatar(look, row);
     picture->setObjectName(QStringLiteral("global-search-avatar"));
     layout->addWidget(picture);
   } else {

@@ -62,7 +62,7 @@ BusinessCardScreen::BusinessCardScreen(QCborMap profile, Session* session, QWidg
   auto* inner = new QVBoxLayout(content);
   inner->setContentsMargins(0, 8, 0, 8);
   inner->setSpacing(6);
-  ui::AvatarSpec avatar;
+  ui::AvatarLook avatar;
   avatar.name = name;
   avatar.avatarUrl = JsonValues::text(profile_, QStringLiteral("avatar_url"));
   avatar.size = 76;

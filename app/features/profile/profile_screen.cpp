@@ -132,7 +132,7 @@ void ProfileScreen::rebuild() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    ui::AvatarSpec avatar;
+    ui::AvatarLook avatar;
     avatar.name = JsonValues::text(p, QStringLiteral("name"));
     avatar.avatarUrl = JsonValues::text(p, QStringLiteral("avatar_url"));
     avatar.size = 64;

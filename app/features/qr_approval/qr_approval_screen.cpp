@@ -299,7 +299,7 @@ QWidget* QrApprovalScreen::buildContent() {
   identityRow->setContentsMargins(0, 0, 0, 0);
   identityRow->setSpacing(12);
   const QCborMap user = session_ ? session_->user() : QCborMap();
-  AvatarSpec avatar;
+  AvatarLook avatar;
   avatar.name = JsonValues::text(user, QStringLiteral("name"));
   avatar.avatarUrl = JsonValues::text(user, QStringLiteral("avatar_url"));
   avatar.size = 40;

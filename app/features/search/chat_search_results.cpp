@@ -148,21 +148,21 @@ ChatSearchResultRow::ChatSearchResultRow(Params params, QWidget* parent) : KitWi
   row->setSpacing(12);
   QWidget* avatar = nullptr;
   if (params_.category == ChatSearchCategory::groups) {
-    ConversationAvatarSpec spec;
-    spec.conversation = record;
-    spec.conversation.insert(QStringLiteral("title"), JsonValues::text(record, QStringLiteral("title")));
-    spec.conversation.insert(QStringLiteral("type"), QStringLiteral("channel"));
-    spec.size = avatarSize;
-    avatar = new ConversationAvatar(spec, this);
+    ConversationAvatarLook look;
+    look.conversation = record;
+    look.conversation.insert(QStringLiteral("title"), JsonValues::text(record, QStringLiteral("title")));
+    look.conversation.insert(QStringLiteral("type"), QStringLiteral("channel"));
+    look.size = avatarSize;
+    avatar = new ConversationAvatar(look, this);
   } else {
     const QCborMap person = params_.category == ChatSearchCategory::messages
                                 ? JsonValues::obj(record, QStringLiteral("author"))
                                 : record;
-    AvatarSpec spec;
-    spec.name = JsonValues::text(person, QStringLiteral("name"));
-    spec.avatarUrl = JsonValues::text(person, QStringLiteral("avatar_url"));
-    spec.size = avatarSize;
-    avatar = new KivoAvatar(spec, this);
+    AvatarLook look;
+    look.name = JsonValues::text(person, QStringLiteral("name"));
+    look.avatarUrl = JsonValues::text(person, QStringLiteral("avatar_url"));
+    look.size = avatarSize;
+    avatar = new KivoAvatar(look, this);
   }
   avatar->setObjectName(QStringLiteral("search-result-avatar"));
   row->addWidget(avatar, 0, Qt::AlignTop);

@@ -25,14 +25,14 @@ KivoOption personOption(const QWidget* field, const QCborMap& person, int row) {
   option.value = row;
   option.key = QStringLiteral("mention-suggestion-%1").arg(row);
   option.label = JsonValues::text(person, QStringLiteral("name"));
-  AvatarSpec spec;
-  spec.name = option.label;
-  spec.avatarUrl = JsonValues::text(person, QStringLiteral("avatar_url"));
+  AvatarLook look;
+  look.name = option.label;
+  look.avatarUrl = JsonValues::text(person, QStringLiteral("avatar_url"));
   QPointer<const QWidget> themed(field);
-  option.leading = KivoVisual([spec, themed](QPainter* painter, const QRectF& box) mutable {
+  option.leading = KivoVisual([look, themed](QPainter* painter, const QRectF& box) mutable {
     if (!themed) return;
-    spec.size = box.width();
-    paintAvatar(painter, box, spec, Theme::of(themed));
+    look.size = box.width();
+    paintAvatar(painter, box, look, Theme::of(themed));
   });
   return option;
 }

@@ -37,10 +37,10 @@ QString initials(const QString& name) {
   return out.toUpper();
 }
 
-QColor accentColor(const AvatarSpec& avatarSpec) {
-  if (!avatarSpec.group) return QColor::fromRgba(kPersonAccent);
+QColor accentColor(const AvatarLook& avatarLook) {
+  if (!avatarLook.group) return QColor::fromRgba(kPersonAccent);
   quint64 sum = 0;
-  for (char32_t c : avatarSpec.name.toUcs4()) sum += c;
+  for (char32_t c : avatarLook.name.toUcs4()) sum += c;
   return QColor::fromRgba(kGroupPalette[sum % 4]);
 }
 
@@ -52,10 +52,10 @@ QColor avatarHsl(double hue, double saturation, double lightness) {
 }
 }  // namespace
 
-QColor backgroundColor(const AvatarSpec& avatarSpec, bool desktopLayout) {
-  if (avatarSpec.hue) return avatarHsl(*avatarSpec.hue, 0.48, 0.38);
-  if (desktopLayout) return QColor::fromRgba(avatarSpec.group ? kDesktopGroup : kDesktopPerson);
-  QColor c = accentColor(avatarSpec);
+QColor backgroundColor(const AvatarLook& avatarLook, bool desktopLayout) {
+  if (avatarLook.hue) return avatarHsl(*avatarLook.hue, 0.48, 0.38);
+  if (desktopLayout) return QColor::fromRgba(avatarLook.group ? kDesktopGroup : kDesktopPerson);
+  QColor c = accentColor(avatarLook);
   c.setAlphaF(0.12f);
   return c;
 }
@@ -73,14 +73,14 @@ QString presenceTooltip(const QString& presence) {
   return presence.left(1).toUpper() + presence.mid(1);
 }
 
-AvatarGeometry geometry(const AvatarSpec& avatarSpec, qreal size, QPointF topLeft) {
+AvatarGeometry geometry(const AvatarLook& avatarLook, qreal size, QPointF topLeft) {
   AvatarGeometry g;
   g.box = QRectF(topLeft, QSizeF(size, size));
-  if (!avatarSpec.group && presenceColor(avatarSpec.presence).isValid()) {
+  if (!avatarLook.group && presenceColor(avatarLook.presence).isValid()) {
     const qreal d = size > 32 ? 13 : 11;
     g.dot = QRectF(g.box.right() + 1 - d, g.box.bottom() + 1 - d, d, d);
   }
-  if (!avatarSpec.group && avatarSpec.birthday) {
+  if (!avatarLook.group && avatarLook.birthday) {
     const qreal side = 0.69 * size;
     g.hat = QRectF(g.box.center().x() - side / 2, g.box.top() - 0.61 * side, side, side);
   }
@@ -181,26 +181,26 @@ void paintClipped(QPainter* p, const QRectF& box, const QPainterPath& shape,
 
 }  // namespace avatar_paint
 
-void paintAvatar(QPainter* painter, const QRectF& box, const AvatarSpec& avatarSpec, const Theme& theme,
+void paintAvatar(QPainter* painter, const QRectF& box, const AvatarLook& avatarLook, const Theme& theme,
                  SizedImageLoader* pictures) {
   using namespace avatar_paint;
   const bool desktop = theme.desktop;
   const qreal s = box.width();
-  const QColor accent = avatar::accentColor(avatarSpec);
+  const QColor accent = avatar::accentColor(avatarLook);
   QPainterPath shape;
-  if (avatarSpec.square)
+  if (avatarLook.square)
     shape.addRoundedRect(box, 0.22 * s, 0.22 * s);
   else
     shape.addEllipse(box);
 
   auto content = [&](QPainter* p, const QRectF& local, qreal dpr) {
-    if (avatarSpec.group && !avatarSpec.members.isEmpty()) {
+    if (avatarLook.group && !avatarLook.members.isEmpty()) {
       p->fillRect(local, theme.scheme.surfaceContainerHighest);
-      const int count = int(std::min<qsizetype>(4, avatarSpec.members.size()));
+      const int count = int(std::min<qsizetype>(4, avatarLook.members.size()));
       const QList<QRectF> cells = avatar::mosaicCells(local, count);
       const QFont font = avatarFont((count == 2 ? 0.34 : 0.25) * s, 500);
       for (int i = 0; i < count; ++i) {
-        const QCborMap& m = avatarSpec.members[i];
+        const QCborMap& m = avatarLook.members[i];
         p->fillRect(cells[i], avatar::memberColor(m));
         const QCborValue url = m.value(QStringLiteral("avatar_url"));
         const Slot slot = paintPictureSlot(p, cells[i], url.isString() ? url.toString() : QString(), dpr, pictures);
@@ -211,26 +211,26 @@ void paintAvatar(QPainter* painter, const QRectF& box, const AvatarSpec& avatarS
       }
       return;
     }
-    if (avatarSpec.group) {
+    if (avatarLook.group) {
       icons::paint(p, local, QStringLiteral("groups"), 0.5 * s, desktop ? QColor(Qt::white) : accent);
       return;
     }
-    drawCentredText(p, local, avatar::initials(avatarSpec.name), avatarFont(0.34 * s, 600),
-                    desktop || avatarSpec.hue ? QColor(Qt::white) : accent);
+    drawCentredText(p, local, avatar::initials(avatarLook.name), avatarFont(0.34 * s, 600),
+                    desktop || avatarLook.hue ? QColor(Qt::white) : accent);
   };
 
   paintClipped(painter, box, shape, [&](QPainter* p, const QRectF& local, qreal dpr) {
-    p->fillRect(local, avatar::backgroundColor(avatarSpec, desktop));
-    const Slot slot = paintPictureSlot(p, local, avatarSpec.avatarUrl, dpr, pictures);
+    p->fillRect(local, avatar::backgroundColor(avatarLook, desktop));
+    const Slot slot = paintPictureSlot(p, local, avatarLook.avatarUrl, dpr, pictures);
     if (slot == Slot::fallback) content(p, local, dpr);
   });
 
-  const AvatarGeometry g = avatar::geometry(avatarSpec, s, box.topLeft());
+  const AvatarGeometry g = avatar::geometry(avatarLook, s, box.topLeft());
   if (g.dot) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(theme.scheme.surface, 2));
-    painter->setBrush(avatar::presenceColor(avatarSpec.presence));
+    painter->setBrush(avatar::presenceColor(avatarLook.presence));
     painter->drawEllipse(g.dot->adjusted(1, 1, -1, -1));
     painter->restore();
   }

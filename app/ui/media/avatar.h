@@ -21,7 +21,7 @@ namespace kivo::ui {
 
 class Theme;
 
-struct KIVO_APP_EXPORT AvatarSpec {
+struct KIVO_APP_EXPORT AvatarLook {
   QString name;
   QString avatarUrl;      // empty: no picture
   bool group = false;
@@ -58,8 +58,8 @@ KIVO_APP_EXPORT qreal effectiveSize(qreal requested, bool desktopLayout);
 KIVO_APP_EXPORT QString initials(const QString& name);
 // The first user-perceived character of `text` (empty when none).
 KIVO_APP_EXPORT QString firstGrapheme(const QString& text);
-KIVO_APP_EXPORT QColor accentColor(const AvatarSpec& avatarSpec);
-KIVO_APP_EXPORT QColor backgroundColor(const AvatarSpec& avatarSpec, bool desktopLayout);
+KIVO_APP_EXPORT QColor accentColor(const AvatarLook& avatarLook);
+KIVO_APP_EXPORT QColor backgroundColor(const AvatarLook& avatarLook, bool desktopLayout);
 // The dot colour of a known presence text, else an invalid colour.
 KIVO_APP_EXPORT QColor presenceColor(const QString& presence);
 // The presence text with its first letter in upper case ("Online").
@@ -69,7 +69,7 @@ KIVO_APP_EXPORT QString presenceTooltip(const QString& presence);
 KIVO_APP_EXPORT void showPresenceTooltip(QWidget* widget, QHelpEvent* event, const AvatarGeometry& at,
                                          const QString& presence);
 // The parts of an avatar whose box of the effective size has its top left at `topLeft`.
-KIVO_APP_EXPORT AvatarGeometry geometry(const AvatarSpec& avatarSpec, qreal effectiveSize, QPointF topLeft = {});
+KIVO_APP_EXPORT AvatarGeometry geometry(const AvatarLook& avatarLook, qreal effectiveSize, QPointF topLeft = {});
 // The cells of a mosaic of `count` (1..4) cells in `box`, 1-pixel gaps.
 KIVO_APP_EXPORT QList<QRectF> mosaicCells(const QRectF& box, int count);
 // The HSL hue colour of a member record's "avatar_hue" (210 when absent).
@@ -82,13 +82,13 @@ KIVO_APP_EXPORT QColor memberColor(const QCborMap& member);
 // (`theme.desktop`) and the surface colours. Pictures come from `pictures`
 // (the view is repainted when they arrive); without it only the content
 // without pictures is drawn.
-KIVO_APP_EXPORT void paintAvatar(QPainter* painter, const QRectF& box, const AvatarSpec& avatarSpec, const Theme& theme,
+KIVO_APP_EXPORT void paintAvatar(QPainter* painter, const QRectF& box, const AvatarLook& avatarLook, const Theme& theme,
                                  SizedImageLoader* pictures = nullptr);
 
 class KIVO_APP_EXPORT KivoAvatar : public KitWidget {
   Q_OBJECT
  public:
-  using Params = AvatarSpec;
+  using Params = AvatarLook;
   explicit KivoAvatar(Params params, QWidget* parent = nullptr, ImageCache* cache = nullptr);
   void setParams(const Params& params);
   const Params& params() const { return params_; }

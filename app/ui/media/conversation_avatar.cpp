@@ -24,16 +24,16 @@ Form formOf(const QCborMap& conversation) {
   return Form::avatar;
 }
 
-AvatarSpec avatarSpec(const ConversationAvatarSpec& avatarSpec) {
-  const QCborMap& c = avatarSpec.conversation;
+AvatarLook avatarLook(const ConversationAvatarLook& avatarLook) {
+  const QCborMap& c = avatarLook.conversation;
   const QString url = JsonValues::text(c, QStringLiteral("avatar_url"));
   const QString type = JsonValues::text(c, QStringLiteral("type"));
-  AvatarSpec a;
+  AvatarLook a;
   a.name = JsonValues::text(c, QStringLiteral("title"), QStringLiteral("?"));
   a.avatarUrl = url;
   a.group = type == QLatin1String("channel") && url.isEmpty();
-  a.size = avatarSpec.size;
-  if (type == QLatin1String("direct")) a.presence = avatarSpec.presence;
+  a.size = avatarLook.size;
+  if (type == QLatin1String("direct")) a.presence = avatarLook.presence;
   return a;
 }
 
@@ -45,12 +45,12 @@ int mosaicTextSize(qreal size) { return std::max(7, int(std::lround(0.2 * size))
 
 }  // namespace conversation_avatar
 
-void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& avatarSpec,
+void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarLook& avatarLook,
                              const Theme& theme, SizedImageLoader* pictures) {
   using namespace avatar_paint;
   using conversation_avatar::Form;
   const qreal s = box.width();
-  switch (conversation_avatar::formOf(avatarSpec.conversation)) {
+  switch (conversation_avatar::formOf(avatarLook.conversation)) {
     case Form::selfNote: {
       QColor fill = QColor::fromRgba(avatar::kSelfNoteAccent);
       fill.setAlphaF(0.16f);
@@ -65,7 +65,7 @@ void paintConversationAvatar(QPainter* painter, const QRectF& box, const Convers
       return;
     }
     case Form::mosaic: {
-      const QList<QCborMap> members = conversation_avatar::mosaicMembers(avatarSpec.conversation);
+      const QList<QCborMap> members = conversation_avatar::mosaicMembers(avatarLook.conversation);
       QPainterPath circle;
       circle.addEllipse(box);
       paintClipped(painter, box, circle, [&](QPainter* p, const QRectF& local, qreal dpr) {
@@ -85,7 +85,7 @@ void paintConversationAvatar(QPainter* painter, const QRectF& box, const Convers
       return;
     }
     case Form::avatar:
-      paintAvatar(painter, box, conversation_avatar::avatarSpec(avatarSpec), theme, pictures);
+      paintAvatar(painter, box, conversation_avatar::avatarLook(avatarLook), theme, pictures);
       return;
   }
 }
@@ -109,7 +109,7 @@ qreal ConversationAvatar::effectiveSize() const { return avatar::effectiveSize(p
 AvatarGeometry ConversationAvatar::geometry() const {
   const qreal s = effectiveSize();
   if (form() != conversation_avatar::Form::avatar) return AvatarGeometry{QRectF(0, 0, s, s), {}, {}};
-  const AvatarSpec a = conversation_avatar::avatarSpec(params_);
+  const AvatarLook a = conversation_avatar::avatarLook(params_);
   const QRectF bounds = avatar::geometry(a, s).bounds();
   return avatar::geometry(a, s, -bounds.topLeft());
 }

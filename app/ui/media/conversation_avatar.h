@@ -9,7 +9,7 @@
 
 namespace kivo::ui {
 
-struct KIVO_APP_EXPORT ConversationAvatarSpec {
+struct KIVO_APP_EXPORT ConversationAvatarLook {
   QCborMap conversation;  // reads "is_self_note", "avatar_url", "member_avatars", "title", "type"
   qreal size = 40;
   QString presence;  // the other person's, for a direct conversation
@@ -20,7 +20,7 @@ namespace conversation_avatar {
 enum class Form { selfNote, mosaic, avatar };
 KIVO_APP_EXPORT Form formOf(const QCborMap& conversation);
 // The person or group avatar a conversation shows in the `avatar` form.
-KIVO_APP_EXPORT AvatarSpec avatarSpec(const ConversationAvatarSpec& avatarSpec);
+KIVO_APP_EXPORT AvatarLook avatarLook(const ConversationAvatarLook& avatarLook);
 // The mosaic's member records (the first four).
 KIVO_APP_EXPORT QList<QCborMap> mosaicMembers(const QCborMap& conversation);
 // Font size of the mosaic's initials: max(7, round(0.2 × size)).
@@ -28,13 +28,13 @@ KIVO_APP_EXPORT int mosaicTextSize(qreal size);
 
 }  // namespace conversation_avatar
 
-KIVO_APP_EXPORT void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarSpec& avatarSpec,
+KIVO_APP_EXPORT void paintConversationAvatar(QPainter* painter, const QRectF& box, const ConversationAvatarLook& avatarLook,
                                              const Theme& theme, SizedImageLoader* pictures = nullptr);
 
 class KIVO_APP_EXPORT ConversationAvatar : public KitWidget {
   Q_OBJECT
  public:
-  using Params = ConversationAvatarSpec;
+  using Params = ConversationAvatarLook;
   explicit ConversationAvatar(Params params, QWidget* parent = nullptr, ImageCache* cache = nullptr);
   void setParams(const Params& params);
   const Params& params() const { return params_; }

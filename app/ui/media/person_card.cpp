@@ -491,17 +491,17 @@ void PersonCardView::rebuild() {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    AvatarSpec avatarSpec;
-    avatarSpec.name = JsonValues::text(person, QStringLiteral("name"));
-    avatarSpec.avatarUrl = JsonValues::text(JsonValues::obj(person, QStringLiteral("avatar")), QStringLiteral("avatar_url"));
-    avatarSpec.presence = presence;
-    avatarSpec.birthday = JsonValues::flag(person, QStringLiteral("is_birthday"));
-    avatarSpec.size = 44;
-    auto* avatar = new KivoAvatar(avatarSpec);
+    AvatarLook avatarLook;
+    avatarLook.name = JsonValues::text(person, QStringLiteral("name"));
+    avatarLook.avatarUrl = JsonValues::text(JsonValues::obj(person, QStringLiteral("avatar")), QStringLiteral("avatar_url"));
+    avatarLook.presence = presence;
+    avatarLook.birthday = JsonValues::flag(person, QStringLiteral("is_birthday"));
+    avatarLook.size = 44;
+    auto* avatar = new KivoAvatar(avatarLook);
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto* facts = new QVBoxLayout;
     facts->setSpacing(2);
-    facts->addWidget(text(avatarSpec.name, 15, 600, scheme.onSurface));
+    facts->addWidget(text(avatarLook.name, 15, 600, scheme.onSurface));
     if (!headline.isEmpty())
       facts->addWidget(text(headline, 12, 400, secondary));
     else if (!title.isEmpty())

@@ -88,7 +88,7 @@ MobileShellMore::MobileShellMore(Params params, QWidget* parent) : KitWidget(par
   auto* accountRow = new QHBoxLayout(account);
   accountRow->setContentsMargins(14, 12, 14, 10);
   accountRow->setSpacing(12);
-  AvatarSpec avatar;
+  AvatarLook avatar;
   avatar.size = 36;
   avatar_ = new KivoAvatar(avatar, account);
   auto* texts = new QVBoxLayout;
@@ -127,7 +127,7 @@ void MobileShellMore::rebuild() {
   const QCborMap user = session_ ? session_->user() : QCborMap();
   const QString name = JsonValues::text(user, QStringLiteral("name"));
   const QString email = JsonValues::text(user, QStringLiteral("email"));
-  AvatarSpec avatar = avatar_->params();
+  AvatarLook avatar = avatar_->params();
   if (avatar.name != name || avatar.avatarUrl != JsonValues::text(user, QStringLiteral("avatar_url"))) {
     avatar.name = name;
     avatar.avatarUrl = JsonValues::text(user, QStringLiteral("avatar_url"));

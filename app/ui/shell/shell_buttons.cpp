@@ -158,7 +158,7 @@ void ShellAccountButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(r);
   }
   paintFocusRing(&p, r, r.height() / 2);
-  AvatarSpec avatar;
+  AvatarLook avatar;
   const QCborMap user = session_ ? session_->user() : QCborMap();
   avatar.name = JsonValues::text(user, QStringLiteral("name"));
   avatar.avatarUrl = JsonValues::text(user, QStringLiteral("avatar_url"));

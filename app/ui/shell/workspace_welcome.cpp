@@ -86,7 +86,7 @@ WorkspaceWelcome::WorkspaceWelcome(Params params, QWidget* parent) : KitWidget(p
   email_->setObjectName(QStringLiteral("workspace-welcome-email"));
   email_->setElideMode(Qt::ElideRight);
   avatarButton_ = new AvatarButton(this);
-  AvatarSpec avatar;
+  AvatarLook avatar;
   avatar.size = kAvatarWide;
   avatar_ = new KivoAvatar(avatar, avatarButton_);
   avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -106,7 +106,7 @@ void WorkspaceWelcome::setParams(Params params) {
 }
 
 void WorkspaceWelcome::fill() {
-  AvatarSpec avatar = avatar_->params();
+  AvatarLook avatar = avatar_->params();
   if (avatar.name != params_.name || avatar.avatarUrl != params_.avatarUrl) {
     avatar.name = params_.name;
     avatar.avatarUrl = params_.avatarUrl;
@@ -240,7 +240,7 @@ void WorkspaceWelcome::environmentChanged() {
   email_->setTextColor(t.scheme.onSurfaceVariant);
   const qreal avatarSize = compact_ ? kAvatarCompact : kAvatarWide;
   if (avatar_->params().size != avatarSize) {
-    AvatarSpec avatar = avatar_->params();
+    AvatarLook avatar = avatar_->params();
     avatar.size = avatarSize;
     avatar_->setParams(avatar);
   }

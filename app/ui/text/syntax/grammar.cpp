@@ -34,21 +34,21 @@ Callback callbackByName(const QString& name, bool* ok) {
   return *it;
 }
 
-ScopeSpec scopeSpec(const QJsonValue& value) {
-  ScopeSpec scopeSpec;
+ScopeRule scopeRule(const QJsonValue& value) {
+  ScopeRule scopeRule;
   const QJsonObject o = value.toObject();
   if (o.contains(QLatin1String("w"))) {
-    scopeSpec.kind = ScopeSpec::Kind::Wrap;
-    scopeSpec.wrap = o.value(QLatin1String("w")).toString();
+    scopeRule.kind = ScopeRule::Kind::Wrap;
+    scopeRule.wrap = o.value(QLatin1String("w")).toString();
   } else if (o.contains(QLatin1String("m"))) {
-    scopeSpec.kind = ScopeSpec::Kind::Multi;
+    scopeRule.kind = ScopeRule::Kind::Multi;
     const QJsonObject groups = o.value(QLatin1String("m")).toObject();
     for (auto it = groups.begin(); it != groups.end(); ++it)
-      scopeSpec.groups.append({it.key().toInt(), it.value().toString()});
-    std::sort(scopeSpec.groups.begin(), scopeSpec.groups.end(),
+      scopeRule.groups.append({it.key().toInt(), it.value().toString()});
+    std::sort(scopeRule.groups.begin(), scopeRule.groups.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
   }
-  return scopeSpec;
+  return scopeRule;
 }
 
 }  // namespace detail_grammar
@@ -268,8 +268,8 @@ std::unique_ptr<Language> parseLanguage(const QByteArray& json, QString* error) 
     const QJsonObject m = modes[i].toObject();
     Mode& mode = *lang->modes[size_t(i)];
     mode.scope = m.value(QLatin1String("s")).toString();
-    mode.beginScope = scopeSpec(m.value(QLatin1String("bs")));
-    mode.endScope = scopeSpec(m.value(QLatin1String("es")));
+    mode.beginScope = scopeRule(m.value(QLatin1String("bs")));
+    mode.endScope = scopeRule(m.value(QLatin1String("es")));
     mode.begin = m.value(QLatin1String("b")).toString();
     mode.beginGroups = m.value(QLatin1String("bg")).toInt();
     if (m.contains(QLatin1String("e"))) {

@@ -75,7 +75,7 @@ enum class Callback : quint8 {
 };
 
 // beginScope / endScope: one scope around the whole match, or one per group.
-struct ScopeSpec {
+struct ScopeRule {
   enum class Kind : quint8 { None, Wrap, Multi } kind = Kind::None;
   QString wrap;
   QList<QPair<int, QString>> groups;  // group number and scope (empty: keywords only)
@@ -107,8 +107,8 @@ struct Matcher {
 struct Mode {
   int id = 0;
   QString scope;
-  ScopeSpec beginScope;
-  ScopeSpec endScope;
+  ScopeRule beginScope;
+  ScopeRule endScope;
   QString begin;
   int beginGroups = 0;
   bool hasEnd = false;

@@ -18,7 +18,7 @@ using grammar::Callback;
 using grammar::Language;
 using grammar::Mode;
 using grammar::Rule;
-using grammar::ScopeSpec;
+using grammar::ScopeRule;
 
 struct Highlighter::Entry {
   QString name;
@@ -440,7 +440,7 @@ class Run {
     modeBuffer_.clear();
   }
 
-  void emitMultiClass(const ScopeSpec& scope, const Match& match) {
+  void emitMultiClass(const ScopeRule& scope, const Match& match) {
     for (const auto& [group, name] : scope.groups) {
       const QString text = match.group(group).value_or(QString());
       if (!name.isEmpty()) {
@@ -455,10 +455,10 @@ class Run {
 
   void startNewMode(const Mode* mode, const Match& match) {
     if (!mode->scope.isEmpty()) emitter_.openNode(lang_.scopeAlias(mode->scope));
-    if (mode->beginScope.kind == ScopeSpec::Kind::Wrap) {
+    if (mode->beginScope.kind == ScopeRule::Kind::Wrap) {
       emitKeyword(modeBuffer_, lang_.scopeAlias(mode->beginScope.wrap));
       modeBuffer_.clear();
-    } else if (mode->beginScope.kind == ScopeSpec::Kind::Multi) {
+    } else if (mode->beginScope.kind == ScopeRule::Kind::Multi) {
       emitMultiClass(mode->beginScope, match);
       modeBuffer_.clear();
     }
@@ -586,10 +586,10 @@ class Run {
     if (endFrame < 0) return kNoMatch;
 
     const Mode& origin = top();
-    if (origin.endScope.kind == ScopeSpec::Kind::Wrap) {
+    if (origin.endScope.kind == ScopeRule::Kind::Wrap) {
       processBuffer();
       emitKeyword(lexeme, origin.endScope.wrap);
-    } else if (origin.endScope.kind == ScopeSpec::Kind::Multi) {
+    } else if (origin.endScope.kind == ScopeRule::Kind::Multi) {
       processBuffer();
       emitMultiClass(origin.endScope, match);
     } else if (origin.skip) {

@@ -39,19 +39,19 @@ TEST(AvatarText, InitialsAreUserPerceivedCharacters) {
 }
 
 TEST(AvatarText, AccentsAndPresence) {
-  AvatarSpec g;
+  AvatarLook g;
   g.group = true;
   g.name = QStringLiteral("team");
-  AvatarSpec anagram = g;
+  AvatarLook anagram = g;
   anagram.name = QStringLiteral("meat");
   EXPECT_EQ(avatar::accentColor(g), avatar::accentColor(anagram));
   g.name = QStringLiteral("a");  // 97 % 4 = 1
   EXPECT_EQ(avatar::accentColor(g), QColor::fromRgba(0xFF28867B));
-  EXPECT_EQ(avatar::accentColor(AvatarSpec{}), QColor::fromRgba(0xFFC15B47));
+  EXPECT_EQ(avatar::accentColor(AvatarLook{}), QColor::fromRgba(0xFFC15B47));
   EXPECT_EQ(avatar::presenceTooltip(QStringLiteral("online")), QStringLiteral("Online"));
   EXPECT_FALSE(avatar::presenceColor(QStringLiteral("Online")).isValid());
   // Hues wrap into 0..360, also from below; a record without a numeric hue uses 210.
-  AvatarSpec h;
+  AvatarLook h;
   h.hue = -30;
   EXPECT_EQ(avatar::backgroundColor(h, false), QColor::fromHslF(330.f / 360.f, 0.48f, 0.38f));
   EXPECT_EQ(avatar::memberColor(member(QStringLiteral("A"), QStringLiteral("12"))), QColor::fromHslF(210.f / 360.f, 0.55f, 0.55f));
@@ -62,8 +62,8 @@ TEST(AvatarText, AccentsAndPresence) {
 
 class AvatarTest : public MediaServerTest {
  protected:
-  KivoAvatar* avatarIn(QWidget* page, AvatarSpec avatarSpec) {
-    auto* a = new KivoAvatar(avatarSpec, nullptr, &cache);
+  KivoAvatar* avatarIn(QWidget* page, AvatarLook avatarLook) {
+    auto* a = new KivoAvatar(avatarLook, nullptr, &cache);
     page->layout()->addWidget(a);
     return a;
   }
@@ -74,12 +74,12 @@ class AvatarTest : public MediaServerTest {
 TEST_F(AvatarTest, SizesDotsAndHatsFollowTheLayoutAndKind) {
   QWidget page;
   new QHBoxLayout(&page);
-  AvatarSpec avatarSpec;
-  avatarSpec.name = QStringLiteral("Ada Lovelace");
-  avatarSpec.size = 46;
-  auto* a46 = avatarIn(&page, avatarSpec);
-  avatarSpec.size = 44;
-  auto* a44 = avatarIn(&page, avatarSpec);
+  AvatarLook avatarLook;
+  avatarLook.name = QStringLiteral("Ada Lovelace");
+  avatarLook.size = 46;
+  auto* a46 = avatarIn(&page, avatarLook);
+  avatarLook.size = 44;
+  auto* a44 = avatarIn(&page, avatarLook);
   layoutAt(&page, QSize(400, 100));
   EXPECT_EQ(a46->size(), QSize(32, 32));  // the desktop layout draws 46 at 32
   EXPECT_EQ(a44->size(), QSize(44, 44));
@@ -98,7 +98,7 @@ TEST_F(AvatarTest, SizesDotsAndHatsFollowTheLayoutAndKind) {
                         Case{40, "lunch", false, false, std::nullopt, false},
                         Case{40, "online", true, true, std::nullopt, false},
                         Case{64, "", false, true, std::nullopt, true}}) {
-    AvatarSpec s;
+    AvatarLook s;
     s.name = QStringLiteral("X");
     s.size = c.size;
     s.presence = QString::fromUtf8(c.presence);
@@ -128,13 +128,13 @@ TEST_F(AvatarTest, SizesDotsAndHatsFollowTheLayoutAndKind) {
 TEST_F(AvatarTest, BackgroundsAndInitialsAreDrawnInTheirColours) {
   QWidget page;
   new QHBoxLayout(&page);
-  AvatarSpec person;
+  AvatarLook person;
   person.name = QStringLiteral("ada");
   person.size = 40;
   auto* plain = avatarIn(&page, person);
   person.hue = 120;
   auto* hued = avatarIn(&page, person);
-  AvatarSpec square = person;
+  AvatarLook square = person;
   square.square = true;
   auto* squared = avatarIn(&page, square);
   layoutAt(&page, QSize(400, 100));
@@ -162,7 +162,7 @@ TEST_F(AvatarTest, PicturesReplaceTheContentAndFailuresFallBackToIt) {
   const QColor pictureColour(int(quint8(digest.at(0))), int(quint8(digest.at(1))), int(quint8(digest.at(2))));
   QWidget page;
   new QHBoxLayout(&page);
-  AvatarSpec group;
+  AvatarLook group;
   group.name = QStringLiteral("Team");
   group.group = true;
   group.size = 40;
@@ -203,23 +203,23 @@ TEST_F(AvatarTest, ConversationsPickTheirForm) {
   // A direct conversation with a picture: that picture, with the presence dot.
   ConversationAvatar direct({conversation("direct", url, {}), 40, QStringLiteral("online")}, nullptr, &cache);
   EXPECT_EQ(direct.form(), Form::avatar);
-  EXPECT_EQ(conversation_avatar::avatarSpec(direct.params()).avatarUrl, url);
+  EXPECT_EQ(conversation_avatar::avatarLook(direct.params()).avatarUrl, url);
   EXPECT_TRUE(direct.geometry().dot.has_value());
   // The presence of other kinds is not shown.
   ConversationAvatar channelPresence({conversation("group", url, {}), 40, QStringLiteral("online")}, nullptr, &cache);
   EXPECT_FALSE(channelPresence.geometry().dot.has_value());
   // A channel without picture and one member: the group glyph.
-  const AvatarSpec channel =
-      conversation_avatar::avatarSpec({conversation("channel", {}, {member(QStringLiteral("A"))}), 40, {}});
+  const AvatarLook channel =
+      conversation_avatar::avatarLook({conversation("channel", {}, {member(QStringLiteral("A"))}), 40, {}});
   EXPECT_TRUE(channel.group);
   EXPECT_TRUE(channel.members.isEmpty());
   // One member record is no mosaic: the title's initials.
   ConversationAvatar single({conversation("group", {}, {member(QStringLiteral("A"))}), 40, {}}, nullptr, &cache);
   EXPECT_EQ(single.form(), Form::avatar);
-  EXPECT_FALSE(conversation_avatar::avatarSpec(single.params()).group);
-  EXPECT_EQ(avatar::initials(conversation_avatar::avatarSpec(single.params()).name), QStringLiteral("GH"));
+  EXPECT_FALSE(conversation_avatar::avatarLook(single.params()).group);
+  EXPECT_EQ(avatar::initials(conversation_avatar::avatarLook(single.params()).name), QStringLiteral("GH"));
   QCborMap untitled;
-  EXPECT_EQ(conversation_avatar::avatarSpec({untitled, 40, {}}).name, QStringLiteral("?"));
+  EXPECT_EQ(conversation_avatar::avatarLook({untitled, 40, {}}).name, QStringLiteral("?"));
   EXPECT_EQ(conversation_avatar::formOf(QCborMap{{QStringLiteral("is_self_note"), true}}), Form::selfNote);
 
   // Three member records: the three-cell mosaic, keyed per cell; a record
