@@ -110,12 +110,10 @@ QCoro::Task<QCborMap> ApiClient::request(QString path, QString method, QCborValu
   co_return co_await send(std::move(request), method.toLatin1(), std::move(payload), timeout);
 }
 
-QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray payload,
-                                      std::chrono::milliseconds timeout, UploadProgress onProgress) {
-  using namespace detail_api_client;
-  const std::shared_ptr<Shared> d = d_;  // only `d` is used after the first co_await
-  if (d->closed) throw ApiException::closedClient();
-
+namespace detail_api_client {
+// What every request of the client carries: no redirects, no cookies, no
+// cache, JSON accepted in the formatting language, and the token.
+void prepareRequest(QNetworkRequest& request, const QString& token) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -123,7 +121,17 @@ QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   request.setRawHeader("Accept", "application/json");
   request.setRawHeader("Accept-Language", api::requestLanguage().toUtf8());
-  if (!d->token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + d->token.toUtf8());
+  if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+}
+}  // namespace detail_api_client
+
+QCoro::Task<QCborMap> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray payload,
+                                      std::chrono::milliseconds timeout, UploadProgress onProgress) {
+  using namespace detail_api_client;
+  const std::shared_ptr<Shared> d = d_;  // only `d` is used after the first co_await
+  if (d->closed) throw ApiException::closedClient();
+
+  prepareRequest(request, d->token);
   const quint64 sentGeneration = d->tokenGeneration;
 
   QPointer<QNetworkReply> reply;
@@ -186,14 +194,7 @@ QCoro::Task<ApiClient::RawReply> ApiClient::abortableGet(QString path, std::shar
   const auto abortedFailure = [] { return ApiException(0, QStringLiteral("aborted"), QStringLiteral("system.request.failed")); };
   if (abort && abort->isAborted()) throw abortedFailure();
 
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setRawHeader("Accept", "application/json");
-  request.setRawHeader("Accept-Language", api::requestLanguage().toUtf8());
-  if (!d->token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + d->token.toUtf8());
+  prepareRequest(request, d->token);
   const quint64 sentGeneration = d->tokenGeneration;
 
   QPointer<QNetworkReply> reply = d->network->get(request);
