@@ -3,6 +3,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "core/session/shared_completion.h"
+
+#include "app/core/session/gated_store.h"
 #include "app/core/session/session_test_support.h"
 #include "support/test_support.h"
 
@@ -72,6 +75,50 @@ TEST(ChatDisplayPreferenceTest, UnknownStoredTextAndFailedWritesAreHarmless) {
   test::await(preference.setMode(ChatDisplayMode::expanded));
   EXPECT_EQ(preference.value(), ChatDisplayMode::compact);
   EXPECT_EQ(store->text(QStringLiteral("kivo-chat-display")), QStringLiteral("bubbles"));
+}
+
+
+TEST(ChatDisplayPreferenceTest, AChoiceDuringTheRestoreWinsOverTheStoredValue) {
+  auto store = std::make_shared<test::GatedStore>();
+  store->put(ChatDisplayPreference::kStoreKey, QStringLiteral("compact"));
+  store->readGate = std::make_shared<SharedCompletion>();
+  ChatDisplayPreference preference(store);
+  test::await(preference.setMode(ChatDisplayMode::expanded));
+  test::GatedStore::release(store->readGate);
+  test::await(preference.ready());
+  EXPECT_FALSE(preference.fromStore());
+  EXPECT_EQ(preference.value(), ChatDisplayMode::expanded);
+  EXPECT_EQ(store->text(ChatDisplayPreference::kStoreKey), QStringLiteral("expanded"));
+}
+
+TEST(ChatDisplayPreferenceTest, AStoredTextNamingNoModeTellsTheListenersOnce) {
+  auto store = std::make_shared<test::GatedStore>();
+  store->put(ChatDisplayPreference::kStoreKey, QStringLiteral("grid"));
+  store->readGate = std::make_shared<SharedCompletion>();
+  ChatDisplayPreference preference(store);
+  QSignalSpy changes(&preference, &ChatDisplayPreference::changed);
+  test::GatedStore::release(store->readGate);
+  test::await(preference.ready());
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(preference.value(), ChatDisplayMode::compact);
+  EXPECT_EQ(preference.on(true), ChatDisplayMode::compact);
+  EXPECT_EQ(preference.on(false), ChatDisplayMode::expanded);
+}
+
+TEST(ChatDisplayPreferenceTest, WritesLandInTheOrderOfTheChoices) {
+  auto store = std::make_shared<test::GatedStore>();
+  ChatDisplayPreference preference(store);
+  test::await(preference.ready());
+  store->writeGate = std::make_shared<SharedCompletion>();
+  auto first = preference.setMode(ChatDisplayMode::expanded);
+  auto second = preference.setMode(ChatDisplayMode::compact);
+  auto third = preference.setMode(ChatDisplayMode::expanded);
+  EXPECT_EQ(preference.value(), ChatDisplayMode::expanded);  // on screen at once
+  test::GatedStore::release(store->writeGate);
+  test::await(std::move(third));
+  EXPECT_EQ(store->log, (QStringList{QStringLiteral("write expanded"), QStringLiteral("write compact"),
+                                     QStringLiteral("write expanded")}));
+  EXPECT_EQ(store->text(ChatDisplayPreference::kStoreKey), QStringLiteral("expanded"));
 }
 
 }  // namespace
