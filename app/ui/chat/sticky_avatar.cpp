@@ -1,0 +1,125 @@
+#include "ui/chat/sticky_avatar.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace kivo::ui {
+
+StickyAvatar::StickyAvatar(qreal avatarHeight, QWidget* child, QWidget* parent)
+    : QWidget(parent), avatarHeight_(avatarHeight), child_(child) {
+  if (child_) {
+    child_->setParent(this);
+    child_->resize(child_->sizeHint().expandedTo(QSize(0, 0)));
+    child_->move(0, 0);
+  }
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  attach();
+}
+
+StickyAvatar::~StickyAvatar() { disconnect(scrolled_); }
+
+QAbstractScrollArea* StickyAvatar::scrollView() const { return scrollView_.data(); }
+
+QSize StickyAvatar::sizeHint() const {
+  const QSize avatar = child_ ? child_->sizeHint() : QSize();
+  return {std::max(0, avatar.width()), std::max(int(avatarHeight_), avatar.height())};
+}
+
+QSize StickyAvatar::minimumSizeHint() const { return sizeHint(); }
+
+bool StickyAvatar::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show: attach(); break;
+    case QEvent::LayoutRequest:
+      if (child_) child_->resize(child_->sizeHint());
+      place();
+      break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+bool StickyAvatar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == row_) {
+    switch (event->type()) {
+      // The row was moved into another view, or one of its ancestors was.
+      case QEvent::ParentChange: attach(); break;
+      case QEvent::Move:
+      case QEvent::Resize: schedule(); break;
+      default: break;
+    }
+  } else if (scrollView_ && watched == scrollView_->viewport() && event->type() == QEvent::Resize) {
+    schedule();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void StickyAvatar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+  schedule();
+}
+
+void StickyAvatar::attach() {
+  QWidget* row = parentWidget();
+  if (row != row_) {
+    if (row_) row_->removeEventFilter(this);
+    row_ = row;
+    if (row_) row_->installEventFilter(this);
+  }
+  QAbstractScrollArea* view = nullptr;
+  for (QWidget* w = row; w && !view; w = w->parentWidget()) view = qobject_cast<QAbstractScrollArea*>(w);
+  if (view == scrollView_) {
+    schedule();
+    return;
+  }
+  disconnect(scrolled_);
+  if (scrollView_) scrollView_->viewport()->removeEventFilter(this);
+  scrollView_ = view;
+  if (view) {
+    scrolled_ = connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &StickyAvatar::schedule);
+    view->viewport()->installEventFilter(this);
+  }
+  schedule();
+}
+
+void StickyAvatar::schedule() {
+  if (scheduled_ || !isVisible()) return;
+  scheduled_ = true;
+  // After the pending layout; dropped with this widget.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        scheduled_ = false;
+        if (isVisible()) follow();
+      },
+      Qt::QueuedConnection);
+}
+
+void StickyAvatar::follow() {
+  if (!child_ || !row_ || !scrollView_) return;
+  QWidget* viewport = scrollView_->viewport();
+  if (!row_->isVisible() || !isVisible() || viewport->size().isEmpty()) return;
+  QWidget* window = row_->window();
+  if (viewport->window() != window) return;
+  // Negative when the row's top has scrolled above the viewport's top edge.
+  const qreal top = row_->mapTo(window, QPoint(0, 0)).y() - viewport->mapTo(window, QPoint(0, 0)).y();
+  const qreal room = row_->height() - avatarHeight_;
+  const qreal next = room > 0 ? std::clamp(-top, 0.0, room) : 0.0;
+  if (next == offset_) return;
+  offset_ = next;
+  place();
+  Q_EMIT offsetChanged(offset_);
+}
+
+void StickyAvatar::place() {
+  if (!child_) return;
+  // Never below this widget's own bottom, wherever it sits in the row.
+  const int lowest = std::max(0, height() - child_->height());
+  child_->move(0, std::min(int(qRound(offset_)), lowest));
+}
+
+}  // namespace kivo::ui
