@@ -85,7 +85,10 @@ void HoverToolbarButton::paintEvent(QPaintEvent*) {
   }
   if (!button_.emoji.isEmpty()) {
     if (!isEnabled()) p.setOpacity(0.38);
-    p.setFont(Theme::font(detail::kIconSize));
+    // Drawn at the icons' size: the user's text scale would crowd the button.
+    QFont font = Theme::font(detail::kIconSize);
+    font.setPixelSize(int(detail::kIconSize));
+    p.setFont(font);
     p.drawText(rect(), Qt::AlignCenter, button_.emoji);
     return;
   }

@@ -59,7 +59,8 @@ class KIVO_APP_EXPORT HoverToolbar : public KitWidget {
 
  private:
   void placeButtons();
-  DesktopMessageHover* owner_;
+  // A hidden toolbar is deleted later and may outlive its message.
+  QPointer<DesktopMessageHover> owner_;
   QList<HoverToolbarButton*> buttons_;
 };
 

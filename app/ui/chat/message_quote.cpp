@@ -1,10 +1,12 @@
 #include "ui/chat/message_quote.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/api/json_values.h"
 #include "core/i18n/text.h"
@@ -96,6 +98,17 @@ void MessageQuote::apply() {
   author_->setText(message_quote::authorLine(params_.quoted, params_.myUserId));
   text_->setText(message_quote::textLine(params_.quoted));
   updateGeometry();
+}
+
+QSize MessageQuote::sizeHint() const {
+  const QMargins margins = layout()->contentsMargins();
+  const int lines = std::max(QFontMetrics(author_->font()).horizontalAdvance(author_->fullText()),
+                             QFontMetrics(text_->font()).horizontalAdvance(text_->fullText()));
+  int width = margins.left() + lines + margins.right() + 1;
+  if (close_) width += layout()->spacing() + close_->sizeHint().width();
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                   : layout()->totalSizeHint().height();
+  return {width, height};
 }
 
 void MessageQuote::environmentChanged() {

@@ -41,6 +41,8 @@ class KIVO_APP_EXPORT MessageQuote : public KitWidget {
   Label* authorLabel() const { return author_; }
   Label* textLabel() const { return text_; }
   KitIconButton* closeButton() const { return close_; }
+  // As wide as its longer line unwrapped (the text line wraps below that).
+  QSize sizeHint() const override;
 
  protected:
   void environmentChanged() override;

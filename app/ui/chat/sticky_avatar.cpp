@@ -7,11 +7,16 @@
 
 namespace kivo::ui {
 
+namespace sticky_avatar_detail {
+// A fixed-size avatar has no size hint of its own.
+QSize avatarSize(const QWidget* avatar) { return avatar->sizeHint().expandedTo(avatar->minimumSize()).expandedTo({0, 0}); }
+}  // namespace sticky_avatar_detail
+
 StickyAvatar::StickyAvatar(qreal avatarHeight, QWidget* child, QWidget* parent)
     : QWidget(parent), avatarHeight_(avatarHeight), child_(child) {
   if (child_) {
     child_->setParent(this);
-    child_->resize(child_->sizeHint().expandedTo(QSize(0, 0)));
+    child_->resize(sticky_avatar_detail::avatarSize(child_));
     child_->move(0, 0);
   }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -23,8 +28,8 @@ StickyAvatar::~StickyAvatar() { disconnect(scrolled_); }
 QAbstractScrollArea* StickyAvatar::scrollView() const { return scrollView_.data(); }
 
 QSize StickyAvatar::sizeHint() const {
-  const QSize avatar = child_ ? child_->sizeHint() : QSize();
-  return {std::max(0, avatar.width()), std::max(int(avatarHeight_), avatar.height())};
+  const QSize avatar = child_ ? sticky_avatar_detail::avatarSize(child_) : QSize(0, 0);
+  return {avatar.width(), std::max(int(avatarHeight_), avatar.height())};
 }
 
 QSize StickyAvatar::minimumSizeHint() const { return sizeHint(); }
@@ -34,7 +39,7 @@ bool StickyAvatar::event(QEvent* event) {
     case QEvent::ParentChange:
     case QEvent::Show: attach(); break;
     case QEvent::LayoutRequest:
-      if (child_) child_->resize(child_->sizeHint());
+      if (child_) child_->resize(sticky_avatar_detail::avatarSize(child_));
       place();
       break;
     default: break;

@@ -65,6 +65,7 @@ TEST_F(StickyAvatarTest, FollowsTheViewportTopWithinItsRow) {
   build(400);
   EXPECT_EQ(avatar->scrollView(), view);
   EXPECT_EQ(avatar->height(), 400);
+  EXPECT_EQ(avatar->width(), 26);  // a fixed-size avatar has no size hint
   scrollRowTopTo(-50);  // the row's top inside the viewport
   EXPECT_EQ(avatar->offset(), 0);
   scrollRowTopTo(100);
