@@ -48,16 +48,17 @@ bool StickyAvatar::event(QEvent* event) {
 }
 
 bool StickyAvatar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == row_) {
+  if (scrollView_ && watched == scrollView_->viewport()) {
+    if (event->type() == QEvent::Resize) schedule();
+  } else {
     switch (event->type()) {
       // The row was moved into another view, or one of its ancestors was.
       case QEvent::ParentChange: attach(); break;
+      // A list may move the row, or a tile around it, rather than scroll.
       case QEvent::Move:
       case QEvent::Resize: schedule(); break;
       default: break;
     }
-  } else if (scrollView_ && watched == scrollView_->viewport() && event->type() == QEvent::Resize) {
-    schedule();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -69,24 +70,27 @@ void StickyAvatar::resizeEvent(QResizeEvent* event) {
 }
 
 void StickyAvatar::attach() {
-  QWidget* row = parentWidget();
-  if (row != row_) {
-    if (row_) row_->removeEventFilter(this);
-    row_ = row;
-    if (row_) row_->installEventFilter(this);
-  }
+  row_ = parentWidget();
   QAbstractScrollArea* view = nullptr;
-  for (QWidget* w = row; w && !view; w = w->parentWidget()) view = qobject_cast<QAbstractScrollArea*>(w);
-  if (view == scrollView_) {
-    schedule();
-    return;
+  for (QWidget* w = row_; w && !view; w = w->parentWidget()) view = qobject_cast<QAbstractScrollArea*>(w);
+  // The row and its ancestors inside the viewport: any of them may move.
+  QWidget* viewport = view ? view->viewport() : nullptr;
+  QList<QPointer<QWidget>> chain;
+  for (QWidget* w = row_; w && w != viewport && w != view; w = w->parentWidget()) chain << w;
+  if (chain != watched_) {
+    for (const QPointer<QWidget>& w : watched_)
+      if (w) w->removeEventFilter(this);
+    watched_ = chain;
+    for (const QPointer<QWidget>& w : watched_) w->installEventFilter(this);
   }
-  disconnect(scrolled_);
-  if (scrollView_) scrollView_->viewport()->removeEventFilter(this);
-  scrollView_ = view;
-  if (view) {
-    scrolled_ = connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &StickyAvatar::schedule);
-    view->viewport()->installEventFilter(this);
+  if (view != scrollView_) {
+    disconnect(scrolled_);
+    if (scrollView_) scrollView_->viewport()->removeEventFilter(this);
+    scrollView_ = view;
+    if (view) {
+      scrolled_ = connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &StickyAvatar::schedule);
+      view->viewport()->installEventFilter(this);
+    }
   }
   schedule();
 }

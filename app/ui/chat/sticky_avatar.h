@@ -11,6 +11,7 @@
 // position is worked out at most once per frame.
 #include "app_export.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +55,8 @@ class KIVO_APP_EXPORT StickyAvatar : public QWidget {
   qreal avatarHeight_;
   QPointer<QWidget> child_;
   QPointer<QWidget> row_;
+  // The row and its ancestors up to the viewport, whose moves are heard.
+  QList<QPointer<QWidget>> watched_;
   QPointer<QAbstractScrollArea> scrollView_;
   QMetaObject::Connection scrolled_;
   qreal offset_ = 0;

@@ -1,4 +1,5 @@
 #include "../kit_test_support.h"
+#include "ui/chat/stable_message_list.h"
 #include "ui/chat/sticky_avatar.h"
 
 #include <QHBoxLayout>
@@ -116,6 +117,46 @@ TEST_F(StickyAvatarTest, ListensToTheScrollViewItWasMovedInto) {
   other->verticalScrollBar()->setValue(300 + 120);
   QApplication::processEvents();
   EXPECT_EQ(avatar->offset(), 120);
+}
+
+// In the stable message list the rows are widgets of its viewport that the
+// list moves itself; the avatar sits in a bubble inside the tile.
+TEST_F(StickyAvatarTest, InsideTheStableMessageList) {
+  QHash<int, StickyAvatar*> avatars;  // outlives the list, whose rows remove themselves
+  StableMessageList list;
+  list.setItemBuilder([&avatars](int index, int) {
+    auto* tile = new QWidget;
+    tile->setFixedHeight(600);
+    auto* tileBox = new QVBoxLayout(tile);
+    tileBox->setContentsMargins(0, 0, 0, 0);
+    auto* bubble = new QWidget;
+    auto* line = new QHBoxLayout(bubble);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* face = new QWidget;
+    face->setFixedSize(26, 26);
+    auto* avatar = new StickyAvatar(26, face);
+    line->addWidget(avatar);
+    line->addStretch(1);
+    tileBox->addWidget(bubble);
+    avatars.insert(index, avatar);
+    QObject::connect(avatar, &QObject::destroyed, [&avatars, index] { avatars.remove(index); });
+    return tile;
+  });
+  list.setKeys({QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")});
+  layoutAt(&list, QSize(300, 400));
+  QApplication::processEvents();
+  // The newest 600 px row ends at the bottom: its top is 200 px above.
+  ASSERT_TRUE(avatars.contains(2));
+  EXPECT_EQ(list.rowWidget(2)->y(), -200);
+  EXPECT_EQ(avatars[2]->scrollView(), &list);
+  EXPECT_EQ(avatars[2]->offset(), 200);
+
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() - 150);
+  QApplication::processEvents();
+  EXPECT_EQ(list.rowWidget(2)->y(), -50);
+  EXPECT_EQ(avatars[2]->offset(), 50);
+  ASSERT_TRUE(avatars.contains(1));
+  EXPECT_EQ(avatars[1]->offset(), 574);  // the row above ends out of view: the avatar rests at its bottom
 }
 
 }  // namespace
