@@ -242,9 +242,7 @@ DesktopMessageHover::DesktopMessageHover(Params params, QWidget* child, QWidget*
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   if (child_) box->addWidget(child_);
-  connect(hideTimer_, &Timer::timeout, this, [this] {
-    if (isVisible()) hideToolbar();
-  });
+  connect(hideTimer_, &Timer::timeout, this, [this] { hideToolbar(); });
   connect(copiedTimer_, &Timer::timeout, this, [this] { copied_ = false; });
   focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     const bool focused = now && (now == this || isAncestorOf(now));
@@ -294,6 +292,12 @@ bool DesktopMessageHover::event(QEvent* event) {
       updateVisibility();
       break;
     case QEvent::Move: placeToolbar(); break;
+    case QEvent::Hide:
+      // A message taken off screen takes its toolbar along.
+      hoverMessage_ = false;
+      hideTimer_->stop();
+      hideToolbar();
+      break;
     default: break;
   }
   return KitWidget::event(event);

@@ -227,6 +227,9 @@ TEST_F(DesktopMessageHoverTest, NearTheTopTheToolbarGoesBelow) {
   enter();
   ASSERT_TRUE(hover->toolbarShown());
   EXPECT_EQ(hover->toolbar()->y(), 40 + 60 + 4);
+  // A message taken off screen takes its toolbar along at once.
+  hover->hide();
+  EXPECT_FALSE(hover->toolbarShown());
 }
 
 TEST_F(DesktopMessageHoverTest, EscapeHidesAtOnceUntilThePointerComesBack) {
