@@ -261,6 +261,7 @@ DesktopMessageHover::~DesktopMessageHover() {
   followAncestors(false);
   delete menu_.data();
   delete toolbar_.data();
+  toolbar_ = nullptr;
 }
 
 void DesktopMessageHover::setParams(Params params) {
@@ -364,6 +365,7 @@ void DesktopMessageHover::hideToolbar() {
   followAncestors(false);
   if (HoverToolbar* bar = toolbar_) {
     toolbar_ = nullptr;
+    bar->detach();
     if (OverlayLayer::of(bar)->contains(bar)) OverlayLayer::of(bar)->remove(bar);
     bar->hide();
     bar->deleteLater();

@@ -51,6 +51,8 @@ class KIVO_APP_EXPORT HoverToolbar : public KitWidget {
   HoverToolbar(DesktopMessageHover* owner, const QList<message_actions::ToolbarButton>& buttons);
   QList<HoverToolbarButton*> buttons() const { return buttons_; }
   HoverToolbarButton* buttonFor(const QString& identityOrAction) const;
+  // Cuts the toolbar off its message before it is deleted later.
+  void detach() { owner_ = nullptr; }
 
  protected:
   bool event(QEvent* event) override;
@@ -59,8 +61,7 @@ class KIVO_APP_EXPORT HoverToolbar : public KitWidget {
 
  private:
   void placeButtons();
-  // A hidden toolbar is deleted later and may outlive its message.
-  QPointer<DesktopMessageHover> owner_;
+  DesktopMessageHover* owner_;
   QList<HoverToolbarButton*> buttons_;
 };
 

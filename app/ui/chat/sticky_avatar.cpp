@@ -48,17 +48,19 @@ bool StickyAvatar::event(QEvent* event) {
 }
 
 bool StickyAvatar::eventFilter(QObject* watched, QEvent* event) {
-  if (scrollView_ && watched == scrollView_->viewport()) {
-    if (event->type() == QEvent::Resize) schedule();
-  } else {
-    switch (event->type()) {
-      // The row was moved into another view, or one of its ancestors was.
-      case QEvent::ParentChange: attach(); break;
-      // A list may move the row, or a tile around it, rather than scroll.
-      case QEvent::Move:
-      case QEvent::Resize: schedule(); break;
-      default: break;
-    }
+  // Only the object's identity is compared: it may be in its destructor.
+  const bool viewport = watched == viewport_.data();
+  switch (event->type()) {
+    // The row was moved into another view, or one of its ancestors was.
+    case QEvent::ParentChange:
+      if (!viewport) attach();
+      break;
+    // A list may move the row, or a tile around it, rather than scroll.
+    case QEvent::Move:
+      if (!viewport) schedule();
+      break;
+    case QEvent::Resize: schedule(); break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -85,11 +87,12 @@ void StickyAvatar::attach() {
   }
   if (view != scrollView_) {
     disconnect(scrolled_);
-    if (scrollView_) scrollView_->viewport()->removeEventFilter(this);
+    if (QObject* old = viewport_.data()) old->removeEventFilter(this);
     scrollView_ = view;
+    viewport_ = viewport;
     if (view) {
       scrolled_ = connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &StickyAvatar::schedule);
-      view->viewport()->installEventFilter(this);
+      viewport->installEventFilter(this);
     }
   }
   schedule();

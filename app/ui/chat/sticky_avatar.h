@@ -58,6 +58,7 @@ class KIVO_APP_EXPORT StickyAvatar : public QWidget {
   // The row and its ancestors up to the viewport, whose moves are heard.
   QList<QPointer<QWidget>> watched_;
   QPointer<QAbstractScrollArea> scrollView_;
+  QPointer<QObject> viewport_;
   QMetaObject::Connection scrolled_;
   qreal offset_ = 0;
   bool scheduled_ = false;
