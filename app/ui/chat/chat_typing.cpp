@@ -161,6 +161,9 @@ ChatTypingIndicator::Layout ChatTypingIndicator::layoutAt(int width) const {
   const qreal bubbleLeft = chat_typing::avatarGroupWidth(int(line_.people.size())) + chat_typing::kBubbleGap;
   const qreal available = std::max<qreal>(1, width - bubbleLeft - 2 * kPadX - kDotsWidth - kDotsToText);
   QTextLayout text(sentence_, font);
+  QTextOption wrapping;
+  wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // a long name breaks too
+  text.setTextOption(wrapping);
   text.beginLayout();
   QList<QTextLine> laidOut;
   while (laidOut.size() < 3) {
@@ -172,10 +175,10 @@ ChatTypingIndicator::Layout ChatTypingIndicator::layoutAt(int width) const {
   text.endLayout();
   for (qsizetype i = 0; i < laidOut.size() && i < 2; ++i) {
     const QTextLine& l = laidOut[i];
-    QString part = sentence_.mid(l.textStart(), i == 1 ? -1 : l.textLength());
-    if (i == 1 || laidOut.size() == 1) part = part.trimmed();
+    // The second line holds the rest of the sentence, cut with an ellipsis.
+    QString part = sentence_.mid(l.textStart(), i == 1 ? -1 : l.textLength()).trimmed();
     if (i == 1 && laidOut.size() > 2) part = metrics.elidedText(part, Qt::ElideRight, available);
-    out.lines.append(part.trimmed());
+    out.lines.append(part);
     out.textWidth = std::max(out.textWidth, std::min(available, metrics.horizontalAdvance(out.lines.last())));
   }
   if (out.lines.isEmpty()) out.lines.append(QString());
