@@ -54,6 +54,7 @@ DemoChat::DemoChat(WorkspaceServer* server) : QObject(server), m_server(server) 
       {14, QStringLiteral("Finance"), {2}, false, QStringLiteral("2026-01-03 10:00:00"), 0, 0},
       {16, QStringLiteral("Product"), {1, 2}, false, QString(), 0, 0},
   };
+  m_presence = {{1, QStringLiteral("online")}, {2, QStringLiteral("away")}, {3, QStringLiteral("busy")}};
   m_conversations[1].topic = QStringLiteral("Announcements for everyone");
   m_conversations[3].topic = QStringLiteral("Roadmap and releases");
   auto seed = [&](qint64 id, qint64 conversationId, qint64 author, const QString& body) {
@@ -96,6 +97,13 @@ void DemoChat::putConversation(const DemoConversation& conversation) {
     }
   }
   m_conversations.append(c);
+}
+
+void DemoChat::setPresence(qint64 userId, const QString& status) {
+  if (status.isEmpty())
+    m_presence.remove(userId);
+  else
+    m_presence.insert(userId, status);
 }
 
 void DemoChat::removeConversation(qint64 id) {
@@ -236,14 +244,27 @@ const DemoConversation* DemoChat::readable(const Request& request, qint64 id, Re
 
 // ---- Routes ------------------------------------------------------------------
 
-QJsonObject DemoChat::conversationJson(const DemoConversation& c) const {
-  return {{QStringLiteral("id"), c.id},
-          {QStringLiteral("title"), c.title},
-          {QStringLiteral("type"), c.selfNote ? QStringLiteral("direct") : c.type},
-          {QStringLiteral("topic"), c.topic},
-          {QStringLiteral("is_self_note"), c.selfNote},
-          {QStringLiteral("last_message_at"), c.lastMessageAt.isEmpty() ? QJsonValue() : QJsonValue(c.lastMessageAt)},
-          {QStringLiteral("unread"), c.unread}};
+QJsonObject DemoChat::conversationJson(const DemoConversation& c, qint64 viewer) const {
+  QJsonObject out{{QStringLiteral("id"), c.id},
+                  {QStringLiteral("title"), c.title},
+                  {QStringLiteral("type"), c.selfNote ? QStringLiteral("direct") : c.type},
+                  {QStringLiteral("topic"), c.topic},
+                  {QStringLiteral("is_self_note"), c.selfNote},
+                  {QStringLiteral("last_message_at"), c.lastMessageAt.isEmpty() ? QJsonValue() : QJsonValue(c.lastMessageAt)},
+                  {QStringLiteral("unread"), c.unread}};
+  if (c.selfNote) {
+    out.insert(QStringLiteral("peer_id"), viewer);
+  } else if (c.type == QLatin1String("direct")) {
+    qint64 peer = 0;
+    for (qint64 member : c.members) {
+      if (member != viewer) {
+        peer = member;
+        break;
+      }
+    }
+    out.insert(QStringLiteral("peer_id"), peer);
+  }
+  return out;
 }
 
 Reply DemoChat::inbox(const Request& request) const {
@@ -266,7 +287,7 @@ Reply DemoChat::inbox(const Request& request) const {
     QJsonArray ids;
     for (const DemoConversation& c : mine) {
       ids.append(c.id);
-      if (c.changedAt > sinceCounter) changed.append(conversationJson(c));
+      if (c.changedAt > sinceCounter) changed.append(conversationJson(c, request.userId));
     }
     return Reply::json(QJsonObject{{QStringLiteral("conversations"), changed},
                                    {QStringLiteral("ids"), ids},
@@ -275,7 +296,7 @@ Reply DemoChat::inbox(const Request& request) const {
                                    {QStringLiteral("unread_total"), unreadTotal}});
   }
   QJsonArray all;
-  for (const DemoConversation& c : mine) all.append(conversationJson(c));
+  for (const DemoConversation& c : mine) all.append(conversationJson(c, request.userId));
   return Reply::json(QJsonObject{{QStringLiteral("conversations"), all},
                                  {QStringLiteral("cursor"), cursor},
                                  {QStringLiteral("unread_total"), unreadTotal}});
@@ -285,7 +306,9 @@ Reply DemoChat::showConversation(const Request& request) const {
   Reply refusal;
   const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
   if (!c) return refusal;
-  return Reply::json(QJsonObject{{QStringLiteral("conversation"), conversationJson(*c)}});
+  QJsonObject shown = conversationJson(*c, request.userId);
+  if (c->shownWithoutId) shown.insert(QStringLiteral("id"), 0);
+  return Reply::json(QJsonObject{{QStringLiteral("conversation"), shown}});
 }
 
 Reply DemoChat::listMessages(const Request& request) const {

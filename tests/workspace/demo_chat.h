@@ -13,7 +13,8 @@
 //        only those changed since, "ids" (every id the user still has),
 //        "delta": true, a new "cursor" and the "unread_total" of them all
 //   GET  /api/v1/chat/conversations/{id}            {"conversation": the
-//        conversation as the inbox lists it}; 404 once it is removed
+//        conversation as the inbox lists it}; 404 once it is removed; "id" 0
+//        for a conversation marked `shownWithoutId`
 //   GET  /api/v1/chat/conversations/{id}/messages   the main timeline
 //        (top-level messages and replies also sent to it), oldest first:
 //        the newest "limit" (default 50), or with "after" the first "limit"
@@ -25,6 +26,13 @@
 //   POST /api/v1/chat/conversations/{id}/messages   a new top-level message
 //   POST /api/v1/chat/messages/{id}/replies         a reply in a message's thread
 //   GET  /api/v1/chat/messages/{id}/thread          {"parent", "replies", "readers"}
+//   GET  /api/v1/chat/presence?user_ids[]=..         {"presence": {"<id>":
+//        {"status"}}} for the listed users that have a status (others left
+//        out); 400 above 200 ids (demo_chat_presence.cpp)
+//
+// A conversation of type "direct" (not a self note) is listed with
+// "peer_id": its first member other than the reader; a self note's
+// "peer_id" is the reader.
 //
 // Posts honour "Idempotency-Key" (IdempotentReplies): the same key (per user)
 // answers with the first answer, the message as stored then, and never
@@ -56,6 +64,9 @@ struct DemoConversation {
   qint64 changedAt = 0;  // change counter of the last change (set by the chat)
   QString type = QStringLiteral("channel");  // a self note is listed as "direct"
   QString topic;
+  // GET .../{id} answers the conversation with "id": 0, as for one the
+  // server can no longer hand out.
+  bool shownWithoutId = false;
 };
 
 class DemoChat : public QObject {
@@ -91,6 +102,12 @@ class DemoChat : public QObject {
   qint64 addMessages(qint64 conversationId, int count, qint64 author = 2);
   // Changes a message's body (the changes feed reports it as "updated").
   void editMessage(qint64 messageId, const QString& body);
+
+  // The presence status of a user; empty (the default for user 4 and any
+  // unknown user) leaves the user out of presence answers. Users 1, 2 and 3
+  // start "online", "away" and "busy".
+  QString presence(qint64 userId) const { return m_presence.value(userId); }
+  void setPresence(qint64 userId, const QString& status);
 
   QString serverTime() const { return timeOf(m_counter); }
   qint64 changeCounter() const { return m_counter; }
@@ -129,7 +146,8 @@ class DemoChat : public QObject {
   // Stores a message at a new server time and touches its conversation.
   const QJsonObject& store(QJsonObject message);
   QString timeOf(qint64 counter) const;
-  QJsonObject conversationJson(const DemoConversation& c) const;
+  // The conversation as `viewer` sees it.
+  QJsonObject conversationJson(const DemoConversation& c, qint64 viewer) const;
   Reply answered(const Reply& reply);
 
   WorkspaceServer* m_server;
@@ -139,6 +157,7 @@ class DemoChat : public QObject {
   qint64 m_counter = 0;
   qint64 m_nextId = 1;
   QList<std::function<Reply(const Reply&)>> m_afterStore;
+  QHash<qint64, QString> m_presence;
 };
 
 }  // namespace kivo::workspace

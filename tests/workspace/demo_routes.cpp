@@ -12,6 +12,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoFiles(server);
   installDemoChat(server);
   installDemoChatSearch(server);
+  installDemoChatPresence(server);
   installDemoMail(server);
   installDemoApprovals(server);
   installDemoImpersonation(server);

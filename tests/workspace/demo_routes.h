@@ -62,6 +62,9 @@ void installDemoChat(WorkspaceServer& server);
 // groups (demo_chat_search.cpp).
 void installDemoChatSearch(WorkspaceServer& server);
 
+// The presence statuses of the demo users (demo_chat_presence.cpp).
+void installDemoChatPresence(WorkspaceServer& server);
+
 // Impersonation start, refresh and leave (demo_impersonation.h; its
 // installer returns the state tests can adjust).
 

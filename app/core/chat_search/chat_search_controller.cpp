@@ -33,17 +33,7 @@ QString categoryName(ChatSearchCategory category) {
   return QStringLiteral("groups");
 }
 
-std::optional<int> limit(ChatSearchCategory category) {
-  switch (category) {
-    case ChatSearchCategory::messages:
-      return 30;
-    case ChatSearchCategory::people:
-      return 25;
-    case ChatSearchCategory::groups:
-      break;
-  }
-  return std::nullopt;
-}
+std::optional<int> limit(ChatSearchCategory) { return std::nullopt; }
 
 QList<QCborMap> searchGroups(const QList<QCborMap>& conversations, const QList<QCborMap>& openChannels,
                              const QString& query) {
@@ -194,7 +184,8 @@ QCoro::Task<> ChatSearchController::load(ChatSearchCategory category) {
   std::optional<QList<QCborMap>> found;
   QString failure;
   try {
-    found = co_await fetch(category, query_);
+    auto fetching = fetch(category, query_);
+    found = co_await std::move(fetching);
   } catch (const std::exception& e) {
     failure = api::errorText(e);
   }
@@ -282,7 +273,8 @@ QCoro::Task<std::optional<ChatSearchDestination>> ChatSearchController::open(QCb
   std::optional<QCborMap> conversation;
   QString failure;
   try {
-    QCborMap found = co_await fetchConversation(category, record);
+    auto fetching = fetchConversation(category, record);
+    QCborMap found = co_await std::move(fetching);
     if (JsonValues::number(found, QStringLiteral("id")) < 1)
       throw FormatError(QStringLiteral("chat.searchModel.unavailable"));
     conversation = std::move(found);

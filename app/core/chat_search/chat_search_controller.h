@@ -35,8 +35,9 @@ namespace chat_search {
 KIVO_APP_EXPORT const QList<ChatSearchCategory>& categories();
 // "messages", "people", "groups".
 KIVO_APP_EXPORT QString categoryName(ChatSearchCategory category);
-// The number of results at which a list reads as partial: 30 messages, 25
-// people; groups have none.
+// The number of results at which a category's list reads as partial. No
+// category has one: the requests ask for no limit, so no count the server
+// gives says the list was cut.
 KIVO_APP_EXPORT std::optional<int> limit(ChatSearchCategory category);
 // The group results for `query` from the user's conversations and the open
 // channels: every open channel (a copy with "title" from "name", "type"

@@ -4,6 +4,7 @@
 #include "core/api/error_text.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
+#include "core/chat_presence/chat_presence.h"
 #include "core/i18n/text.h"
 #include "core/people/person_cards.h"
 #include "ui/kit/app_navigation.h"
@@ -34,9 +35,7 @@ QString chatPresenceLabel(const QString& presence) {
   const QString key = QStringLiteral("chat.presence.") + presence;
   const QString translated = i18n::text(key);
   if (translated != key) return translated;
-  const QString trimmed = presence.trimmed();
-  if (trimmed.isEmpty()) return {};
-  return trimmed.left(1).toUpper() + trimmed.mid(1);
+  return chat_presence::presenceLabel(presence);
 }
 
 }  // namespace person_card

@@ -4,6 +4,7 @@
 #include "core/chat_search/chat_search_controller.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
@@ -197,6 +198,53 @@ TEST_F(ChatSearchTest, OpeningGivesTheConversationAndMarksTheResult) {
   const auto posted = server.journal("POST", QStringLiteral("/api/v1/chat/conversations/direct"));
   ASSERT_FALSE(posted.isEmpty());
   EXPECT_EQ(posted.last().json().value(QStringLiteral("user_id")).toInteger(), 2);
+}
+
+TEST_F(ChatSearchTest, GroupsAndThreadRepliesOpenTheirConversationAndAnIdOfZeroIsUnavailable) {
+  search->setQuery(QStringLiteral("message"));
+  settle();
+  // A full page of answers is not read as a cut list: no category has a limit.
+  EXPECT_EQ(search->results().size(), 30);
+  EXPECT_FALSE(search->limited());
+
+  // A thread reply opens its conversation at the reply, under its parent.
+  const QCborMap reply{{QStringLiteral("id"), 161},
+                       {QStringLiteral("conversation_id"), 12},
+                       {QStringLiteral("parent_message_id"), 7}};
+  const auto inThread = test::await(search->open(reply));
+  ASSERT_TRUE(inThread.has_value());
+  EXPECT_EQ(inThread->conversation.value(QStringLiteral("id")).toInteger(), 12);
+  EXPECT_EQ(inThread->messageId, 161);
+  EXPECT_EQ(inThread->parentMessageId, 7);
+
+  search->selectCategory(ChatSearchCategory::groups);
+  ASSERT_TRUE(test::spinUntil([&] { return !search->loading(); }));
+  const auto group = test::await(search->open(QCborMap{{QStringLiteral("id"), 16}}));
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(group->conversation.value(QStringLiteral("title")).toString(), QStringLiteral("Product"));
+  EXPECT_FALSE(group->messageId.has_value());
+  EXPECT_EQ(search->openedKey(), QStringLiteral("groups:16"));
+  EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/chat/conversations/16")).size(), 1);
+
+  // The server hands out the conversation without an id: it is gone.
+  const QList<workspace::DemoConversation> conversations = chat().conversations();
+  auto product = *std::find_if(conversations.begin(), conversations.end(),
+                               [](const workspace::DemoConversation& c) { return c.id == 16; });
+  product.shownWithoutId = true;
+  chat().putConversation(product);
+  EXPECT_FALSE(test::await(search->open(QCborMap{{QStringLiteral("id"), 16}})).has_value());
+  EXPECT_EQ(search->openError(), QStringLiteral("chat.searchModel.unavailable"));
+  EXPECT_TRUE(search->openingKey().isEmpty());
+
+  // Switching the category while a result opens drops it without an error.
+  product.shownWithoutId = false;
+  chat().putConversation(product);
+  auto opening = search->open(QCborMap{{QStringLiteral("id"), 16}});
+  search->selectCategory(ChatSearchCategory::messages);
+  EXPECT_TRUE(search->openError().isEmpty());
+  EXPECT_FALSE(test::await(std::move(opening)).has_value());
+  EXPECT_TRUE(search->openError().isEmpty());
+  EXPECT_TRUE(search->openingKey().isEmpty());
 }
 
 TEST_F(ChatSearchTest, AnswersOfAnOlderQueryOrAfterDisposeChangeNothing) {
