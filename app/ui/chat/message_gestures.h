@@ -6,6 +6,7 @@
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <chrono>

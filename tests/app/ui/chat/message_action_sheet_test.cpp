@@ -10,6 +10,7 @@
 #include "ui/theme/icons.h"
 
 #include <QTest>
+#include <algorithm>
 #include <kivo/clock.h>
 #include <optional>
 
