@@ -220,6 +220,7 @@ TEST_F(MessageActionSheetTest, RisesFromTheBottomOfTheRootNavigator) {
   EXPECT_EQ(sheet->height(), int(300 * MessageActionSheet::kMaxHeightFraction));
   EXPECT_EQ(sheet->geometry().bottom(), 299);
   root->pop();
+  EXPECT_EQ(closed(), std::nullopt);
 }
 
 TEST_F(MessageActionSheetTest, ATapClosesWithItsActionId) {
@@ -274,6 +275,7 @@ TEST_F(MessageActionSheetTest, QuickReactionsShowWhatTheUserReactedWith) {
   // Filled with the primary container colour.
   EXPECT_EQ(fire->grab().toImage().pixelColor(8, 22), fire->theme().scheme.primaryContainer);
   root->pop();
+  EXPECT_EQ(closed(), std::nullopt);
 }
 
 TEST_F(MessageActionSheetTest, DismissingReturnsNone) {
