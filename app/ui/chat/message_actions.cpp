@@ -9,8 +9,8 @@
 
 namespace kivo::ui::message_actions {
 
-QString reactionIcon() { return QStringLiteral("add_reaction"); }
-QString moreIcon() { return QStringLiteral("more_horiz"); }
+QString reactionIcon() { return QString::fromLatin1(kReactionIcon); }
+QString moreIcon() { return QString::fromLatin1(kMoreIcon); }
 
 QString actionIcon(const QString& id) {
   static const QHash<QString, QString> icons{

@@ -12,7 +12,37 @@
 #include <optional>
 #include <utility>
 
+namespace kivo::ui {
+
+// One entry of a message tile's action list (the touch action sheet's rows
+// and tiles).
+struct KIVO_APP_EXPORT MessageActionEntry {
+  MessageActionEntry() = default;
+  MessageActionEntry(QString id, QString label, bool enabled = true, int height = 48)
+      : id(std::move(id)), label(std::move(label)), enabled(enabled), height(height) {}
+  static MessageActionEntry divider() {
+    MessageActionEntry entry;
+    entry.separator = true;
+    return entry;
+  }
+
+  QString id;
+  QString label;  // a text key, or a text shown as it is (an emoji's label)
+  bool enabled = true;
+  int height = 48;
+  bool separator = false;
+};
+
+}  // namespace kivo::ui
+
 namespace kivo::ui::message_actions {
+
+// The icon of the "more" menu, and of every id without an icon of its own.
+inline constexpr char kMoreIcon[] = "more_horiz";
+// The icon of the reaction menu and the emoji picker's button.
+inline constexpr char kReactionIcon[] = "add_reaction";
+// The prefix of a reaction toggle's id ("react:" + emoji).
+inline constexpr char kReactPrefix[] = "react:";
 
 // The reaction menu's icon; also the icon of "reactors".
 KIVO_APP_EXPORT QString reactionIcon();

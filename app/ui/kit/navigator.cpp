@@ -44,6 +44,16 @@ Navigator::~Navigator() {
 
 Navigator* Navigator::of(const QWidget* widget) { return findScope<Navigator>(widget, true); }
 
+Navigator* Navigator::outermost(const QWidget* widget) {
+  Navigator* nav = of(widget);
+  while (nav) {
+    Navigator* outer = findScope<Navigator>(nav);
+    if (!outer) break;
+    nav = outer;
+  }
+  return nav;
+}
+
 Route* Navigator::routeOf(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = logicalParent(w)) {
     if (auto* nav = qobject_cast<Navigator*>(logicalParent(w))) {
@@ -155,6 +165,10 @@ void Navigator::placeDialog(Route* route) {
   if (!content || route->kind() != Route::Kind::Dialog) return;
   const QRect area(mapTo(window(), QPoint(0, 0)), size());
   OverlayLayer::of(this)->setBarrierArea(content, area);
+  if (route->placement) {
+    content->setGeometry(route->placement(area));
+    return;
+  }
   const QSize hint = content->sizeHint();
   const int w = std::min(hint.width(), area.width());
   int h = content->hasHeightForWidth() ? content->heightForWidth(w) : hint.height();

@@ -36,6 +36,9 @@ class KIVO_APP_EXPORT Route : public QObject {
   // to close.
   QColor barrierColor = QColor::fromRgba(0x8A000000);
   bool barrierDismissible = true;
+  // Dialogs: where the content goes within the navigator's area (both in the
+  // window's coordinates); none centres it at its size.
+  std::function<QRect(const QRect& area)> placement;
   // Asked before a close that the user requested (close button, Escape, the
   // barrier, back); returning false refuses it.
   std::function<bool()> willPop;
@@ -61,6 +64,9 @@ class KIVO_APP_EXPORT Navigator : public QWidget {
   // The nearest navigator at or above `widget` (a dialog's content counts as
   // inside its navigator).
   static Navigator* of(const QWidget* widget);
+  // The outermost navigator at or above `widget` (the application's root
+  // navigator, covering the whole window).
+  static Navigator* outermost(const QWidget* widget);
   // The route whose content holds `widget` (a dialog's content is found
   // through its logical parent); none outside every navigator.
   static Route* routeOf(const QWidget* widget);
