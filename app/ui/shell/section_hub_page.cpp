@@ -197,6 +197,8 @@ SectionHubPage::~SectionHubPage() {
   section_hub::storedScroll().insert(storageKey(), bar->value());
 }
 
+KivoPageList* SectionHubPage::body() const { return list_.data(); }
+
 bool SectionHubPage::wantsHero() const {
   return desktopShellLayout() || !params_.headline.isEmpty() || !params_.subtitle.isEmpty();
 }

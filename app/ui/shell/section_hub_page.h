@@ -16,6 +16,8 @@
 #include <QList>
 #include <QPointer>
 
+class QVBoxLayout;
+
 namespace kivo::ui {
 
 class KivoModuleGlyph;
@@ -67,7 +69,7 @@ class KIVO_APP_EXPORT SectionHubPage : public KitWidget {
   QString storageKey() const { return QStringLiteral("section-hub-") + params_.id; }
 
   KivoPageBar* pageBar() const { return bar_; }
-  KivoPageList* body() const { return list_; }
+  KivoPageList* body() const;
   // The hero card; null when none shows.
   QWidget* hero() const { return hero_; }
   Label* heroCount() const { return heroCount_; }
