@@ -14,6 +14,7 @@
 
 #include <QCborMap>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -109,11 +110,13 @@ SectionHubCard::SectionHubCard(const SectionHubModule& module, QWidget* parent) 
   texts->setSpacing(3);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(4);
+  // One line, elided, so that the chevron follows the title's end.
   title_ = new Label(module.title, this);
-  title_->setMaxLines(2);
-  title_->setWordWrap(true);
+  title_->setElideMode(Qt::ElideRight);
+  title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  title_->setMinimumWidth(24);
   chevron_ = new IconView(QStringLiteral("chevron_right"), 16, {}, this);
-  titleRow->addWidget(title_, 0);
+  titleRow->addWidget(title_, 100);
   titleRow->addWidget(chevron_, 0, Qt::AlignVCenter);
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
@@ -122,6 +125,9 @@ SectionHubCard::SectionHubCard(const SectionHubModule& module, QWidget* parent) 
   description_->setMaxLines(3);
   description_->setVisible(!module.description.isEmpty());
   texts->addWidget(description_);
+  // A button's children would draw in its button text colour.
+  title_->setForegroundRole(QPalette::WindowText);
+  description_->setForegroundRole(QPalette::WindowText);
   texts->addStretch(1);
   row->addLayout(texts, 1);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -141,6 +147,8 @@ void SectionHubCard::restyle() {
   const Theme& t = theme();
   title_->setFont(Theme::font(14, 600));
   title_->setTextColor(t.scheme.onSurface);
+  // No wider than its text: the chevron stands right after it.
+  title_->setMaximumWidth(QFontMetrics(title_->font()).horizontalAdvance(title_->fullText()) + 2);
   description_->setFont(Theme::font(12.5));
   description_->setTextColor(t.scheme.onSurfaceVariant);
   chevron_->setColor(t.scheme.onSurfaceVariant);

@@ -35,17 +35,32 @@ SectionSidebarEntry::SectionSidebarEntry(const SectionItem& item, bool selected,
   setCheckable(false);
   if (!item.description.isEmpty()) setToolTip(item.description);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 12, 8);
+  // The label lines up with the title and headings (18 from the edge).
+  row->setContentsMargins(18, 8, 18, 8);
   label_ = new Label(item.label, this);
   label_->setWordWrap(true);
   label_->setMaxLines(2);
-  const Theme& t = theme();
-  label_->setFont(Theme::font(13, selected ? 600 : 400));
-  label_->setTextColor(selected ? t.scheme.primary : t.scheme.onSurface);
+  // A button's children would draw in its button text colour.
+  label_->setForegroundRole(QPalette::WindowText);
   row->addWidget(label_);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  restyle();
+}
+
+void SectionSidebarEntry::restyle() {
+  const Theme& t = theme();
+  label_->setFont(Theme::font(13, selected_ ? 600 : 400));
+  label_->setTextColor(selected_ ? t.scheme.primary : t.scheme.onSurface);
+}
+
+bool SectionSidebarEntry::event(QEvent* event) {
+  // The theme that applies is known once the entry stands in the tree.
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::Show)
+    restyle();
+  return KitControl::event(event);
 }
 
 void SectionSidebarEntry::paintEvent(QPaintEvent*) {
@@ -313,6 +328,7 @@ void SectionWorkspace::buildList() {
   }
   list->addStretch(1);
   sidebarScroll_->setWidget(entries);  // deletes the previous list
+  entries->setAutoFillBackground(false);  // the sidebar paints its own
   entries_ = entries;
   menu_->setSelectedLabel(selectedLabel);
   const Theme& th = Theme::of(this);

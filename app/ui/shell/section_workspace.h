@@ -39,8 +39,10 @@ class KIVO_APP_EXPORT SectionSidebarEntry : public KitControl {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* event) override;
 
  private:
+  void restyle();
   bool selected_;
   Label* label_;
 };

@@ -378,7 +378,7 @@ WorkspaceAppHub::WorkspaceAppHub(Params params, QWidget* parent) : KitWidget(par
   clear_->setObjectName(QStringLiteral("app-hub-clear"));
   KivoInput::Params input;
   input.controller = searchText_;
-  input.hint = QStringLiteral("apps.search");
+  input.hint = i18n::text(QStringLiteral("apps.search"));
   input.prefixIcon = QStringLiteral("search");
   input.showLabel = false;
   input.showCounter = false;
@@ -506,6 +506,11 @@ void WorkspaceAppHub::rebuild() {
   if (!tabIds.contains(filter_)) filter_ = QStringLiteral("all");
 
   title_->setText(t(QStringLiteral("apps.title")));
+  if (const QString hint = t(QStringLiteral("apps.search")); search_->params().hint != hint) {
+    KivoInput::Params input = search_->params();
+    input.hint = hint;
+    search_->setParams(input);
+  }
   int pinnedShown = 0;
   for (const WorkspaceApp& app : pinned())
     if (shown(app)) ++pinnedShown;

@@ -166,6 +166,11 @@ TEST_F(SectionFramesTest, WorkspaceKeepsSectionStacksAndReselectingPopsToTheFirs
   EXPECT_EQ(*ws->selected(), "stock") << "no initial: the first item";
   EXPECT_EQ(ws->findChildren<Label*>("inventory-group").size(), 2) << "one heading per run of a group";
   EXPECT_EQ(ws->entry("stock")->toolTip(), "What is on hand");
+  // The shown section's entry: semibold in the primary colour.
+  EXPECT_EQ(ws->entry("stock")->label()->font().weight(), QFont::DemiBold);
+  EXPECT_EQ(ws->entry("stock")->label()->palette().color(QPalette::WindowText),
+            Theme::of(ws).scheme.primary);
+  EXPECT_EQ(ws->entry("counts")->label()->font().weight(), QFont::Normal);
   EXPECT_TRUE(ws->entry("counts")->toolTip().isEmpty());
 
   clickOn(ws->findChild<QWidget*>("open-stock"));
