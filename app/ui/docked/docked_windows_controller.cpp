@@ -33,6 +33,8 @@ QList<DockedAccount*> DockedWindowsController::accounts() const {
   return out;
 }
 
+Session* DockedWindowsController::activeSession() const { return active_.data(); }
+
 DockedAccount* DockedWindowsController::accountOf(const Session* session) const {
   if (!session) return nullptr;
   for (const auto& a : accounts_)

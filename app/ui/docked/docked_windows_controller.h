@@ -90,7 +90,7 @@ class KIVO_APP_EXPORT DockedWindowsController : public QObject {
   QList<DockedAccount*> accounts() const;
   // The record of `session`, or null (makes none).
   DockedAccount* accountOf(const Session* session) const;
-  Session* activeSession() const { return active_; }
+  Session* activeSession() const;
 
   DockedWindowRef find(const Session* session, DockedKind kind, qint64 id,
                        const QString& source = QStringLiteral("files")) const;

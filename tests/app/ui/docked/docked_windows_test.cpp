@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
+#include "core/api/json_values.h"
 #include "core/refresh/resource.h"
 #include "support/test_support.h"
 #include "ui/docked/docked_panel.h"
