@@ -17,6 +17,8 @@
 #include "features/auth/change_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/restore_accounts_screen.h"
+#include "ui/docked/docked_windows_controller.h"
+#include "ui/docked/docked_windows_layer.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/desktop_host.h"
@@ -42,6 +44,9 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
       theme_(theme) {
   setObjectName(QStringLiteral("kivo-app"));
   setWindowTitle(QStringLiteral("Kivo"));
+  // The docked windows live as long as the app, above every other scope.
+  dockedWindows_ = new DockedWindowsController(this);
+  new DockedWindowsScope(this, dockedWindows_);
   if (translations_) new TranslationsScope(this, translations_);
   new AuthScope(this, auth_);
   communications_ = new Communications(auth_, nullptr, this);
@@ -61,10 +66,12 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   DesktopUpdates* desktopUpdates = desktop_ ? desktop_->updates() : nullptr;
   updates_ = new DesktopUpdateBanner(desktopUpdates, host);
   docked_ = new DockedBackground;
+  docked_->setController(dockedWindows_);
   impersonation_ = new ImpersonationBanner(auth_);
   updates_->setChild(docked_);
   docked_->setChild(impersonation_);
   hostColumn->addWidget(updates_);
+  dockedLayer_ = new DockedWindowsLayer(dockedWindows_, host);
   applyTheme();
   if (auth_) connect(auth_, &AuthController::changed, this, &KivoApp::authChanged);
   authChanged();
@@ -91,6 +98,7 @@ KivoApp::~KivoApp() {
     }
   }
   communications_->close();
+  dockedWindows_->dispose();
   // A refresh still waiting for the server ends with the view (the app is
   // quitting): its requests fail as cancelled instead of staying suspended.
   for (const std::weak_ptr<ApiClient>& weak : refreshClients_)
@@ -209,6 +217,10 @@ void KivoApp::authChanged() {
     }(this);
   }
   Session* visible = auth_->session();
+  QList<Session*> signedIn;
+  for (WorkspaceAccount* account : auth_->accounts()) signedIn.append(account->session());
+  if (visible && !signedIn.contains(visible)) signedIn.append(visible);
+  dockedWindows_->syncAccounts(signedIn, visible);
   if (visible != session_.data()) {
     session_ = visible;
     if (visible && translations_) {

@@ -6,7 +6,8 @@
 // applies the theme mode, and stacks the same layers around every screen:
 // the translations, account and communications scopes, start-up notices,
 // the update banner, the docked background, the impersonation banner and the
-// status bar around the navigator. It owns the communications hub, and every
+// status bar around the navigator, with the docked windows' layer over all
+// of them. It owns the communications hub, and every
 // pointer press or scroll anywhere in the app counts as user activity there.
 //
 // A change of the visible session builds a fresh navigator, so no route of
@@ -34,6 +35,8 @@ namespace kivo::ui {
 class DesktopHost;
 class DesktopUpdateBanner;
 class DockedBackground;
+class DockedWindowsController;
+class DockedWindowsLayer;
 class ImpersonationBanner;
 class KivoStatusBar;
 class Navigator;
@@ -68,6 +71,11 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   KivoStatusBar* statusBar() const { return statusBar_; }
 
   Communications* communications() const { return communications_; }
+  // The docked windows of every account, and the layer that draws the
+  // active account's over the whole root area.
+  DockedWindowsController* dockedWindows() const { return dockedWindows_; }
+  DockedWindowsLayer* dockedLayer() const { return dockedLayer_; }
+  DockedBackground* dockedBackground() const { return docked_; }
   StartupNotices* startupNotices() const { return notices_; }
   // Shows a notice from start-up (a key or keyed text) above every screen
   // until the user closes it.
@@ -121,6 +129,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   StartupNotices* notices_;
   DesktopUpdateBanner* updates_;
   DockedBackground* docked_;
+  DockedWindowsController* dockedWindows_;
+  DockedWindowsLayer* dockedLayer_;
   ImpersonationBanner* impersonation_;
   QPointer<Navigator> navigator_;
   QPointer<KivoStatusBar> statusBar_;

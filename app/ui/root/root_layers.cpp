@@ -4,6 +4,8 @@
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
+#include "ui/docked/docked_windows_controller.h"
+#include "ui/kit/app_navigation.h"
 #include "ui/theme/icons.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
@@ -12,6 +14,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace kivo::ui {
@@ -34,6 +37,49 @@ void RootLayer::setChild(QWidget* child) {
     column_->addWidget(child_, 1);
     child_->show();
   }
+}
+
+DockedBackground::DockedBackground(QWidget* parent) : RootLayer(parent) {
+  foreground_ = new AppForegroundScope(nullptr, this);
+  foreground_->setObjectName(QStringLiteral("docked-background"));
+  RootLayer::setChild(foreground_);
+}
+
+void DockedBackground::setController(DockedWindowsController* controller) {
+  if (controller_) disconnect(controller_, nullptr, this, nullptr);
+  controller_ = controller;
+  if (controller_) connect(controller_, &DockedWindowsController::changed, this, &DockedBackground::sync);
+  sync();
+}
+
+void DockedBackground::setChild(QWidget* child) {
+  if (child == content_) return;
+  QLayout* box = foreground_->layout();
+  if (content_) {
+    box->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = child;
+  if (content_) {
+    box->addWidget(content_);
+    content_->show();
+  }
+}
+
+void DockedBackground::sync() {
+  bool covered = false;
+  if (controller_ && !controller_->disposed()) {
+    if (const DockedAccount* account = controller_->accountOf(controller_->activeSession())) {
+      for (const DockedWindowRef& w : account->windows) covered = covered || w->maximized;
+    }
+  }
+  if (covered == covered_) return;
+  covered_ = covered;
+  // Disabled widgets take no focus: the content is out of the focus chain
+  // while the maximised window covers it.
+  foreground_->setEnabled(!covered);
+  foreground_->setForeground(!covered);
 }
 
 ImpersonationBanner::ImpersonationBanner(AuthController* controller, QWidget* parent)

@@ -2,8 +2,8 @@
 // The layers the root view stacks around every screen: the impersonation
 // banner (a band over the content while an impersonation runs, or the
 // notice after the workspace ended one) and the docked background, which
-// only holds its child until docked windows exist. The update banner is
-// desktop_update_banner.h.
+// puts the content out of focus and out of the foreground while a docked
+// window covers it. The update banner is desktop_update_banner.h.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
@@ -13,6 +13,11 @@ class QVBoxLayout;
 
 namespace kivo {
 class AuthController;
+}
+
+namespace kivo::ui {
+class AppForegroundScope;
+class DockedWindowsController;
 }
 
 namespace kivo::ui {
@@ -35,12 +40,28 @@ class KIVO_APP_EXPORT RootLayer : public QWidget {
 };
 
 // Takes its content out of focus while a docked window of the active
-// account is maximised. No docked windows exist yet: the content is always
-// in the foreground.
+// account is maximised, and tells the pages there (through its
+// AppForegroundScope) that they are not in the foreground, so that they
+// pause as they do in the background.
 class KIVO_APP_EXPORT DockedBackground : public RootLayer {
   Q_OBJECT
  public:
-  using RootLayer::RootLayer;
+  explicit DockedBackground(QWidget* parent = nullptr);
+  // Follows `controller` (none: the content is always in the foreground).
+  void setController(DockedWindowsController* controller);
+  // Replaces the content (inside the foreground scope).
+  void setChild(QWidget* child);
+  QWidget* child() const { return content_; }
+  AppForegroundScope* foreground() const { return foreground_; }
+  // A window of the active account is maximised.
+  bool covered() const { return covered_; }
+
+ private:
+  void sync();
+  AppForegroundScope* foreground_;
+  QWidget* content_ = nullptr;
+  QPointer<DockedWindowsController> controller_;
+  bool covered_ = false;
 };
 
 class KIVO_APP_EXPORT ImpersonationBanner : public RootLayer {

@@ -324,12 +324,12 @@ QWidget* HomeScreen::myWorkHub() {
     SectionHubModule module;
     module.id = entry.id;
     module.title = i18n::text(app->titleKey());
-    module.blurb = i18n::text(entry.blurbKey);
+    module.description = i18n::text(entry.blurbKey);
     module.group = i18n::text(QStringLiteral("shell.hub.modules"));
     module.glyph = app->glyphKey();
     const WorkspaceApp copy = *app;
     if (entry.id == QLatin1String("profile")) {
-      module.onOpen = [self] {
+      module.open = [self] {
         if (!self) return;
         ModuleContext context;
         context.session = self->session_;
@@ -337,7 +337,7 @@ QWidget* HomeScreen::myWorkHub() {
                          QStringLiteral("profile"));
       };
     } else {
-      module.onOpen = [self, copy] {
+      module.open = [self, copy] {
         if (self) self->openApplication(copy);
       };
     }

@@ -1,4 +1,5 @@
 #include "ui/shell/home_screen.h"
+#include "ui/docked/docked_windows_controller.h"
 
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
@@ -171,6 +172,12 @@ void HomeScreen::start() {
     connect(display, &ChatDisplayPreference::changed, this, &HomeScreen::scheduleRebuild);
   // Mail alerts stay quiet while the mail app is in front.
   QPointer<HomeScreen> self(this);
+  // A docked chat's open-in-chat button opens the conversation here.
+  if (DockedWindowsController* docked = DockedWindowsScope::maybeOf(this)) {
+    docked->account(s).onOpenChat = [self](const QCborMap& conversation) {
+      if (self) self->openChat(conversation);
+    };
+  }
   s->setMailView(this, [self] { return self && self->state_->activeApp() == QLatin1String("mail"); });
   if (s->can(QStringLiteral("view-calendar"))) {
     if (CalendarReminders* reminders = s->calendarReminders()) {

@@ -3,6 +3,7 @@
 #include "core/i18n/text.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/product_mark.h"
+#include "ui/shell/rail_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -35,7 +36,6 @@ constexpr int kRailIconBox = 22;  // holds the 19-point glyph
 constexpr qreal kRailIconSize = 19;
 constexpr int kRailLabelGap = 3;
 constexpr int kRailEntryBottomPad = 8;
-constexpr int kRailLabelInset = 4;  // each side of the title
 constexpr int kRailSelectionBar = 3;
 constexpr int kRailAutoScrollZone = 24;
 constexpr qreal kRailLabelSize = 9;
@@ -431,7 +431,8 @@ QRect ShellRail::sidebarRect(int index) const {
 }
 
 void ShellRail::measure() {
-  labelHeight_ = QFontMetrics(Theme::font(kRailLabelSize, 600)).height();
+  // Room for a caption broken onto two lines.
+  labelHeight_ = 2 * QFontMetrics(Theme::font(kRailLabelSize, 600)).height();
   entryHeight_ = kRailEntryTopPad + kRailIconBox + kRailLabelGap + labelHeight_ + kRailEntryBottomPad;
 }
 
@@ -509,13 +510,8 @@ void ShellRail::paintEntry(QPainter* p, const QRect& r, const RailItem& item, bo
   const QRectF icon(r.left() + (kWidth - kRailIconBox) / 2.0, r.top() + kRailEntryTopPad, kRailIconBox,
                     kRailIconBox);
   icons::paint(p, icon, item.icon, kRailIconSize, fg);
-  const QFont font = Theme::font(kRailLabelSize, item.selected ? 600 : 500);
-  p->setFont(font);
-  p->setPen(fg);
-  const QRect label(r.left() + kRailLabelInset, int(icon.bottom()) + kRailLabelGap,
-                    kWidth - 2 * kRailLabelInset, labelHeight_);
-  p->drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-              QFontMetrics(font).elidedText(item.title, Qt::ElideRight, label.width()));
+  const QRectF label(r.left(), icon.bottom() + kRailLabelGap, kWidth, labelHeight_);
+  rail_label::paint(p, label, item.title, Theme::font(kRailLabelSize, item.selected ? 600 : 500), fg);
   paintBadge(p, icon, item.count);
   if (focused) paintFocusRing(p, r);
 }

@@ -7,7 +7,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/page_list.h"
-#include "ui/shell/workspace_app_grid.h"
+#include "ui/shell/workspace_app_hub.h"
 #include "ui/shell/workspace_welcome.h"
 
 #include <kivo/clock.h>
@@ -63,6 +63,14 @@ void WorkspaceHomePage::setParams(Params params) {
   }
 }
 
+std::function<void(const WorkspaceApp&)> WorkspaceHomePage::openAppCallback() {
+  QPointer<WorkspaceHomePage> self(this);
+  return [self](const WorkspaceApp& app) {
+    if (!self) return;
+    if (auto fn = self->params_.openApp) fn(app);
+  };
+}
+
 KitControl* WorkspaceHomePage::accountsButton() const { return welcome_->avatarButton(); }
 
 void WorkspaceHomePage::build() {
@@ -73,10 +81,7 @@ void WorkspaceHomePage::build() {
   builtWide_ = params_.wide;
 
   welcome_ = new WorkspaceWelcome({});
-  appsTitle_ = new Label;
-  appsTitle_->setObjectName(QStringLiteral("workspace-apps-title"));
-  appsTitle_->setContentsMargins(0, 8, 0, 2);
-  grid_ = new WorkspaceAppGrid({{}, params_.wide, {}});
+  hub_ = new WorkspaceAppHub({session_, openAppCallback()});
 
   if (params_.wide) {
     header_ = new QWidget(this);
@@ -109,15 +114,14 @@ void WorkspaceHomePage::build() {
     list->setContentsMargins(24, 20, 24, 24);
     list->setSpacing(12);
     list->addWidget(welcome_);
-    list->addWidget(appsTitle_);
-    list->addWidget(grid_);
+    list->addWidget(hub_);
     list->addStretch(1);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     body_ = scroll;
   } else {
     KivoPageList::Params list;
-    list.children = {welcome_, appsTitle_, grid_};
+    list.children = {welcome_, hub_};
     body_ = new KivoPageList(list, this);
   }
   column_->addWidget(body_, 1);
@@ -138,23 +142,16 @@ void WorkspaceHomePage::fill() {
     };
   }
   welcome_->setParams(std::move(welcome));
-  appsTitle_->setText(i18n::text(QStringLiteral("apps.title")));
   if (title_) {
     title_->setText(i18n::text(QStringLiteral("tabs.workspace")));
     brand_->setText(session_ ? session_->brand() : QStringLiteral("Kivo"));
     date_->setText(today(params_.clock));
   }
-  QPointer<WorkspaceHomePage> self(this);
-  grid_->setParams({apps(session_ ? session_->me() : QCborMap()), params_.wide, [self](const WorkspaceApp& app) {
-                      if (!self) return;
-                      if (auto fn = self->params_.openApp) fn(app);
-                    }});
+  hub_->setParams({session_, openAppCallback()});
 }
 
 void WorkspaceHomePage::environmentChanged() {
   const Theme& t = theme();
-  appsTitle_->setFont(Theme::font(16, 600));
-  appsTitle_->setTextColor(t.scheme.onSurface);
   if (title_) {
     title_->setFont(Theme::font(15, 600));
     title_->setTextColor(t.scheme.onSurface);
@@ -163,8 +160,6 @@ void WorkspaceHomePage::environmentChanged() {
     date_->setFont(Theme::font(12, 500));
     date_->setTextColor(t.scheme.onSurfaceVariant);
   }
-  grid_->setFont(Theme::font(13, 500));
-  grid_->relayout();
   update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The workspace home page: the welcome card (`WorkspaceWelcome`: the user's
-// avatar, name and email; the avatar opens the accounts) over the apps the
-// user may open.
+// avatar, name and email; the avatar opens the accounts) over the app hub
+// (`WorkspaceAppHub`).
 // Wide: under a 48-high header (the page title, the workspace's brand and
 // today's date); compact: in a page list, without header.
 #include "app_export.h"
@@ -24,7 +24,7 @@ namespace kivo::ui {
 class KitControl;
 class KivoPageList;
 class Label;
-class WorkspaceAppGrid;
+class WorkspaceAppHub;
 class WorkspaceWelcome;
 
 class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
@@ -52,7 +52,7 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   QWidget* header() const { return header_; }
   Label* dateLabel() const { return date_; }
   Label* brandLabel() const { return brand_; }
-  WorkspaceAppGrid* grid() const { return grid_; }
+  WorkspaceAppHub* hub() const { return hub_; }
   WorkspaceWelcome* welcome() const { return welcome_; }
   // The welcome card's avatar button, which opens the accounts.
   KitControl* accountsButton() const;
@@ -64,6 +64,7 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
  private:
   void build();
   void fill();
+  std::function<void(const WorkspaceApp&)> openAppCallback();
   Params params_;
   QPointer<Session> session_;
   bool builtWide_ = false;
@@ -74,8 +75,7 @@ class KIVO_APP_EXPORT WorkspaceHomePage : public KitWidget {
   Label* brand_ = nullptr;
   Label* date_ = nullptr;
   WorkspaceWelcome* welcome_ = nullptr;
-  Label* appsTitle_ = nullptr;
-  WorkspaceAppGrid* grid_ = nullptr;
+  WorkspaceAppHub* hub_ = nullptr;
 };
 
 }  // namespace kivo::ui

@@ -23,7 +23,7 @@
 #include "ui/shell/shell_buttons.h"
 #include "ui/shell/shell_title_bar.h"
 #include "ui/shell/shell_top_bar.h"
-#include "ui/shell/workspace_app_grid.h"
+#include "ui/shell/workspace_app_hub.h"
 #include "ui/shell/workspace_home_page.h"
 #include "ui/theme/theme.h"
 
@@ -332,38 +332,43 @@ TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
   EXPECT_EQ(page->header()->height(), 48);
   EXPECT_EQ(page->findChild<Label*>("workspace-welcome-name")->fullText(), JsonValues::text(session->user(), "name"));
 
-  WorkspaceAppGrid* grid = page->grid();
+  WorkspaceAppHubGrid* grid = page->hub()->grid();
   EXPECT_GT(grid->columns(), 1);
-  const QRect chat = grid->tileRect("chat");
-  ASSERT_FALSE(chat.isEmpty());
-  click(grid->viewport(), chat.center());
+  const QList<WorkspaceApp> listed = grid->params().apps;
+  ASSERT_GE(listed.size(), 2);
+  const QRect first = grid->tileRect(listed[0].id);
+  ASSERT_FALSE(first.isEmpty());
+  click(grid, first.center());
   click(page->accountsButton());
   grid->setFocus();
-  grid->setCurrentIndex(grid->model()->index(1, 0));
+  QTest::keyClick(grid, Qt::Key_Right);
   QTest::keyClick(grid, Qt::Key_Return);
-  const QString second = grid->appModel()->apps()[1].id;
-  EXPECT_EQ(opened, QStringList({"chat", second}));
+  EXPECT_EQ(opened, QStringList({listed[0].id, listed[1].id}));
   EXPECT_EQ(accounts, 1);
 
-  // A rebuild on the next day reads the clock again and keeps the grid.
+  // A rebuild on the next day reads the clock again and keeps the hub.
+  WorkspaceAppHub* hub = page->hub();
   midday.advance(std::chrono::hours(24));
   page->setParams(p);
   EXPECT_EQ(page->dateLabel()->fullText(), "8 Mar 2026");
-  EXPECT_EQ(page->grid(), grid);
+  EXPECT_EQ(page->hub(), hub);
 
   // Compact: no header; the same hub in a page list; no accounts action.
+  LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Mobile);
   p.wide = false;
   p.onAccounts = {};
   page->setParams(p);
   page->resize(390, 700);
   settle();
   EXPECT_EQ(page->header(), nullptr);
-  EXPECT_EQ(page->grid()->columns(), 1);
+  EXPECT_EQ(page->hub()->grid()->columns(), 2);
   EXPECT_FALSE(page->accountsButton()->isEnabled());
-  const QRect mail = page->grid()->tileRect("mail");
-  ASSERT_FALSE(mail.isEmpty());
-  click(page->grid()->viewport(), mail.center());
-  EXPECT_EQ(opened.last(), "mail");
+  const QString last = page->hub()->grid()->params().apps.last().id;
+  const QRect tile = page->hub()->grid()->tileRect(last);
+  ASSERT_FALSE(tile.isEmpty());
+  click(page->hub()->grid(), tile.center());
+  EXPECT_EQ(opened.last(), last);
+  LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Desktop);
 }
 
 // Not a check: renders the bars, the tab bar, the sheet and the workspace
