@@ -152,9 +152,12 @@ int EmojiGrid::cellSize() const { return verticalHeader()->defaultSectionSize();
 
 QRect EmojiGrid::entryRect(int entry) const { return visualRect(model_->indexOfEntry(entry)); }
 
-void EmojiGrid::resizeEvent(QResizeEvent* event) {
-  QTableView::resizeEvent(event);
+void EmojiGrid::updateGeometries() {
+  // Called whenever the viewport changes size, also when the scroll bar
+  // comes or goes: the cells follow its width. Relaying out changes
+  // nothing the second time, so this settles.
   relayout();
+  QTableView::updateGeometries();
 }
 
 void EmojiGrid::keyPressEvent(QKeyEvent* event) {

@@ -68,7 +68,7 @@ class KIVO_APP_EXPORT EmojiGrid : public QTableView {
   void chosen(const QString& emoji);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,13 +184,16 @@ TEST_F(EmojiPickerViewTest, CellsAreSquareAndAtMost42Wide) {
   }
   EmojiGrid grid;
   QList<EmojiCell> cells;
-  for (int i = 0; i < 25; ++i) cells.append(EmojiCell{QStringLiteral("😀"), QStringLiteral("grinning face")});
+  for (int i = 0; i < 250; ++i) cells.append(EmojiCell{QStringLiteral("😀"), QStringLiteral("grinning face")});
   grid.setCells(cells);
   for (const int width : {420, 300, 97}) {
     SCOPED_TRACE(width);
     grid.resize(width, 300);
     grid.show();
+    // The scroll bar comes after a queued call, and narrows the viewport.
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return grid.verticalScrollBar()->isVisible(); }));
     QApplication::processEvents();
+    EXPECT_LT(grid.viewport()->width(), width);
     const int viewport = grid.viewport()->width();
     const int columns = grid.gridModel()->columns();
     EXPECT_EQ(columns, emoji_grid::columnsFor(viewport));
@@ -201,10 +205,11 @@ TEST_F(EmojiPickerViewTest, CellsAreSquareAndAtMost42Wide) {
       sum += w;
     }
     EXPECT_EQ(sum, viewport);
-    EXPECT_EQ(grid.gridModel()->rowCount(), (25 + columns - 1) / columns);
+    EXPECT_EQ(grid.gridModel()->rowCount(), (250 + columns - 1) / columns);
+    EXPECT_EQ(grid.rowHeight(0), grid.cellSize());
     // The cells after the last entry are empty and inert.
     const QModelIndex past = grid.gridModel()->index(grid.gridModel()->rowCount() - 1, columns - 1);
-    if (25 % columns != 0) {
+    if (250 % columns != 0) {
       EXPECT_EQ(grid.gridModel()->flags(past), Qt::NoItemFlags);
     }
   }
