@@ -45,6 +45,13 @@ QCoro::Task<std::optional<QString>> pickEmoji(QWidget* context, Session* session
     auto* modal = new KivoModal(frame);
     modal->setObjectName(QStringLiteral("emoji-picker"));
     QObject::connect(cancel, &KitButton::clicked, view, [view] { modal::closeDialog(view); });
+    TranslationsScope::watch(modal, [modal] {
+      KivoModal::Params shown = modal->params();
+      const QString title = i18n::text(QStringLiteral("chat.emoji"));
+      if (shown.title == title) return;
+      shown.title = title;
+      modal->setParams(shown);
+    });
     return modal;
   };
   auto shown = modal::showKivoDialog(context, build);
