@@ -2,10 +2,14 @@
 // generated catalogue: typing "heart", "face", "flag" and "cat" letter by
 // letter (every change of the text updates the entries at once). Once the
 // rule alone, once up to the grid painted with the new entries. Both must
-// stay well under a frame.
+// stay well under a frame. And the first frame of a category, when every
+// emoji in view is drawn from the typeface for the first time.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPixmapCache>
 #include <QStringList>
 
 #include "core/emoji/emoji_catalogue.h"
@@ -26,7 +30,7 @@ std::shared_ptr<const kivo::EmojiCatalogue> emojiSearchBenchCatalogue() {
 // Every prefix of the typed words, in typing order.
 QStringList emojiSearchBenchKeystrokes() {
   QStringList keystrokes;
-  for (const QString word : {QStringLiteral("heart"), QStringLiteral("face"), QStringLiteral("flag"), QStringLiteral("cat")}) {
+  for (const QString& word : {QStringLiteral("heart"), QStringLiteral("face"), QStringLiteral("flag"), QStringLiteral("cat")}) {
     for (int i = 1; i <= word.size(); ++i) keystrokes.append(word.left(i));
   }
   return keystrokes;
@@ -54,13 +58,38 @@ void BM_EmojiSearchKeystrokePainted(benchmark::State& state) {
   kivo::ui::EmojiGrid grid;
   grid.resize(420, 280);
   grid.show();
+  QApplication::processEvents();
+  // Painted into an image, so the frame is drawn whether or not the
+  // platform shows the window.
+  QImage frame(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   qsizetype next = 0;
   for (auto _ : state) {
     picker.search = keystrokes.at(next++ % keystrokes.size());
     grid.setCells(kivo::emoji::shownEntries(picker));
-    grid.viewport()->repaint();
+    frame.fill(Qt::white);
+    grid.viewport()->render(&frame);
   }
 }
 BENCHMARK(BM_EmojiSearchKeystrokePainted)->Unit(benchmark::kMicrosecond);
+
+// The first frame of a category nobody has opened in this run: every emoji
+// in view is drawn from the typeface once and kept.
+void BM_EmojiGridFirstFrame(benchmark::State& state) {
+  kivo::EmojiPickerState picker;
+  picker.catalogue = emojiSearchBenchCatalogue();
+  picker.category = QStringLiteral("food_drink");
+  kivo::ui::EmojiGrid grid;
+  grid.resize(420, 280);
+  grid.show();
+  QApplication::processEvents();
+  grid.setCells(kivo::emoji::shownEntries(picker));
+  QImage frame(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPixmapCache::clear();
+    frame.fill(Qt::white);
+    grid.viewport()->render(&frame);
+  }
+}
+BENCHMARK(BM_EmojiGridFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -37,6 +40,27 @@ QFont emojiFont(qreal pixelSize) {
   }
   font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
   return font;
+}
+
+QPixmap emojiPixmap(const QString& emoji, qreal pixelSize, const QColor& color, qreal ratio) {
+  const int px = std::max(1, int(std::lround(pixelSize)));
+  const QString key = QStringLiteral("kivo-emoji:%1:%2:%3:").arg(px).arg(ratio).arg(color.rgba()) + emoji;
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  // Room for glyphs that reach past their em box.
+  const int side = int(std::ceil(px * 1.25));
+  QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setFont(emojiFont(px));
+  painter.setPen(color);
+  painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter | Qt::TextSingleLine, emoji);
+  painter.end();
+  pixmap = QPixmap::fromImage(std::move(image));
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 }  // namespace emoji_grid
@@ -110,9 +134,10 @@ void EmojiGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   // The emoji follows the text scale, but always fits its cell.
   const qreal size = std::min(emoji_grid::kEmojiSize * LayoutEnvironment::instance()->textScale(),
                               option.rect.height() * 0.7);
-  painter->setFont(emoji_grid::emojiFont(size));
-  painter->setPen(t.scheme.onSurface);
-  painter->drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, emoji);
+  const QPixmap glyph = emoji_grid::emojiPixmap(emoji, size, t.scheme.onSurface, painter->device()->devicePixelRatioF());
+  const QSizeF shown = QSizeF(glyph.size()) / glyph.devicePixelRatioF();
+  const QPointF at = QRectF(option.rect).center() - QPointF(shown.width() / 2, shown.height() / 2);
+  painter->drawPixmap(QRectF(at, shown), glyph, QRectF(glyph.rect()));
   painter->restore();
 }
 

@@ -7,7 +7,9 @@
 #include "core/emoji/emoji_picker.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -20,6 +22,11 @@ inline constexpr qreal kEmojiSize = 23;
 KIVO_APP_EXPORT int columnsFor(int width);
 // The font the emoji are drawn in: the colour emoji typefaces first.
 KIVO_APP_EXPORT QFont emojiFont(qreal pixelSize);
+// One emoji drawn at `pixelSize` for a device pixel ratio, kept in the
+// pixmap cache: the colour emoji typeface's bitmaps are scaled down on
+// every draw, about half a millisecond per emoji, so a grid drawn straight
+// with text would take longer than a frame.
+KIVO_APP_EXPORT QPixmap emojiPixmap(const QString& emoji, qreal pixelSize, const QColor& color, qreal ratio);
 }  // namespace emoji_grid
 
 // Entries laid out in lines of `columns`; the cells after the last entry
