@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   fonts-inter fonts-material-design-icons-iconfont
+  unicode-data unicode-cldr-core fonts-noto-color-emoji
 )
 
 # `setup.sh --fuzz` (from `test.sh --fuzz`) also installs what the fuzz
