@@ -225,6 +225,15 @@ bool MobileTabBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MobileTabBar::environmentChanged() {
+  // The scrolling row shows the chrome through every layer.
+  const QColor chrome = shell_chrome::background(theme());
+  for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), strip_}) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, chrome);
+    palette.setColor(QPalette::Base, chrome);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+  }
   setFixedHeight(sizeHint().height());
   placeTabs();
   update();

@@ -19,7 +19,9 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page_actions.h"
 #include "core/sidebar_order/sidebar_order.h"
+#include "features/feature_modules.h"
 #include "ui/shell/mobile_shell_more.h"
+#include "ui/shell/module_registry.h"
 #include "ui/shell/mobile_shell_top_bar.h"
 #include "ui/shell/mobile_tab_bar.h"
 #include "ui/shell/shell_buttons.h"
@@ -407,6 +409,7 @@ TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
 // (--gtest_also_run_disabled_tests).
 TEST_F(ShellBarsTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOT_DIR", QStringLiteral("/tmp"));
+  features::registerModules(ModuleRegistry::instance());  // the real search box
   ShellTitleController titles;
   for (const double scale : {1.0, 1.5}) {
     LayoutEnvironment::instance()->setTextScale(scale);
@@ -423,6 +426,7 @@ TEST_F(ShellBarsTest, DISABLED_Screenshots) {
     top.titles = &titles;
     top.fallbackTitle = QStringLiteral("Workspace");
     top.actions = recording();
+    top.onThemeChange = [](ThemeMode) {};
     auto* bar = new ShellTopBar(top);
     v->addWidget(bar);
     WorkspaceHomePage::Params p;
