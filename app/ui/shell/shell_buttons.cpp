@@ -79,7 +79,7 @@ QString checkIcon() { return QStringLiteral("check"); }
 namespace shell_buttons_detail {
 
 // A column of menu rows; the caller adds them in order.
-QWidget* column(QVBoxLayout** rows) {
+QWidget* menuColumn(QVBoxLayout** rows) {
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(0, 6, 0, 6);
@@ -88,7 +88,7 @@ QWidget* column(QVBoxLayout** rows) {
   return content;
 }
 
-MenuAction* action(const QString& key, const QString& label, const QString& icon, std::function<void()> onPressed,
+MenuAction* menuRow(const QString& key, const QString& label, const QString& icon, std::function<void()> onPressed,
                    bool large = false) {
   auto* row = new MenuAction({label, icon, std::move(onPressed), large});
   row->setObjectName(key);
@@ -96,7 +96,7 @@ MenuAction* action(const QString& key, const QString& label, const QString& icon
 }
 
 // Closes the menu, then runs `fn`; none when `fn` is none (the row is disabled).
-std::function<void()> closing(const ShellMenu::Close& close, std::function<void()> fn) {
+std::function<void()> closingMenu(const ShellMenu::Close& close, std::function<void()> fn) {
   if (!fn) return {};
   return [close, fn] {
     close();
@@ -104,7 +104,7 @@ std::function<void()> closing(const ShellMenu::Close& close, std::function<void(
   };
 }
 
-ShellBarButton::Params button(const QString& icon, const QString& tooltipKey, bool dense, bool onChrome = true) {
+ShellBarButton::Params barButtonParams(const QString& icon, const QString& tooltipKey, bool dense, bool onChrome = true) {
   ShellBarButton::Params p;
   p.icon = icon;
   p.tooltipKey = tooltipKey;
@@ -288,19 +288,21 @@ ShellThemeMenu::ShellThemeMenu(Params params, QWidget* parent) : ShellMenu({QStr
 }
 
 void ShellThemeMenu::setParams(Params params) {
+  // An open menu is rebuilt only when the mode it marks changed.
+  const bool changed = params.mode != params_.mode || bool(params.onChange) != bool(params_.onChange);
   params_ = std::move(params);
   ShellMenu::Params menu;
-  menu.button = button(shell_buttons::themeIcon(params_.mode), QStringLiteral("home.appearance"), params_.dense,
+  menu.button = barButtonParams(shell_buttons::themeIcon(params_.mode), QStringLiteral("home.appearance"), params_.dense,
                        params_.onChrome);
   menu.width = 200;
   menu.items = [this](const Close& close) { return build(close); };
   setMenuParams(menu);
-  rebuild();
+  if (changed) rebuild();
 }
 
 QWidget* ShellThemeMenu::build(const Close& close) const {
   QVBoxLayout* rows = nullptr;
-  QWidget* content = column(&rows);
+  QWidget* content = menuColumn(&rows);
   const std::function<void(ThemeMode)> change = params_.onChange;
   for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark, ThemeMode::System}) {
     const QString name = mode == ThemeMode::Light ? QStringLiteral("light")
@@ -309,8 +311,8 @@ QWidget* ShellThemeMenu::build(const Close& close) const {
     const QString icon = mode == params_.mode ? shell_buttons::checkIcon() : shell_buttons::themeIcon(mode);
     std::function<void()> pick;
     if (change) pick = [change, mode] { change(mode); };
-    rows->addWidget(action(QStringLiteral("shell-theme-") + name, i18n::text(QStringLiteral("home.theme.") + name), icon,
-                           closing(close, pick)));
+    rows->addWidget(menuRow(QStringLiteral("shell-theme-") + name, i18n::text(QStringLiteral("home.theme.") + name), icon,
+                           closingMenu(close, pick)));
   }
   return content;
 }
@@ -339,7 +341,7 @@ QList<LocaleOption> ShellLanguageMenu::options() const {
 void ShellLanguageMenu::refreshButton() {
   const QString code = Translations::current().code();
   ShellMenu::Params menu;
-  menu.button = button(params_.picker ? QStringLiteral("arrow_drop_down") : QStringLiteral("language"),
+  menu.button = barButtonParams(params_.picker ? QStringLiteral("arrow_drop_down") : QStringLiteral("language"),
                        QStringLiteral("settings.language"), params_.dense, !params_.picker);
   menu.button.text = code.toUpper();
   if (params_.picker) {
@@ -353,7 +355,7 @@ void ShellLanguageMenu::refreshButton() {
 
 QWidget* ShellLanguageMenu::build(const Close& close) const {
   QVBoxLayout* rows = nullptr;
-  QWidget* content = column(&rows);
+  QWidget* content = menuColumn(&rows);
   const QString current = Translations::current().code();
   QPointer<Session> session = params_.session;
   const std::function<void()> picked = params_.onPicked;
@@ -373,8 +375,8 @@ QWidget* ShellLanguageMenu::build(const Close& close) const {
         }
       }(session, code);
     };
-    rows->addWidget(action(QStringLiteral("shell-language-") + code, option.name.isEmpty() ? code : option.name, icon,
-                           closing(close, pick), params_.picker));
+    rows->addWidget(menuRow(QStringLiteral("shell-language-") + code, option.name.isEmpty() ? code : option.name, icon,
+                           closingMenu(close, pick), params_.picker));
   }
   return content;
 }
@@ -386,7 +388,19 @@ ShellAccountButton::ShellAccountButton(Params params, QWidget* parent)
   setParams(std::move(params));
 }
 
+namespace shell_buttons_detail {
+// Which of the account menu's actions can run: a change rebuilds the open menu.
+QString accountActionsShown(const ShellActions& a) {
+  QString out;
+  for (bool on : {bool(a.profile), bool(a.customize), bool(a.addAccount), bool(a.signOut), bool(a.manageAccounts)})
+    out += on ? QLatin1Char('1') : QLatin1Char('0');
+  return out;
+}
+}  // namespace shell_buttons_detail
+
 void ShellAccountButton::setParams(Params params) {
+  const bool changed = params.session != params_.session || params.auth != params_.auth ||
+                       accountActionsShown(params.actions) != accountActionsShown(params_.actions);
   params_ = std::move(params);
   if (params_.auth != auth_) {
     disconnect(authConnection_);
@@ -395,11 +409,11 @@ void ShellAccountButton::setParams(Params params) {
     if (auth_) authConnection_ = connect(auth_, &AuthController::changed, this, [this] { rebuild(); });
   }
   ShellMenu::Params menu;
-  menu.button = button(QString(), QStringLiteral("shell.accountMenu"), params_.dense, params_.onChrome);
+  menu.button = barButtonParams(QString(), QStringLiteral("shell.accountMenu"), params_.dense, params_.onChrome);
   menu.width = 280;
   menu.items = [this](const Close& close) { return build(close); };
   setMenuParams(menu);
-  rebuild();
+  if (changed) rebuild();
 }
 
 QString ShellAccountButton::userName() const {
@@ -419,7 +433,7 @@ void ShellAccountButton::paintContent(QPainter* painter, const QRectF& box, cons
 
 QWidget* ShellAccountButton::build(const Close& close) {
   QVBoxLayout* rows = nullptr;
-  QWidget* content = column(&rows);
+  QWidget* content = menuColumn(&rows);
   const bool busy = !auth_ || auth_->busy();
   const QCborMap user = params_.session ? params_.session->user() : QCborMap();
   const QString name = JsonValues::text(user, QStringLiteral("name"));
@@ -453,15 +467,15 @@ QWidget* ShellAccountButton::build(const Close& close) {
   rows->addWidget(new KitDivider);
 
   const ShellActions& a = params_.actions;
-  rows->addWidget(action(QStringLiteral("shell-account-profile"), i18n::text(QStringLiteral("shell.profile")),
-                         QStringLiteral("person_outline"), closing(close, a.profile)));
-  rows->addWidget(action(QStringLiteral("shell-account-customize"), i18n::text(QStringLiteral("sidebar.customize")),
-                         QStringLiteral("tune"), closing(close, a.customize)));
-  rows->addWidget(action(QStringLiteral("shell-account-add"), i18n::text(QStringLiteral("shell.addAccount")),
-                         QStringLiteral("person_add"), busy ? std::function<void()>() : closing(close, a.addAccount)));
+  rows->addWidget(menuRow(QStringLiteral("shell-account-profile"), i18n::text(QStringLiteral("shell.profile")),
+                         QStringLiteral("person_outline"), closingMenu(close, a.profile)));
+  rows->addWidget(menuRow(QStringLiteral("shell-account-customize"), i18n::text(QStringLiteral("sidebar.customize")),
+                         QStringLiteral("tune"), closingMenu(close, a.customize)));
+  rows->addWidget(menuRow(QStringLiteral("shell-account-add"), i18n::text(QStringLiteral("shell.addAccount")),
+                         QStringLiteral("person_add"), busy ? std::function<void()>() : closingMenu(close, a.addAccount)));
   const QString signOut = Translations::current()(QStringLiteral("shell.signOutName"), {{QStringLiteral("name"), name}});
-  rows->addWidget(action(QStringLiteral("shell-account-sign-out"), signOut, QStringLiteral("logout"),
-                         busy ? std::function<void()>() : closing(close, a.signOut)));
+  rows->addWidget(menuRow(QStringLiteral("shell-account-sign-out"), signOut, QStringLiteral("logout"),
+                         busy ? std::function<void()>() : closingMenu(close, a.signOut)));
   rows->addWidget(new KitDivider);
 
   if (auth_) {
@@ -490,8 +504,8 @@ QWidget* ShellAccountButton::build(const Close& close) {
       rows->addWidget(row);
     }
   }
-  rows->addWidget(action(QStringLiteral("shell-account-manage"), i18n::text(QStringLiteral("identity.manageAccounts")),
-                         QStringLiteral("manage_accounts"), closing(close, a.manageAccounts)));
+  rows->addWidget(menuRow(QStringLiteral("shell-account-manage"), i18n::text(QStringLiteral("identity.manageAccounts")),
+                         QStringLiteral("manage_accounts"), closingMenu(close, a.manageAccounts)));
   return content;
 }
 
@@ -506,15 +520,15 @@ void ShellChatButton::setParams(Params params) {
   if (params_.session != session_) {
     disconnect(inboxConnection_);
     session_ = params_.session;
-    if (session_) inboxConnection_ = connect(session_->inbox(), &Resource::changed, this, [this] { follow(); });
+    if (session_) inboxConnection_ = connect(session_->inbox(), &Resource::changed, this, [this] { follow(true); });
   }
-  follow();
+  follow(false);
 }
 
-void ShellChatButton::follow() {
+void ShellChatButton::follow(bool inboxChanged) {
   Resource* inbox = session_ ? session_->inbox() : nullptr;
   ShellMenu::Params menu;
-  menu.button = button(QStringLiteral("chat_bubble_outline"), QStringLiteral("apps.chat.title"), true);
+  menu.button = barButtonParams(QStringLiteral("chat_bubble_outline"), QStringLiteral("apps.chat.title"), true);
   menu.button.badge = inbox ? JsonValues::number(inbox->data().value_or(QCborMap()), QStringLiteral("unread_total")) : 0;
   menu.width = 320;
   menu.atRightEdge = true;
@@ -524,16 +538,16 @@ void ShellChatButton::follow() {
   };
   menu.items = [this](const Close& close) { return build(close); };
   setMenuParams(menu);
-  rebuild();
+  if (inboxChanged) rebuild();
 }
 
 QWidget* ShellChatButton::build(const Close& close) {
   QVBoxLayout* rows = nullptr;
-  QWidget* content = column(&rows);
+  QWidget* content = menuColumn(&rows);
   rows->setContentsMargins(0, 4, 0, 4);
   auto* openApp = new KitButton(QStringLiteral("shell.openChat"), KitButton::Variant::Text);
   openApp->setObjectName(QStringLiteral("shell-chat-open-app"));
-  const std::function<void()> toApp = closing(close, params_.onOpenChatApp);
+  const std::function<void()> toApp = closingMenu(close, params_.onOpenChatApp);
   QObject::connect(openApp, &QAbstractButton::clicked, openApp, [toApp] {
     if (toApp) toApp();
   });
@@ -607,9 +621,10 @@ void ShellNotificationButton::setParams(Params params) {
 
 void ShellNotificationButton::follow() {
   ShellMenu::Params menu;
-  menu.button = button(QStringLiteral("notifications_none"), QStringLiteral("shell.notifications"), params_.dense,
+  menu.button = barButtonParams(QStringLiteral("notifications_none"), QStringLiteral("shell.notifications"), params_.dense,
                        params_.onChrome);
   menu.button.badge = count();
+  if (!params_.dense) menu.button.iconSize = 22;
   menu.width = 300;
   QPointer<Session> session = session_;
   menu.onOpen = [session] {
@@ -620,7 +635,7 @@ void ShellNotificationButton::follow() {
   menu.items = [session, seeAll, open](const Close& close) -> QWidget* {
     NotificationPanel::Params panel;
     panel.session = session;
-    panel.onSeeAll = closing(close, seeAll);
+    panel.onSeeAll = closingMenu(close, seeAll);
     panel.close = close;
     panel.onOpenTarget = open;
     return new NotificationPanel(panel);

@@ -131,7 +131,8 @@ class KIVO_APP_EXPORT ShellChatButton : public ShellMenu {
   void setParams(Params params);
 
  private:
-  void follow();
+  // Updates the button; `inboxChanged` rebuilds the open menu too.
+  void follow(bool inboxChanged);
   QWidget* build(const Close& close);
   Params params_;
   QPointer<Session> session_;

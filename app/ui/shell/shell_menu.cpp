@@ -208,10 +208,19 @@ void ShellMenu::close() {
 void ShellMenu::rebuild() {
   if (!popup_ || !menu_.items) return;
   QPointer<ShellMenu> self(this);
+  // The keyboard stays in the menu when its rows are made again.
+  const QWidget* focused = QApplication::focusWidget();
+  const bool hadFocus = focused && (focused == popup_ || popup_->isAncestorOf(focused));
+  const QString focusedKey = hadFocus ? focused->objectName() : QString();
   popup_->setContent(menu_.items([self] {
     if (self) self->close();
   }));
   place();
+  if (hadFocus) {
+    QWidget* same = focusedKey.isEmpty() ? nullptr : popup_->content()->findChild<QWidget*>(focusedKey);
+    if (same && same->isEnabled()) same->setFocus(Qt::OtherFocusReason);
+    else popup_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QRect ShellMenu::placementFor(const QRect& button, const QSize& window, int width, int contentHeight, bool atRightEdge) {

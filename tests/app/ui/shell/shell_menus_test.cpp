@@ -222,6 +222,19 @@ TEST_F(ShellMenusTest, AccountRowsCarryShortcutsAndWaitWhileASignInRuns) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(workspace_shortcuts::workspaceShortcutLabel(9), std::nullopt) << "the tenth account has no shortcut";
 
+  // A rebuild of the shell with the same inputs keeps the open rows (and
+  // the keyboard in them); a sign-out that started disables its row.
+  QWidget* content = account->content();
+  account->setParams({session, auth.get(), true, true, recording()});
+  settle();
+  EXPECT_EQ(account->content(), content);
+  ShellActions signingOut = recording();
+  signingOut.signOut = {};
+  account->setParams({session, auth.get(), true, true, signingOut});
+  settle();
+  EXPECT_FALSE(in(account, "shell-account-sign-out")->isEnabled());
+  first = in(account, QStringLiteral("shell-switch-") + accounts[0]->id());
+
   auto signingIn = auth->signIn(server.baseUrl().toString(), "limited@kivo.test", "demo-password");
   QApplication::processEvents();
   ASSERT_TRUE(auth->busy());
@@ -262,9 +275,14 @@ TEST_F(ShellMenusTest, TheChatMenuListsTheFirstFifteenConversations) {
   conversations.append(QJsonObject{{"id", 7}, {"title", "Ops"}, {"unread", "3"}, {"preview", "Deploy"}});
   conversations.append(QJsonObject{{"id", "abc"}, {"title", "Odd"}, {"unread", 150}});
   conversations.append(QJsonObject{{"id", 9}, {"title", "Quiet"}, {"unread", 0}});
-  for (int i = 0; i < 20; ++i) conversations.append(QJsonObject{{"id", 100 + i}, {"title", QStringLiteral("C%1").arg(i)}});
+  QJsonArray ids{7, 0, 9};
+  for (int i = 0; i < 20; ++i) {
+    conversations.append(QJsonObject{{"id", 100 + i}, {"title", QStringLiteral("C%1").arg(i)}});
+    ids.append(100 + i);
+  }
+  // The same reply serves the full list and the inbox's delta ("ids": only these stay).
   server.script("GET", Session::kInboxPath,
-                workspace::Reply::json(QJsonObject{{"conversations", conversations}, {"unread_total", 153}}), 10);
+                workspace::Reply::json(QJsonObject{{"conversations", conversations}, {"ids", ids}, {"unread_total", 153}}), 10);
   ShellTopBar* bar = topBar();
   Resource* inbox = session->inbox();
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !inbox->busy(); }));
