@@ -56,6 +56,7 @@ class ShellMenusTest : public ::testing::Test {
     page = new QWidget;
     nav->push(new Route(Route::Kind::Page, page, QStringLiteral("home")));
     window.show();
+    QApplication::setActiveWindow(&window);
     settle();
   }
   void TearDown() override {
@@ -224,10 +225,11 @@ TEST_F(ShellMenusTest, AccountRowsCarryShortcutsAndWaitWhileASignInRuns) {
 
   // A rebuild of the shell with the same inputs keeps the open rows (and
   // the keyboard in them); a sign-out that started disables its row.
-  QWidget* content = account->content();
+  in(account, "shell-account-manage")->setFocus();
   account->setParams({session, auth.get(), true, true, recording()});
   settle();
-  EXPECT_EQ(account->content(), content);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "shell-account-manage");
   ShellActions signingOut = recording();
   signingOut.signOut = {};
   account->setParams({session, auth.get(), true, true, signingOut});
