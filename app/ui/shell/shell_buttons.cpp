@@ -74,6 +74,15 @@ QString themeIcon(ThemeMode mode) {
 
 QString checkIcon() { return QStringLiteral("check"); }
 
+QString miniChatKey(const QCborMap& conversation) {
+  const std::optional<qint64> id = JsonValues::parseWhole(JsonValues::textOf(conversation.value(QStringLiteral("id"))));
+  return QStringLiteral("mini-chat-conversation-") + QString::number(id.value_or(0));
+}
+
+qint64 miniChatUnread(const QCborMap& conversation) {
+  return JsonValues::parseWhole(JsonValues::textOf(conversation.value(QStringLiteral("unread")))).value_or(0);
+}
+
 }  // namespace shell_buttons
 
 namespace shell_buttons_detail {
@@ -200,13 +209,11 @@ class ChatRow : public KitControl {
  public:
   ChatRow(const QCborMap& conversation, QWidget* parent = nullptr)
       : KitControl(parent), conversation_(conversation), pictures_(new SizedImageLoader(this)) {
-    const std::optional<qint64> id = JsonValues::parseWhole(JsonValues::textOf(conversation.value(QStringLiteral("id"))));
-    setObjectName(QStringLiteral("mini-chat-conversation-") + QString::number(id.value_or(0)));
+    setObjectName(shell_buttons::miniChatKey(conversation));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     title_ = JsonValues::text(conversation, QStringLiteral("title"));
-    // "unread" may come as a number or as its text.
-    unread_ = JsonValues::parseWhole(JsonValues::textOf(conversation.value(QStringLiteral("unread")))).value_or(0);
+    unread_ = shell_buttons::miniChatUnread(conversation);
     date_ = shell_top_bar::shellDate(JsonValues::text(conversation, QStringLiteral("last_message_at")));
     preview_ = JsonValues::text(conversation, QStringLiteral("preview"));
     if (preview_.isEmpty()) preview_ = i18n::text(QStringLiteral("chat.empty"));

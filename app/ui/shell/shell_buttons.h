@@ -44,6 +44,11 @@ namespace shell_buttons {
 KIVO_APP_EXPORT QString themeIcon(ThemeMode mode);
 // The glyph of the selection mark.
 KIVO_APP_EXPORT QString checkIcon();
+// The mini inbox row's key: "mini-chat-conversation-" + the id read as an
+// integer (0 when it is not one).
+KIVO_APP_EXPORT QString miniChatKey(const QCborMap& conversation);
+// A conversation's "unread", read as an integer also when sent as text.
+KIVO_APP_EXPORT qint64 miniChatUnread(const QCborMap& conversation);
 }  // namespace shell_buttons
 
 // Light, dark, system; the current one marked. Choosing closes the menu and

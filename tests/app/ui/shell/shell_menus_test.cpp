@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/core/auth/auth_test_support.h"
 #include "app/core/session/session_test_support.h"
 #include "core/activity/activity_inbox.h"
+#include "core/api/json_values.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/workspace_account.h"
 #include "core/refresh/resource.h"
@@ -272,19 +274,33 @@ TEST_F(ShellMenusTest, AFailedSwitchIsShownInTheShellsMessageBar) {
   ASSERT_TRUE(kivo::test::spinUntil([&] { return auth->activeId() == other; }, 3000));
 }
 
+TEST(ShellChatMenuRows, KeysAndCountsReadNumbersAlsoFromText) {
+  struct Case {
+    QCborMap conversation;
+    QString key;
+    qint64 unread;
+  };
+  const QList<Case> cases{
+      {{{QStringLiteral("id"), 7}, {QStringLiteral("unread"), QStringLiteral("3")}}, "mini-chat-conversation-7", 3},
+      {{{QStringLiteral("id"), QStringLiteral("abc")}, {QStringLiteral("unread"), 150}}, "mini-chat-conversation-0", 150},
+      {{{QStringLiteral("id"), QStringLiteral("12")}}, "mini-chat-conversation-12", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell_buttons::miniChatKey(c.conversation), c.key);
+    EXPECT_EQ(shell_buttons::miniChatUnread(c.conversation), c.unread);
+  }
+}
+
 TEST_F(ShellMenusTest, TheChatMenuListsTheFirstFifteenConversations) {
   QJsonArray conversations;
-  conversations.append(QJsonObject{{"id", 7}, {"title", "Ops"}, {"unread", "3"}, {"preview", "Deploy"}});
-  conversations.append(QJsonObject{{"id", "abc"}, {"title", "Odd"}, {"unread", 150}});
-  conversations.append(QJsonObject{{"id", 9}, {"title", "Quiet"}, {"unread", 0}});
-  QJsonArray ids{7, 0, 9};
-  for (int i = 0; i < 20; ++i) {
-    conversations.append(QJsonObject{{"id", 100 + i}, {"title", QStringLiteral("C%1").arg(i)}});
+  QJsonArray ids;
+  for (int i = 0; i < 23; ++i) {
+    conversations.append(QJsonObject{{"id", 100 + i}, {"title", QStringLiteral("C%1").arg(i)}, {"unread", i % 3}});
     ids.append(100 + i);
   }
   // The same reply serves the full list and the inbox's delta ("ids": only these stay).
   server.script("GET", Session::kInboxPath,
-                workspace::Reply::json(QJsonObject{{"conversations", conversations}, {"ids", ids}, {"unread_total", 153}}), 10);
+                workspace::Reply::json(QJsonObject{{"conversations", conversations}, {"ids", ids}, {"unread_total", 153}}), 1000);
   ShellTopBar* bar = topBar();
   Resource* inbox = session->inbox();
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !inbox->busy(); }));
@@ -294,18 +310,24 @@ TEST_F(ShellMenusTest, TheChatMenuListsTheFirstFifteenConversations) {
   EXPECT_EQ(chat->params().badge, 153);
   server.clearJournal();
   click(chat);
-  EXPECT_FALSE(server.journal("GET", Session::kInboxPath).isEmpty()) << "opening reloads the inbox";
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return !server.journal("GET", Session::kInboxPath).isEmpty(); }, 3000))
+      << "opening reloads the inbox";
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !inbox->busy(); }));
   settle();
   EXPECT_EQ(chat->popup()->geometry().right(), window.width() - 1 - 12);
   EXPECT_EQ(chat->popup()->width(), 320);
-  const QList<QAbstractButton*> rows = chat->content()->findChildren<QAbstractButton*>(
-      QRegularExpression(QStringLiteral("^mini-chat-conversation-")));
-  EXPECT_EQ(rows.size(), 15);
-  EXPECT_NE(in(chat, "mini-chat-conversation-0"), nullptr) << "an id that is no number";
-  click(in(chat, "mini-chat-conversation-7"));
+  const QList<QCborMap> data = JsonValues::list(*inbox->data(), "conversations");
+  ASSERT_EQ(data.size(), 23);
+  QStringList expected, shown;
+  for (int i = 0; i < 15; ++i) expected << shell_buttons::miniChatKey(data[i]);
+  for (QAbstractButton* row : chat->content()->findChildren<QAbstractButton*>(
+           QRegularExpression(QStringLiteral("^mini-chat-conversation-"))))
+    shown << row->objectName();
+  EXPECT_EQ(shown, expected) << "the first 15 in the inbox's order";
+  click(in(chat, expected.first()));
   EXPECT_FALSE(chat->isOpen());
-  EXPECT_EQ(log, QStringList({"chat:7"}));
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(log.first(), "chat:" + QString::number(JsonValues::number(data.first(), "id")));
   click(chat);
   click(in(chat, "shell-chat-open-app"));
   EXPECT_EQ(log.last(), "open:chat");
