@@ -99,6 +99,14 @@ using namespace notification_target_detail;
 
 namespace notification_target {
 
+QCborMap activityPayload(const QCborMap& record, const QCborMap& me) {
+  QCborMap payload = record;
+  payload.insert(QStringLiteral("type"), QStringLiteral("erp_notification"));
+  payload.insert(QStringLiteral("workspace_id"), JsonValues::text(me, QStringLiteral("workspace_id")));
+  payload.insert(QStringLiteral("to_user_id"), JsonValues::number(JsonValues::obj(me, QStringLiteral("user")), QStringLiteral("id")));
+  return payload;
+}
+
 std::optional<Destination> requesterDestination(const QCborMap& payload) {
   const QCborValue named = payload.value(QStringLiteral("requester_app"));
   const QString app = !named.isUndefined() && !named.isNull() ? JsonValues::textOf(named) : text(payload, "app");

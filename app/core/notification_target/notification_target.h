@@ -47,6 +47,11 @@ struct KIVO_APP_EXPORT NotificationTarget {
 
 namespace notification_target {
 
+// The payload of an activity inbox record for opening it: the record with
+// "type" "erp_notification", the me record's "workspace_id" and its user's
+// "id" as "to_user_id".
+KIVO_APP_EXPORT QCborMap activityPayload(const QCborMap& record, const QCborMap& me);
+
 // Where an activity item leads: an app (one of the twenty of
 // NotificationTarget::app), with an optional board and record.
 struct KIVO_APP_EXPORT Destination {

@@ -182,13 +182,8 @@ QCoro::Task<> ActivityScreen::open(QCborMap item) {
     }
     if (self && self->params_.session) {
       Session* session = self->params_.session;
-      const QCborMap me = session->me();
-      QCborMap payload = item;
-      payload.insert(QStringLiteral("type"), QStringLiteral("erp_notification"));
-      payload.insert(QStringLiteral("workspace_id"), JsonValues::text(me, QStringLiteral("workspace_id")));
-      payload.insert(QStringLiteral("to_user_id"),
-                     JsonValues::number(JsonValues::obj(me, QStringLiteral("user")), QStringLiteral("id")));
-      const std::optional<NotificationTarget> target = NotificationTarget::parse(payload);
+      const std::optional<NotificationTarget> target =
+          NotificationTarget::parse(notification_target::activityPayload(item, session->me()));
       // No target: the me record lacks the workspace or the user.
       if (target && target->app == QLatin1String("activity")) {
         auto detail = showActivityDetail(self, session, item);

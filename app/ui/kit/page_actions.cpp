@@ -47,20 +47,65 @@ void ShellTitleController::withdraw(const QObject* owner) {
 void ShellTitleController::refresh() {
   if (disposed_) return;
   std::optional<ShellTitle> top;
-  for (const Entry& e : titles_)
-    if (!e.visible || e.visible()) top = e.title;
-  QList<ShellAction> actions;
+  QList<ShellAction> all;
+  for (const Entry& e : titles_) {
+    if (e.visible && !e.visible()) continue;
+    top = e.title;
+    if (e.title) all += e.title->actions;
+  }
+  QList<ShellAction> pageActions;
   for (const Entry& e : pageActions_)
-    if (!e.visible || e.visible()) actions += e.actions;
-  title_ = top;
-  actions_ = actions;
-  Q_EMIT changed();
+    if (!e.visible || e.visible()) pageActions += e.actions;
+  QList<ShellAction> topActions = top ? top->actions : QList<ShellAction>();
+  topActions += pageActions;
+  all += pageActions;
+  const bool sameTitle = top.has_value() == title_.has_value() && (!top || top->sameAs(*title_));
+  const bool same = sameTitle && shell_title::sameActions(topActions, topActions_) && shell_title::sameActions(all, actions_);
+  // The newest descriptions are kept either way: their callbacks may be new.
+  title_ = std::move(top);
+  topActions_ = std::move(topActions);
+  actions_ = std::move(all);
+  if (!same) Q_EMIT changed();
 }
 
 void ShellTitleController::dispose() {
   disposed_ = true;
   titles_.clear();
   pageActions_.clear();
+}
+
+// ---- Comparing what the bar shows ----
+
+namespace shell_title {
+
+bool sameAction(const ShellAction& a, const ShellAction& b) {
+  return a.kind == b.kind && a.label == b.label && a.icon == b.icon && a.iconSize == b.iconSize && a.key == b.key &&
+         bool(a.onPressed) == bool(b.onPressed);
+}
+
+bool sameActions(const QList<ShellAction>& a, const QList<ShellAction>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!sameAction(a[i], b[i])) return false;
+  return true;
+}
+
+bool appSelected(const QWidget* context) {
+  const AppNavigationScope* app = context ? AppNavigationScope::maybeOf(context) : nullptr;
+  return !app || app->appCurrent();
+}
+
+}  // namespace shell_title
+
+bool ShellTitle::sameAs(const ShellTitle& other) const {
+  if (text != other.text || breadcrumbs != other.breadcrumbs || ancestors.size() != other.ancestors.size()) return false;
+  for (qsizetype i = 0; i < ancestors.size(); ++i)
+    if (ancestors[i].label != other.ancestors[i].label ||
+        bool(ancestors[i].onPressed) != bool(other.ancestors[i].onPressed))
+      return false;
+  if (leading.has_value() != other.leading.has_value()) return false;
+  if (leading && !shell_title::sameAction(*leading, *other.leading)) return false;
+  return shell_title::sameActions(actions, other.actions);
 }
 
 // ---- ShellTitleScope ----
@@ -86,11 +131,7 @@ bool uncovered(const Route* route) {
 
 ShellTitleController::Visible visibleWhileUncovered(const QWidget* widget) {
   QPointer<const QWidget> guard(widget);
-  return [guard] {
-    if (!guard) return false;
-    const AppNavigationScope* app = AppNavigationScope::maybeOf(guard);
-    return (!app || app->appCurrent()) && uncovered(Navigator::routeOf(guard));
-  };
+  return [guard] { return guard && shell_title::appSelected(guard) && uncovered(Navigator::routeOf(guard)); };
 }
 
 }  // namespace shell

@@ -47,9 +47,23 @@ struct KIVO_APP_EXPORT ShellTitle {
   QList<ShellCrumb> ancestors;
   // The control before the title (a page's back button), if any.
   std::optional<ShellAction> leading;
+  // Controls the page shows beside its title (the desktop bar's title zone).
+  QList<ShellAction> actions;
   // A plain text title (what a page's unique heading compares with).
   bool isPlainText() const { return !breadcrumbs; }
+  // Shows the same: texts, crumbs and controls (a control's callback
+  // counts only as present or absent).
+  bool sameAs(const ShellTitle& other) const;
 };
+
+namespace shell_title {
+// Shows the same control: kind, texts, icon, size, key and whether it can be pressed.
+KIVO_APP_EXPORT bool sameAction(const ShellAction& a, const ShellAction& b);
+KIVO_APP_EXPORT bool sameActions(const QList<ShellAction>& a, const QList<ShellAction>& b);
+// Whether the page around `context` belongs to the app in front: the
+// nearest AppNavigationScope's appCurrent, true without one.
+KIVO_APP_EXPORT bool appSelected(const QWidget* context);
+}  // namespace shell_title
 
 class KIVO_APP_EXPORT ShellTitleController : public QObject {
   Q_OBJECT
@@ -63,7 +77,8 @@ class KIVO_APP_EXPORT ShellTitleController : public QObject {
   void registerTitle(const QObject* owner, const ShellTitle& title, Visible visible);
   void registerActions(const QObject* owner, const QList<ShellAction>& actions, Visible visible);
   void withdraw(const QObject* owner);
-  // Recomputes what the bar shows and signals changed().
+  // Recomputes what the bar shows and signals changed() when any of it
+  // changed (title, leading control, either action list).
   void refresh();
   // Releases every registration; later calls change nothing.
   void dispose();
@@ -71,7 +86,13 @@ class KIVO_APP_EXPORT ShellTitleController : public QObject {
 
   // The last visible title; none when no visible page publishes one.
   const std::optional<ShellTitle>& title() const { return title_; }
-  // The actions of every visible page-actions registration, in order.
+  // The top title's leading control (its back button), if any.
+  std::optional<ShellAction> leading() const { return title_ ? title_->leading : std::nullopt; }
+  // The narrow bar's controls: the top title's actions, then every visible
+  // page-actions registration's, in order.
+  const QList<ShellAction>& topActions() const { return topActions_; }
+  // The wide bar's controls: the actions of every visible title in
+  // registration order, then the page actions.
   const QList<ShellAction>& actions() const { return actions_; }
 
  Q_SIGNALS:
@@ -87,6 +108,7 @@ class KIVO_APP_EXPORT ShellTitleController : public QObject {
   QList<Entry> titles_;
   QList<Entry> pageActions_;
   std::optional<ShellTitle> title_;
+  QList<ShellAction> topActions_;
   QList<ShellAction> actions_;
   bool disposed_ = false;
 };

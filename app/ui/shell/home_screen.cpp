@@ -332,6 +332,15 @@ ShellActions HomeScreen::shellActions() {
   actions.openApp = [self](const QString& id) {
     if (self) self->openSidebarApp(id);
   };
+  actions.addAccount = [self] {
+    if (self) self->addAccount();
+  };
+  actions.openChat = [self](const QCborMap& conversation) {
+    if (self) self->openChat(conversation);
+  };
+  actions.openNotification = [self](const NotificationTarget& target) {
+    if (self) self->openNotification(target);
+  };
   return actions;
 }
 
@@ -345,7 +354,6 @@ void HomeScreen::rebuildShell() {
   const QStringList visible = order->resolved();
   const QString active = state_->activeApp();
   const qint64 chatUnread = session_->chatUnread();
-  const int activityCount = session_->activity() ? session_->activity()->unreadCount() : 0;
 
   // The app stacks: the four home pages, then every app shown so far.
   QPointer<HomeScreen> self(this);
@@ -421,10 +429,12 @@ void HomeScreen::rebuildShell() {
 
     ShellTopBar::Params bar;
     bar.session = session_;
+    bar.auth = params_.auth;
     bar.titles = titles_;
     bar.fallbackTitle = wideTitle();
-    bar.activityCount = activityCount;
     bar.actions = actions;
+    bar.theme = params_.theme;
+    bar.onThemeChange = themeChange();
     topBar_->setParams(bar);
   } else {
     MobileShellTopBar::Params bar;
@@ -436,8 +446,8 @@ void HomeScreen::rebuildShell() {
       };
     }
     bar.actions = actions;
-    bar.activityCount = activityCount;
     bar.session = session_;
+    bar.auth = params_.auth;
     mobileTopBar_->setParams(bar);
 
     MobileTabBar::Params tabs;
@@ -535,8 +545,10 @@ void HomeScreen::selectMobileTab(const QString& id) {
 QCoro::Task<> HomeScreen::showMobileMore() {
   MobileShellMore::Params more;
   more.session = session_;
+  more.auth = params_.auth;
   more.actions = shellActions();
-  more.activityCount = session_ && session_->activity() ? session_->activity()->unreadCount() : 0;
+  more.theme = params_.theme;
+  more.onThemeChange = themeChange();
   auto sheet = showMobileShellMore(this, more);
   co_await std::move(sheet);
 }
@@ -640,6 +652,36 @@ void HomeScreen::manageAccounts() {
   };
   nav->push(new Route(Route::Kind::Page, ModuleRegistry::instance().create(QStringLiteral("AccountsScreen"), context),
                       QStringLiteral("accounts")));
+}
+
+std::function<void(ThemeMode)> HomeScreen::themeChange() {
+  const std::function<void(ThemeMode)> change = params_.onThemeChange;
+  if (!change) return {};
+  QPointer<HomeScreen> self(this);
+  // The menus show the mode chosen last.
+  return [self, change](ThemeMode mode) {
+    if (self) {
+      self->params_.theme = mode;
+      self->scheduleRebuild();
+    }
+    change(mode);
+  };
+}
+
+void HomeScreen::addAccount() {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  // A full page over the shell, kept while covered; its cancel pops it.
+  auto holder = std::make_shared<QPointer<Route>>();
+  ModuleContext login;
+  login.auth = params_.auth;
+  login.onClose = [holder] {
+    if (*holder && (*holder)->navigator()) (*holder)->navigator()->removeRoute(*holder);
+  };
+  auto* route = new Route(Route::Kind::Page, ModuleRegistry::instance().create(QStringLiteral("LoginScreen"), login),
+                          QStringLiteral("add-account"));
+  *holder = route;
+  nav->push(route);
 }
 
 QWidget* HomeScreen::rootPage(const QString& id) const {

@@ -146,6 +146,8 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   void accounts(QWidget* anchor);
   // Pushes the accounts screen over the shell.
   void manageAccounts();
+  // Pushes the sign-in screen in add-account mode over the shell.
+  void addAccount();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -175,6 +177,8 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   void showError(const std::exception& error);
   QCoro::Task<> openRecord(NotificationTarget target, quint64 generation);
   ShellActions shellActions();
+  // The theme change of the bars and the more card.
+  std::function<void(ThemeMode)> themeChange();
   bool compactBack() const;
   QString wideTitle() const;
   QString compactTitle() const;

@@ -1,117 +1,100 @@
 #include "ui/shell/mobile_shell_more.h"
 
 #include "core/api/json_values.h"
-#include "core/app_hub/workspace_app.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations_scope.h"
 #include "core/session/session.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/popover_list.h"
-#include "ui/media/avatar.h"
 #include "ui/shell/shell_buttons.h"
+#include "ui/shell/shell_menu.h"
+#include "ui/theme/icons.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kivo::ui {
 
 namespace mobile_shell_more_detail {
 
-const QString kAppPrefix = QStringLiteral("more-app-");
-
-KivoOption row(const QString& key, const QString& labelKey, const QString& icon, bool enabled, const QString& meta = {}) {
-  KivoOption o;
-  o.value = key;
-  o.key = key;
-  o.label = i18n::text(labelKey);
-  o.meta = meta;
-  o.leading = KivoVisual::glyph(icon);
-  o.disabled = !enabled;
-  return o;
+// Runs `close` first, then `action`; none for no action.
+std::function<void()> closingFirst(std::function<void()> close, std::function<void()> action) {
+  if (!action) return {};
+  return [close, action] {
+    if (close) close();
+    action();
+  };
 }
 
-// The sheet's holder: it covers the navigator's area (the light barrier
+// A setting row: icon, label, and a control at its end.
+QWidget* settingRow(const QString& key, const QString& icon, const QString& labelKey, QWidget* control) {
+  auto* row = new QWidget;
+  row->setObjectName(key);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(12, 2, 8, 2);
+  layout->setSpacing(12);
+  auto* glyph = new IconView(icon, 20, {}, row);
+  layout->addWidget(glyph, 0, Qt::AlignVCenter);
+  auto* label = new Label(i18n::text(labelKey), row);
+  label->setFont(Theme::font(14));
+  label->setElideMode(Qt::ElideRight);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(label, 1, Qt::AlignVCenter);
+  layout->addWidget(control, 0, Qt::AlignVCenter);
+  row->setMinimumHeight(48);
+  return row;
+}
+
+// The card's holder: it covers the navigator's area (the light barrier
 // shows through it), places the card at the bottom right, clear of the tab
-// bar, and closes the sheet on a press beside the card.
+// bar, and closes the card on a press beside it.
 class SheetHolder : public QWidget {
  public:
-  static constexpr int kMargin = 8;
-  static constexpr int kAboveBottom = 62;
-  static constexpr int kMaxWidth = 340;
-  explicit SheetHolder(MobileShellMore* card) : card_(card) {
+  explicit SheetHolder(QWidget* card) : card_(card) {
     setObjectName(QStringLiteral("mobile-more-sheet"));
     card_->setParent(this);
   }
-  MobileShellMore* card() const { return card_; }
   QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 2, QWIDGETSIZE_MAX / 2}; }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int w = std::min(kMaxWidth, width() - 2 * kMargin);
-    const int h = std::min(card_->sizeHint().height(), height() - kAboveBottom - kMargin);
-    card_->setGeometry(width() - kMargin - w, height() - kAboveBottom - h, w, std::max(0, h));
-  }
+  void resizeEvent(QResizeEvent*) override { card_->setGeometry(MobileShellMore::placementFor(size(), card_->sizeHint().height())); }
   void mousePressEvent(QMouseEvent* event) override {
     if (!card_->geometry().contains(event->position().toPoint()))
       if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   }
 
  private:
-  MobileShellMore* card_;
+  QWidget* card_;
 };
-
-std::function<void()> closingFirst(QPointer<QWidget> sheet, std::function<void()> action) {
-  if (!action) return {};
-  return [sheet, action] {
-    if (sheet)
-      if (Navigator* nav = Navigator::of(sheet))
-        if (Route* route = Navigator::routeOf(sheet)) nav->removeRoute(route);
-    action();
-  };
-}
 
 }  // namespace mobile_shell_more_detail
 
 using namespace mobile_shell_more_detail;
 
+QRect MobileShellMore::placementFor(const QSize& size, int cardHeight) {
+  const int w = std::max(0, std::min(kWidth, size.width() - 2 * kMargin));
+  const int h = std::max(0, std::min(cardHeight, size.height() - kAboveBottom - kMargin));
+  return {size.width() - kMargin - w, size.height() - kAboveBottom - h, w, h};
+}
+
 MobileShellMore::MobileShellMore(Params params, QWidget* parent) : KitWidget(parent) {
   setObjectName(QStringLiteral("mobile-more-menu"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  auto* account = new QWidget(this);
-  account->setObjectName(QStringLiteral("more-account"));
-  auto* accountRow = new QHBoxLayout(account);
-  accountRow->setContentsMargins(14, 12, 14, 10);
-  accountRow->setSpacing(12);
-  AvatarLook avatar;
-  avatar.size = 36;
-  avatar_ = new KivoAvatar(avatar, account);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  name_ = new Label({}, account);
-  name_->setElideMode(Qt::ElideRight);
-  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  email_ = new Label({}, account);
-  email_->setElideMode(Qt::ElideRight);
-  email_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(name_);
-  texts->addWidget(email_);
-  accountRow->addWidget(avatar_, 0, Qt::AlignVCenter);
-  accountRow->addLayout(texts, 1);
-  column->addWidget(account);
-  KivoPopoverList::Params list;
-  QPointer<MobileShellMore> self(this);
-  list.onPick = [self](const KivoOption& picked) {
-    if (self) self->run(picked.key);
-  };
-  list_ = new KivoPopoverList(list, this);
-  list_->setObjectName(QStringLiteral("more-list"));
-  column->addWidget(list_, 1);
+  column->setContentsMargins(1, 1, 1, 1);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  rows_ = new QWidget;
+  rows_->setAutoFillBackground(false);
+  new QVBoxLayout(rows_);
+  scroll->setWidget(rows_);
+  column->addWidget(scroll);
   setParams(std::move(params));
   refreshEnvironment(true);
   TranslationsScope::watch(this, [this] { rebuild(); });
@@ -119,94 +102,92 @@ MobileShellMore::MobileShellMore(Params params, QWidget* parent) : KitWidget(par
 
 void MobileShellMore::setParams(Params params) {
   params_ = std::move(params);
-  session_ = params_.session;
   rebuild();
 }
 
 void MobileShellMore::rebuild() {
-  const QCborMap user = session_ ? session_->user() : QCborMap();
-  const QString name = JsonValues::text(user, QStringLiteral("name"));
-  const QString email = JsonValues::text(user, QStringLiteral("email"));
-  AvatarLook avatar = avatar_->params();
-  if (avatar.name != name || avatar.avatarUrl != JsonValues::text(user, QStringLiteral("avatar_url"))) {
-    avatar.name = name;
-    avatar.avatarUrl = JsonValues::text(user, QStringLiteral("avatar_url"));
-    avatar_->setParams(avatar);
+  auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
   }
-  name_->setText(name);
-  email_->setText(email);
-  email_->setVisible(!email.isEmpty());
+  layout->setContentsMargins(0, 6, 0, 6);
+  layout->setSpacing(0);
+  const std::function<void()> close = params_.close;
+  ShellActions a = params_.actions;
+  for (std::function<void()>* fn : {&a.profile, &a.customize, &a.manageAccounts, &a.signOut, &a.activity, &a.workspace,
+                                     &a.addAccount})
+    *fn = closingFirst(close, *fn);
+  if (const auto open = a.openApp) a.openApp = [close, open](const QString& id) { closingFirst(close, [open, id] { open(id); })(); };
+  if (const auto chat = a.openChat) a.openChat = [close, chat](const QCborMap& c) { closingFirst(close, [chat, c] { chat(c); })(); };
+  if (const auto target = a.openNotification)
+    a.openNotification = [close, target](const NotificationTarget& t) { closingFirst(close, [target, t] { target(t); })(); };
 
-  const ShellActions& a = params_.actions;
-  QList<KivoOption> rows{
-      row(QStringLiteral("more-profile"), QStringLiteral("shell.profile"), QStringLiteral("person_outline"), bool(a.profile)),
-      row(QStringLiteral("more-customize"), QStringLiteral("sidebar.customize"), QStringLiteral("tune"), bool(a.customize)),
-      row(QStringLiteral("more-manage-accounts"), QStringLiteral("identity.manageAccounts"),
-          QStringLiteral("manage_accounts"), bool(a.manageAccounts)),
-      row(QStringLiteral("more-sign-out"), QStringLiteral("identity.signOut"), QStringLiteral("logout"), bool(a.signOut)),
-      row(QStringLiteral("more-activity"), QStringLiteral("shell.notifications"), QStringLiteral("notifications_none"),
-          bool(a.activity), shell_badge::text(params_.activityCount)),
-      row(QStringLiteral("more-workspace"), QStringLiteral("tabs.workspace"), app_hub::defaultAppIcon(), bool(a.workspace)),
+  // Who is signed in, between the account and notification menus.
+  auto* top = new QWidget;
+  top->setObjectName(QStringLiteral("more-account"));
+  auto* topRow = new QHBoxLayout(top);
+  topRow->setContentsMargins(8, 4, 8, 4);
+  topRow->setSpacing(8);
+  account_ = new ShellAccountButton({params_.session, params_.auth, false, false, a}, top);
+  topRow->addWidget(account_, 0, Qt::AlignVCenter);
+  name_ = new Label(params_.session ? JsonValues::text(params_.session->user(), QStringLiteral("name")) : QString(), top);
+  name_->setFont(Theme::font(14, 600));
+  name_->setElideMode(Qt::ElideRight);
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  topRow->addWidget(name_, 1, Qt::AlignVCenter);
+  notifications_ = new ShellNotificationButton({params_.session, a.activity, a.openNotification, false, false}, top);
+  topRow->addWidget(notifications_, 0, Qt::AlignVCenter);
+  layout->addWidget(top);
+
+  const auto plain = [layout](const char* key, const char* label, const char* icon, std::function<void()> fn) {
+    auto* row = new MenuAction({i18n::text(QLatin1String(label)), QLatin1String(icon), std::move(fn), true});
+    row->setObjectName(QLatin1String(key));
+    layout->addWidget(row);
   };
-  const QCborMap me = session_ ? session_->me() : QCborMap();
-  for (const WorkspaceApp& app : workspace_apps::all()) {
-    if (!app.allowed(me)) continue;
-    rows.append(row(kAppPrefix + app.id, app.titleKey(), app.icon(), bool(a.openApp)));
-  }
-  // Unchanged rows keep the list as it is (no reset, no flicker).
-  const KivoOptionList& shown = list_->params().items;
-  bool same = shown.size() == rows.size();
-  for (int i = 0; same && i < rows.size(); ++i) {
-    const KivoOption& o = shown[i];
-    same = o.key == rows[i].key && o.label == rows[i].label && o.meta == rows[i].meta && o.disabled == rows[i].disabled;
-  }
-  if (same) return;
-  KivoPopoverList::Params p = list_->params();
-  p.items = rows;
-  list_->setParams(p);
+  plain("more-profile", "shell.profile", "person_outline", a.profile);
+  plain("more-customize", "sidebar.customize", "tune", a.customize);
+
+  std::function<void(ThemeMode)> change;
+  if (const auto onChange = params_.onThemeChange)
+    change = [close, onChange](ThemeMode mode) {
+      if (close) close();
+      onChange(mode);
+    };
+  themeMenu_ = new ShellThemeMenu({params_.theme, change, false, false});
+  layout->addWidget(settingRow(QStringLiteral("more-appearance"), shell_buttons::themeIcon(params_.theme),
+                               QStringLiteral("home.appearance"), themeMenu_));
+  ShellLanguageMenu::Params language;
+  language.session = params_.session;
+  language.dense = false;
+  language.picker = true;
+  language.onPicked = close;
+  language_ = new ShellLanguageMenu(language);
+  language_->setObjectName(QStringLiteral("mobile-more-language"));
+  layout->addWidget(settingRow(QStringLiteral("more-language"), QStringLiteral("language"),
+                               QStringLiteral("settings.language"), language_));
+
+  plain("more-manage-accounts", "identity.manageAccounts", "manage_accounts", a.manageAccounts);
+  plain("more-sign-out", "identity.signOut", "logout", a.signOut);
+  std::function<void()> whatsNew;
+  if (const auto open = a.openApp) whatsNew = [open] { open(QStringLiteral("whats-new")); };
+  plain("more-whats-new", "apps.whats-new.title", "new_releases", whatsNew);
+  plain("more-workspace", "tabs.workspace", "apps", a.workspace);
   updateGeometry();
+}
+
+QSize MobileShellMore::sizeHint() const {
+  const QLayout* layout = rows_->layout();
+  const int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth - 2) : layout->totalSizeHint().height();
+  return {kWidth, h + 2};
 }
 
 QStringList MobileShellMore::rowKeys() const {
   QStringList keys;
-  const KivoOptionList& items = list_->params().items;
-  for (int i = 0; i < items.size(); ++i) keys.append(items[i].key);
+  const QLayout* layout = rows_->layout();
+  for (int i = 0; i < layout->count(); ++i)
+    if (QWidget* w = layout->itemAt(i)->widget()) keys.append(w->objectName());
   return keys;
-}
-
-bool MobileShellMore::activate(const QString& key) {
-  const int index = list_->indexOfKey(key);
-  if (index < 0 || list_->params().items[index].disabled) return false;
-  run(key);
-  return true;
-}
-
-void MobileShellMore::run(const QString& key) {
-  const ShellActions a = params_.actions;  // a copy: the action may rebuild or close this view
-  std::function<void()> action;
-  if (key == QLatin1String("more-profile")) action = a.profile;
-  else if (key == QLatin1String("more-customize")) action = a.customize;
-  else if (key == QLatin1String("more-manage-accounts")) action = a.manageAccounts;
-  else if (key == QLatin1String("more-sign-out")) action = a.signOut;
-  else if (key == QLatin1String("more-activity")) action = a.activity;
-  else if (key == QLatin1String("more-workspace")) action = a.workspace;
-  else if (key.startsWith(kAppPrefix) && a.openApp) action = [open = a.openApp, id = key.mid(kAppPrefix.size())] { open(id); };
-  if (action) action();
-}
-
-QSize MobileShellMore::sizeHint() const {
-  return {300, 12 + std::max(36, name_->sizeHint().height() + 1 + (email_->isVisible() ? email_->sizeHint().height() : 0)) +
-                   10 + list_->contentHeight()};
-}
-
-void MobileShellMore::environmentChanged() {
-  const Theme& t = theme();
-  name_->setFont(Theme::font(14, 600));
-  name_->setTextColor(t.scheme.onSurface);
-  email_->setFont(Theme::font(12));
-  email_->setTextColor(t.scheme.onSurfaceVariant);
-  updateGeometry();
-  update();
 }
 
 void MobileShellMore::paintEvent(QPaintEvent*) {
@@ -214,7 +195,7 @@ void MobileShellMore::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Theme& t = theme();
   QPainterPath frame;
-  frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   p.fillPath(frame, t.scheme.surface);
   p.setPen(QPen(t.scheme.outlineVariant, 1));
   p.drawPath(frame);
@@ -226,16 +207,13 @@ QCoro::Task<> showMobileShellMore(QWidget* context, MobileShellMore::Params para
   auto* card = new MobileShellMore({});
   auto* holder = new SheetHolder(card);
   const QPointer<QWidget> sheet(holder);
-  ShellActions& a = params.actions;
-  a.profile = closingFirst(sheet, a.profile);
-  a.customize = closingFirst(sheet, a.customize);
-  a.manageAccounts = closingFirst(sheet, a.manageAccounts);
-  a.signOut = closingFirst(sheet, a.signOut);
-  a.activity = closingFirst(sheet, a.activity);
-  a.workspace = closingFirst(sheet, a.workspace);
-  if (auto open = a.openApp) {
-    a.openApp = [sheet, open](const QString& id) { closingFirst(sheet, [open, id] { open(id); })(); };
-  }
+  params.close = [sheet] {
+    // A menu opened from the card goes with it.
+    ShellMenu::dismissAll();
+    if (sheet)
+      if (Navigator* n = Navigator::of(sheet))
+        if (Route* route = Navigator::routeOf(sheet)) n->removeRoute(route);
+  };
   card->setParams(std::move(params));
   auto* route = new Route(Route::Kind::Dialog, holder, QStringLiteral("mobile-more"));
   route->barrierColor = QColor::fromRgba(0x1F000000);

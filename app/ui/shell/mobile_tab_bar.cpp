@@ -5,11 +5,15 @@
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/sidebar_order/sidebar_order.h"
+#include "ui/kit/tokens.h"
 #include "ui/shell/shell_buttons.h"
+#include "ui/shell/shell_chrome.h"
 #include "ui/theme/icons.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace kivo::ui {
 
@@ -25,14 +29,15 @@ QString tabLabel(const QString& id) {
 }
 
 // One tab: icon with its count badge over a one-line label; the selected
-// tab in the primary colour with a line along its top edge.
+// tab white with a line in the primary colour along its top edge, the
+// others in the chrome's grey.
 class Tab : public KitControl {
  public:
   Tab(const QString& id, QWidget* parent) : KitControl(parent), id_(id) {
     setObjectName(QStringLiteral("mobile-tab-") + id);
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     retranslate();
   }
   const QString& id() const { return id_; }
@@ -68,21 +73,21 @@ class Tab : public KitControl {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
-    if (hovered_ || isDown()) p.fillRect(rect(), withOpacity(t.scheme.onSurface, isDown() ? 0.08 : 0.04));
-    if (on) p.fillRect(QRectF(8, 0, width() - 16, 3), t.scheme.primary);
-    const QColor colour = on ? t.scheme.primary : t.scheme.onSurfaceVariant;
-    const QFont font = Theme::font(10, on ? 600 : 500);
+    if (hovered_ || isDown()) p.fillRect(rect(), withOpacity(Qt::white, isDown() ? 0.10 : 0.05));
+    if (on) p.fillRect(QRectF(0, 0, width(), 3), t.scheme.primary);
+    const QColor colour = on ? QColor(Qt::white) : shell_chrome::grey(t);
+    const QFont font = Theme::font(9, on ? 600 : 500);
     const QFontMetrics fm(font);
-    const qreal iconSize = 20;
-    const qreal content = iconSize + 4 + fm.height();
+    const qreal iconSize = 19;
+    const qreal content = iconSize + 5 + fm.height();
     const qreal top = std::max<qreal>(5, (height() - content) / 2 + 1);
     const QRectF icon((width() - iconSize) / 2, top, iconSize, iconSize);
     const QString glyph = id_ == kMore ? QStringLiteral("more_horiz") : app_hub::workspaceAppIcon(id_);
     icons::paint(&p, icon, glyph, iconSize, colour);
-    shell_badge::paint(&p, icon, count_, t, rect());
+    if (id_ != kMore) shell_badge::paint(&p, icon, count_, t, rect());
     p.setFont(font);
     p.setPen(colour);
-    const QRect text(2, int(icon.bottom() + 4), width() - 4, fm.height());
+    const QRect text(2, int(icon.bottom() + 5), width() - 4, fm.height());
     p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, fm.elidedText(label_, Qt::ElideRight, text.width()));
     paintFocusRing(&p, QRectF(rect()).adjusted(2, 4, -2, -2), 6);
   }
@@ -100,9 +105,11 @@ using mobile_tab_bar_detail::Tab;
 QStringList MobileTabBar::tabIds(const QCborMap& me, const QStringList& saved, const QStringList& hidden) {
   QStringList ids = SidebarOrder::resolve(saved, me);
   ids.removeIf([&hidden](const QString& id) { return hidden.contains(id); });
-  // Chat is the compact layout's home: its tab comes first wherever the order puts it.
-  if (const qsizetype chat = ids.indexOf(mobile_tab_bar_detail::kChat); chat > 0) ids.move(chat, 0);
-  return ids.mid(0, kMaxAppTabs);
+  return ids;
+}
+
+qreal MobileTabBar::tabWidth(int width, int appTabs) {
+  return std::max<qreal>(qreal(width) / (appTabs + 1), kMinTabWidth);
 }
 
 QString MobileTabBar::selectedTab(const QStringList& tabs, const QString& activeApp) {
@@ -116,9 +123,18 @@ QString MobileTabBar::selectedTab(const QStringList& tabs, const QString& active
 MobileTabBar::MobileTabBar(Params params, QWidget* parent) : KitWidget(parent) {
   setObjectName(QStringLiteral("mobile-tab-bar"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(0, 1, 0, 0);
-  row_->setSpacing(0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("mobile-rail-scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidgetResizable(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setAutoFillBackground(false);
+  strip_ = new QWidget;
+  strip_->setAutoFillBackground(false);
+  scroll_->setWidget(strip_);
+  scroll_->viewport()->installEventFilter(this);
   setParams(std::move(params));
   refreshEnvironment(true);
   TranslationsScope::watch(this, [this] {
@@ -137,11 +153,12 @@ void MobileTabBar::setParams(Params params) {
     qDeleteAll(tabs_);
     tabs_.clear();
     for (const QString& id : ids_) {
-      auto* tab = new Tab(id, this);
+      auto* tab = new Tab(id, strip_);
       connect(tab, &QAbstractButton::clicked, this, [this, id] { press(id); });
-      row_->addWidget(tab, 1);
+      tab->show();
       tabs_.append(tab);
     }
+    placeTabs();
   }
   const QString chosen = selectedTab(ids_.mid(0, ids_.size() - 1), params_.activeApp);
   for (Tab* tab : tabs_) {
@@ -174,20 +191,57 @@ void MobileTabBar::press(const QString& id) {
 }
 
 QSize MobileTabBar::sizeHint() const {
-  const QFontMetrics fm(Theme::font(10, 600));
-  return {360, std::max(54, 20 + 4 + fm.height() + 14)};
+  const QFontMetrics fm(Theme::font(9, 600));
+  return {360, std::max(kHeight, 19 + 5 + fm.height() + 14)};
+}
+
+void MobileTabBar::placeTabs() {
+  scroll_->setGeometry(rect());
+  const int h = height();
+  const qreal w = tabWidth(width(), int(tabs_.size()) - 1);
+  // Whole pixels that add up to the row: 97.5 alternates 97 and 98.
+  for (int i = 0; i < tabs_.size(); ++i) {
+    const int x0 = qRound(i * w), x1 = qRound((i + 1) * w);
+    tabs_[i]->setGeometry(x0, 0, x1 - x0, h);
+  }
+  strip_->resize(qRound(tabs_.size() * w), h);
+}
+
+void MobileTabBar::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  placeTabs();
+}
+
+bool MobileTabBar::eventFilter(QObject* watched, QEvent* event) {
+  // The row has no scroll bar: the wheel moves it sideways.
+  if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    bar->setValue(bar->value() - (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 2);
+    return true;
+  }
+  return KitWidget::eventFilter(watched, event);
 }
 
 void MobileTabBar::environmentChanged() {
+  // The scrolling row shows the chrome through every layer.
+  const QColor chrome = shell_chrome::background(theme());
+  for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), strip_}) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, chrome);
+    palette.setColor(QPalette::Base, chrome);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+  }
   setFixedHeight(sizeHint().height());
+  placeTabs();
   update();
 }
 
 void MobileTabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const Theme& t = theme();
-  p.fillRect(rect(), t.scheme.surface);
-  p.fillRect(QRect(0, 0, width(), 1), t.scheme.outlineVariant);
+  p.fillRect(rect(), shell_chrome::background(theme()));
 }
 
 }  // namespace kivo::ui

@@ -1,6 +1,8 @@
 #pragma once
-// The compact layout's bottom bar: up to four tabs of the user's visible
-// sidebar apps ("chat" first when it is among them), then "more". The
+// The compact layout's bottom bar (54 high, on the shell's chrome): one tab
+// per app of the user's navigation order that is not hidden, then "more".
+// Each tab is the bar's width divided by the number of tabs, but at least
+// 68; beyond that the row ("mobile-rail-scroll") scrolls sideways. The
 // active app's tab is marked (an app without a tab marks the tab it belongs
 // to: "contacts" and "saved" mark chat, the personal apps my-work); chat,
 // mail and approvals carry their counts. Tab keys: "mobile-tab-" + id.
@@ -13,6 +15,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace kivo::ui {
 
@@ -23,7 +26,8 @@ class Tab;
 class KIVO_APP_EXPORT MobileTabBar : public KitWidget {
   Q_OBJECT
  public:
-  static constexpr int kMaxAppTabs = 4;
+  static constexpr int kHeight = 54;
+  static constexpr int kMinTabWidth = 68;
 
   struct Params {
     QCborMap me;
@@ -43,24 +47,31 @@ class KIVO_APP_EXPORT MobileTabBar : public KitWidget {
   static QStringList tabIds(const QCborMap& me, const QStringList& saved, const QStringList& hidden);
   // The tab that stands for `activeApp` among `tabs`; empty when none.
   static QString selectedTab(const QStringList& tabs, const QString& activeApp);
+  // The width of each tab in a bar `width` wide with `appTabs` app tabs (and "more").
+  static qreal tabWidth(int width, int appTabs);
 
   // Every tab id shown, "more" last.
   QStringList tabs() const { return ids_; }
   QString selected() const;
   QAbstractButton* tab(const QString& id) const;
+  QScrollArea* scrollArea() const { return scroll_; }
 
   QSize sizeHint() const override;
 
  protected:
   void environmentChanged() override;
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void press(const QString& id);
+  void placeTabs();
   Params params_;
   QStringList ids_;
   QList<mobile_tab_bar_detail::Tab*> tabs_;
-  QHBoxLayout* row_;
+  QScrollArea* scroll_;
+  QWidget* strip_;
 };
 
 }  // namespace kivo::ui

@@ -3,10 +3,15 @@
 // home screen owns every state; these views only call back. An empty
 // function means the action is unavailable right now (a sign-out already
 // running, say): the views show it disabled.
+#include <QCborMap>
 #include <QString>
 #include <functional>
 
 class QWidget;
+
+namespace kivo {
+struct NotificationTarget;
+}
 
 namespace kivo::ui {
 
@@ -19,6 +24,9 @@ struct ShellActions {
   std::function<void()> activity;        // the activity page
   std::function<void()> workspace;       // the workspace home page
   std::function<void(const QString& appId)> openApp;
+  std::function<void()> addAccount;      // the sign-in page in add-account mode
+  std::function<void(const QCborMap& conversation)> openChat;
+  std::function<void(const NotificationTarget& target)> openNotification;
 };
 
 }  // namespace kivo::ui

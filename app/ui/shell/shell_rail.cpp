@@ -1,4 +1,5 @@
 #include "ui/shell/shell_rail.h"
+#include "ui/shell/shell_chrome.h"
 
 #include "core/i18n/text.h"
 #include "ui/theme/icons.h"
@@ -458,11 +459,7 @@ void ShellRail::resizeEvent(QResizeEvent* event) {
 
 // ---- Painting ----
 
-QColor ShellRail::railColor() const {
-  const Theme& t = theme();
-  // A dark band in both brightnesses, so the selected entry reads white.
-  return t.isDark() ? lerpColor(t.scheme.surfaceContainerLowest, Qt::black, 0.35) : t.scheme.inverseSurface;
-}
+QColor ShellRail::railColor() const { return shell_chrome::background(theme()); }
 
 void ShellRail::paintFocusRing(QPainter* p, const QRectF& r) const {
   p->save();

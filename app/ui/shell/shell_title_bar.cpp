@@ -4,6 +4,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/page_actions.h"
+#include "ui/shell/shell_chrome.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -41,8 +42,18 @@ ShellTitleBar::ShellTitleBar(Params params, QWidget* parent) : KitWidget(parent)
 }
 
 void ShellTitleBar::setParams(const Params& params) {
-  const bool restyle = params.bare != params_.bare || params.titleSize != params_.titleSize;
+  const bool restyle = params.bare != params_.bare || params.titleSize != params_.titleSize ||
+                       params.chrome != params_.chrome || params.topActionsOnly != params_.topActionsOnly;
+  if (restyle) shownControls_.clear();
   params_ = params;
+  actions_->setObjectName(params_.actionsKey);
+  if (params_.bare) {
+    // Inside another bar it takes that bar's height.
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+  } else {
+    setFixedHeight(48);
+  }
   row_->setContentsMargins(params_.bare ? 0 : 16, 0, params_.bare ? 0 : 16, params_.bare ? 0 : 1);
   if (params.controller != controller_) {
     disconnect(connection_);
@@ -56,6 +67,11 @@ void ShellTitleBar::setParams(const Params& params) {
 QString ShellTitleBar::shownTitle() const {
   if (controller_ && controller_->title()) return controller_->title()->text;
   return i18n::text(params_.fallbackTitle);
+}
+
+QList<ShellAction> ShellTitleBar::shownActions() const {
+  if (!controller_) return {};
+  return params_.topActionsOnly ? controller_->topActions() : controller_->actions();
 }
 
 QList<QWidget*> ShellTitleBar::controls() const {
@@ -76,18 +92,28 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
   // Presses read the controller's current actions: a page may register new
   // callbacks that show the same control.
   QPointer<ShellTitleController> controller = controller_;
-  const auto press = [controller, index, leading] {
+  const bool top = params_.topActionsOnly;
+  const auto press = [controller, index, leading, top] {
     if (!controller) return;
     std::function<void()> fn;
+    const QList<ShellAction>& actions = top ? controller->topActions() : controller->actions();
     if (leading) {
-      if (controller->title() && controller->title()->leading) fn = controller->title()->leading->onPressed;
-    } else if (index < controller->actions().size()) {
-      fn = controller->actions()[index].onPressed;
+      if (controller->leading()) fn = controller->leading()->onPressed;
+    } else if (index < actions.size()) {
+      fn = actions[index].onPressed;
     }
     if (fn) fn();
   };
   QAbstractButton* button = nullptr;
-  if (action.kind == ShellAction::Kind::Icon) {
+  if (params_.chrome) {
+    // Inside the shell's bar every control is a bare icon button.
+    ShellBarButton::Params p;
+    p.icon = action.kind == ShellAction::Kind::Icon || !action.icon.isEmpty() ? action.icon : QStringLiteral("add");
+    if (p.icon.isEmpty()) p.icon = QStringLiteral("add");
+    p.tooltipKey = action.label;
+    p.iconSize = action.iconSize.value_or(18);
+    button = new ShellBarButton(p);
+  } else if (action.kind == ShellAction::Kind::Icon) {
     button = new KitIconButton({action.icon, action.label, {}});
   } else {
     KitButton::Params p;
@@ -105,10 +131,8 @@ void ShellTitleBar::rebuildControls() {
   QStringList wanted;
   std::optional<ShellAction> leading;
   QList<ShellAction> actions;
-  if (controller_) {
-    if (controller_->title()) leading = controller_->title()->leading;
-    actions = controller_->actions();
-  }
+  if (controller_) leading = controller_->leading();
+  actions = shownActions();
   wanted.append(leading ? shell_title_bar_detail::signature(*leading) : QString());
   for (const ShellAction& a : actions) wanted.append(shell_title_bar_detail::signature(a));
   if (wanted == shownControls_) {
@@ -136,7 +160,7 @@ void ShellTitleBar::rebuildControls() {
 
 void ShellTitleBar::environmentChanged() {
   title_->setFont(Theme::font(params_.titleSize, 600));
-  title_->setTextColor(theme().scheme.onSurface);
+  title_->setTextColor(params_.chrome ? QColor(Qt::white) : theme().scheme.onSurface);
   follow();
   update();
 }

@@ -3,9 +3,12 @@
 // title (its back button), the title pages hand to the shell
 // (`ShellTitleController::title()`, as plain text) or, when no visible page
 // publishes one, the fallback title, and then the actions pages hoist into
-// the bar (`ShellTitleController::actions()`). Alone it is a bar of its own
-// (48 high, surface, divider below); `bare` makes it the title zone inside
-// another bar.
+// the bar (`ShellTitleController::actions()`, or only the top title's and
+// the page actions, `topActions()`, on the narrow bar). Alone it is a bar
+// of its own (48 high, surface, divider below); `bare` makes it the title
+// zone inside another bar, and `chrome` draws it for the shell's dark bars
+// (white title; icon buttons in the chrome's grey with 18 icons, add
+// actions as bare icon buttons).
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
@@ -27,14 +30,20 @@ class KIVO_APP_EXPORT ShellTitleBar : public KitWidget {
     QString fallbackTitle;  // shown through the translations
     bool bare = false;      // no background, divider or side padding
     qreal titleSize = 15;   // pixels before the text scale
+    bool chrome = false;
+    bool topActionsOnly = false;
+    QString actionsKey = QStringLiteral("shell-title-actions");  // the action row's key
   };
   explicit ShellTitleBar(Params params, QWidget* parent = nullptr);
   void setParams(const Params& params);
+  const Params& params() const { return params_; }
   QString shownTitle() const;
   Label* titleLabel() const { return title_; }
   // The controls built for the page's leading control and actions, keyed
   // like the controls they stand for.
   QList<QWidget*> controls() const;
+  // The actions shown now (all, or the top ones on the narrow bar).
+  QList<ShellAction> shownActions() const;
 
  protected:
   void environmentChanged() override;

@@ -1,8 +1,9 @@
-// The shell's bars, "more" sheet and workspace page driven with real mouse
-// and key events against a session of the test workspace: every action is
-// reachable and an empty one is disabled, the tab bar picks its tabs from
-// the me record and the sidebar order, the sheet closes before its action
-// runs, and the workspace page shows the clock's date and opens apps.
+// The shell's bars, "more" card and workspace page driven with real mouse
+// and key events against a session of the test workspace: the compact bar's
+// back, search and account rules, the title zone following the pages'
+// registrations, the tab bar's tabs, widths and counts, the card closing
+// before its action runs, the shell's dates and badges, and the workspace
+// page showing the clock's date and opening apps.
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
@@ -11,16 +12,21 @@
 
 #include "app/core/session/session_test_support.h"
 #include "core/api/json_values.h"
+#include "shell_test_support.h"
 #include "support/test_support.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page_actions.h"
-#include "ui/kit/popover_list.h"
+#include "core/sidebar_order/sidebar_order.h"
+#include "features/feature_modules.h"
 #include "ui/shell/mobile_shell_more.h"
+#include "ui/shell/module_registry.h"
 #include "ui/shell/mobile_shell_top_bar.h"
 #include "ui/shell/mobile_tab_bar.h"
 #include "ui/shell/shell_buttons.h"
+#include "ui/shell/shell_chrome.h"
+#include "ui/shell/shell_date.h"
 #include "ui/shell/shell_title_bar.h"
 #include "ui/shell/shell_top_bar.h"
 #include "ui/shell/workspace_app_hub.h"
@@ -47,22 +53,12 @@ class ShellBarsTest : public kivo::test::SessionFixture {
     QApplication::setActiveWindow(&window);
   }
   void TearDown() override {
+    ShellMenu::dismissAll();
     while (nav->canPop()) nav->pop();
     QApplication::processEvents();
   }
 
-  // Every action records its name.
-  ShellActions recording() {
-    ShellActions a;
-    a.profile = [this] { log << "profile"; };
-    a.customize = [this] { log << "customize"; };
-    a.manageAccounts = [this] { log << "manage"; };
-    a.signOut = [this] { log << "signOut"; };
-    a.activity = [this] { log << "activity"; };
-    a.workspace = [this] { log << "workspace"; };
-    a.openApp = [this](const QString& id) { log << "open:" + id; };
-    return a;
-  }
+  ShellActions recording() { return kivo::ui::test::recordingActions(&log); }
   template <typename W>
   W* place(W* widget, QSize size = {900, 48}) {
     widget->setParent(host);
@@ -84,20 +80,6 @@ class ShellBarsTest : public kivo::test::SessionFixture {
     QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
     settle();
   }
-  // Opens the account menu with a click and picks the row keyed `key`.
-  void pickAccountItem(ShellAccountButton* account, const QString& key) {
-    click(account);
-    ASSERT_TRUE(account->isMenuOpen());
-    KivoPopoverList* list = account->popover();
-    const int row = list->indexOfKey(key);
-    ASSERT_GE(row, 0) << qPrintable(key);
-    click(list->listView()->viewport(), list->rowRect(row).center());
-  }
-  QStringList itemStates(ShellAccountButton* account) {
-    QStringList out;
-    for (const auto& item : account->openItems()) out << item.key + (item.enabled ? "" : " (off)");
-    return out;
-  }
 
   std::unique_ptr<Session> session;
   QWidget window;
@@ -106,62 +88,82 @@ class ShellBarsTest : public kivo::test::SessionFixture {
   QStringList log;
 };
 
-TEST_F(ShellBarsTest, TopBarReachesEveryActionAndDisablesEmptyOnes) {
-  ShellTitleController titles;
-  auto* bar = place(new ShellTopBar({session.get(), &titles, QStringLiteral("Mail"), 7, recording()}));
-  EXPECT_EQ(bar->titleBar()->shownTitle(), "Mail");
-  EXPECT_NE(bar->search(), nullptr);
-  EXPECT_EQ(bar->search()->objectName(), "shell-search");
+TEST_F(ShellBarsTest, BadgesAndDates) {
+  for (const auto& [count, label] : std::vector<std::pair<qint64, QString>>{{0, ""}, {-3, ""}, {99, "99"}, {100, "99+"}, {150, "99+"}})
+    EXPECT_EQ(shell_badge::text(count), label) << count;
+  auto* badged = shell_top_bar::shellBadge(new QWidget, 0);
+  EXPECT_EQ(badged->label(), "");
+  badged->setCount(120);
+  EXPECT_EQ(badged->label(), "99+");
+  delete badged;
 
-  click(bar->findChild<QWidget*>("shell-activity"));
-  const QString name = JsonValues::text(session->user(), "name");
-  ShellAccountButton* account = bar->findChild<ShellAccountButton*>("shell-account");
-  ASSERT_NE(account, nullptr);
-  EXPECT_EQ(account->userName(), name);
-  for (const char* key : {"shell-account-profile", "shell-account-customize", "shell-account-manage",
-                          "shell-account-sign-out"})
-    pickAccountItem(account, QLatin1String(key));
-  EXPECT_FALSE(account->isMenuOpen());
-  EXPECT_EQ(log, QStringList({"activity", "profile", "customize", "manage", "signOut"}));
-
-  // A sign-out already running: no sign-out; no activity page either.
-  ShellActions some = recording();
-  some.signOut = {};
-  some.activity = {};
-  bar->setParams({session.get(), &titles, QStringLiteral("Mail"), 150, some});
-  EXPECT_FALSE(bar->notificationButton()->isEnabled());
-  click(account);
-  EXPECT_EQ(itemStates(account), QStringList({"shell-account-user (off)", "shell-account-profile", "shell-account-customize",
-                                              "shell-account-manage", "shell-account-sign-out (off)"}));
-  EXPECT_EQ(account->popover()->params().items[0].label, name);
-  log.clear();
-  click(account->popover()->listView()->viewport(),
-        account->popover()->rowRect(account->popover()->indexOfKey("shell-account-sign-out")).center());
-  EXPECT_TRUE(log.isEmpty());
-  account->closeMenu();
+  QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+  const QDateTime now(QDate(2026, 3, 7), QTime(15, 0));
+  struct Case {
+    QString text;
+    QString expected;
+  };
+  const QList<Case> cases{
+      {"", ""},
+      {"yesterday", ""},
+      {QDateTime(QDate(2026, 3, 7), QTime(9, 5)).toUTC().toString(Qt::ISODate), "09:05"},
+      {QDateTime(QDate(2026, 1, 2), QTime(9, 5)).toUTC().toString(Qt::ISODate), "2 Jan, 09:05"},
+      {QDateTime(QDate(2025, 12, 30), QTime(9, 5)).toUTC().toString(Qt::ISODate), "30 Dec 2025, 09:05"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell_top_bar::shellDate(c.text, now), c.expected) << qPrintable(c.text);
 }
 
-TEST_F(ShellBarsTest, BadgesCapAtNinetyNine) {
-  EXPECT_EQ(shell_badge::text(0), "");
-  EXPECT_EQ(shell_badge::text(-3), "");
-  EXPECT_EQ(shell_badge::text(99), "99");
-  EXPECT_EQ(shell_badge::text(100), "99+");
-  ShellNotificationButton button({120, [] {}});
-  EXPECT_EQ(button.accessibleName(), "Notifications, 99+");
+TEST_F(ShellBarsTest, TheControllerTellsTopAndAllActionsAndNotifiesOnlyOnChange) {
+  ShellTitleController titles;
+  int changes = 0;
+  QObject::connect(&titles, &ShellTitleController::changed, [&] { ++changes; });
+  QObject list, detail, filters;
+  const auto icon = [](const char* key) { return ShellAction{ShellAction::Kind::Icon, key, "refresh", {}, key, [] {}}; };
+  ShellTitle listTitle{QStringLiteral("Invoices"), false, {}, std::nullopt, {icon("list-sort")}};
+  ShellTitle detailTitle{QStringLiteral("INV-7"), false, {}, icon("detail-back"), {icon("detail-print")}};
+  bool detailShown = true;
+  titles.registerTitle(&list, listTitle, [] { return true; });
+  titles.registerTitle(&detail, detailTitle, [&] { return detailShown; });
+  titles.registerActions(&filters, {icon("filter")}, [] { return true; });
+  titles.refresh();
+  const auto keys = [](const QList<ShellAction>& actions) {
+    QStringList out;
+    for (const ShellAction& a : actions) out << a.key;
+    return out;
+  };
+  EXPECT_EQ(titles.title()->text, "INV-7");
+  EXPECT_EQ(titles.leading()->key, "detail-back");
+  EXPECT_EQ(keys(titles.topActions()), QStringList({"detail-print", "filter"}));
+  EXPECT_EQ(keys(titles.actions()), QStringList({"list-sort", "detail-print", "filter"}));
+  EXPECT_EQ(changes, 1);
+  titles.refresh();
+  EXPECT_EQ(changes, 1) << "nothing changed";
+  detailShown = false;
+  titles.refresh();
+  EXPECT_EQ(titles.title()->text, "Invoices");
+  EXPECT_FALSE(titles.leading());
+  EXPECT_EQ(changes, 2);
+  titles.dispose();
+  titles.registerTitle(&detail, detailTitle, [] { return true; });
+  titles.refresh();
+  EXPECT_EQ(changes, 2) << "a disposed controller changes nothing";
+  EXPECT_TRUE(shell_title::appSelected(nullptr));
 }
 
-TEST_F(ShellBarsTest, TitleZoneShowsThePagesTitleAndHoistedActions) {
+TEST_F(ShellBarsTest, TitleZoneShowsThePagesTitleAndActions) {
   ShellTitleController titles;
-  auto* bar = place(new MobileShellTopBar({&titles, QStringLiteral("Chat"), {}, recording(), 0, session.get()}), {390, 48});
+  auto* bar = place(new MobileShellTopBar({&titles, QStringLiteral("Chat"), {}, session.get(), nullptr, recording()}), {390, 48});
+  EXPECT_EQ(bar->height(), 48);
   EXPECT_EQ(bar->titleBar()->shownTitle(), "Chat");
   int pressed = 0;
   QObject owner;
-  titles.registerTitle(&owner, {QStringLiteral("Invoices"), false, {}, std::nullopt}, [] { return true; });
+  titles.registerTitle(&owner, {QStringLiteral("Invoices"), false, {}, std::nullopt, {}}, [] { return true; });
   titles.registerActions(&owner, {{ShellAction::Kind::Icon, "Filter", "filter_list", {}, "invoices-filter", [&] { ++pressed; }}},
                          [] { return true; });
   titles.refresh();
   settle();
   EXPECT_EQ(bar->titleBar()->titleLabel()->fullText(), "Invoices");
+  ASSERT_NE(bar->findChild<QWidget*>("mobile-shell-actions"), nullptr);
   auto* filter = bar->findChild<QAbstractButton*>("invoices-filter");
   ASSERT_NE(filter, nullptr);
   click(filter);
@@ -181,30 +183,56 @@ TEST_F(ShellBarsTest, TitleZoneShowsThePagesTitleAndHoistedActions) {
   EXPECT_EQ(bar->titleBar()->titleLabel()->fullText(), "Chat");
 }
 
-TEST_F(ShellBarsTest, CompactBarHasBackOnlyWithABackAction) {
+TEST_F(ShellBarsTest, CompactBarShowsBackSearchAndAccountByItsRules) {
   ShellTitleController titles;
-  auto* bar = place(new MobileShellTopBar({&titles, QStringLiteral("Chat"), {}, recording(), 3, session.get()}), {390, 48});
-  EXPECT_EQ(bar->findChild<QWidget*>("mobile-back")->isVisible(), false);
-  EXPECT_TRUE(bar->search()->isVisible());
-  click(bar->findChild<QWidget*>("shell-activity"));
-  pickAccountItem(bar->accountButton(), "shell-account-customize");
-
+  QObject owner;
+  struct Case {
+    const char* name;
+    bool back;
+    QList<ShellAction> actions;
+    bool backShown, searchShown, accountShown;
+  };
+  const ShellAction search{ShellAction::Kind::Icon, "Search", "search", {}, "page-search", [] {}};
+  const ShellAction filter{ShellAction::Kind::Icon, "Filter", "filter_list", {}, "page-filter", [] {}};
+  const QList<Case> cases{
+      {"app root, no actions", false, {}, false, true, true},
+      {"app root, the page's own search", false, {search}, false, false, true},
+      {"app root, other actions", false, {filter}, false, true, true},
+      {"below the root, no actions", true, {}, true, true, false},
+      {"below the root, actions", true, {filter}, true, false, false},
+  };
+  auto* bar = place(new MobileShellTopBar({&titles, QStringLiteral("Chat"), {}, session.get(), nullptr, recording()}), {390, 48});
   int backs = 0;
-  bar->setParams({&titles, QStringLiteral("Payslips"), [&] { ++backs; }, recording(), 3, session.get()});
-  settle();
-  QWidget* back = bar->findChild<QWidget*>("mobile-back");
-  ASSERT_TRUE(back->isVisible());
-  EXPECT_FALSE(bar->search()->isVisible());
-  click(back);
+  for (const Case& c : cases) {
+    titles.registerActions(&owner, c.actions, [] { return true; });
+    titles.refresh();
+    std::function<void()> back;
+    if (c.back) back = [&] { ++backs; };
+    bar->setParams({&titles, QStringLiteral("Payslips"), back, session.get(), nullptr, recording()});
+    settle();
+    EXPECT_EQ(bar->backButton()->isVisible(), c.backShown) << c.name;
+    EXPECT_EQ(bar->search()->isVisible(), c.searchShown) << c.name;
+    EXPECT_EQ(bar->accountButton()->isVisible(), c.accountShown) << c.name;
+    EXPECT_GT(bar->titleBar()->width(), 150) << c.name << ": the title is never pushed out";
+  }
+  click(bar->backButton());
   EXPECT_EQ(backs, 1);
-  EXPECT_EQ(log, QStringList({"activity", "customize"}));
-  // The title is never pushed out by the buttons.
-  EXPECT_GT(bar->titleBar()->width(), 150);
+  // A page's leading control stands in for the back button.
+  titles.registerTitle(&owner, {QStringLiteral("INV-7"), false, {}, ShellAction{ShellAction::Kind::Icon, "Back", "arrow_back", {}, "page-back", [] {}}, {}},
+                       [] { return true; });
+  titles.refresh();
+  settle();
+  EXPECT_FALSE(bar->backButton()->isVisible());
+  EXPECT_NE(bar->findChild<QWidget*>("page-back"), nullptr);
 }
 
 TEST_F(ShellBarsTest, TabBarPicksTabsFromTheMeRecordAndOrder) {
   const QCborMap anyone;  // no module list: every module; no gates
   const QCborMap mailOnly{{QStringLiteral("modules"), QCborArray{QStringLiteral("mail")}}};
+  const QStringList defaults = SidebarOrder::resolve({}, anyone);
+  QStringList withoutChat = defaults;
+  withoutChat.removeAll("chat");
+  withoutChat.removeAll("dashboard");
   struct Case {
     const char* name;
     QCborMap me;
@@ -212,14 +240,12 @@ TEST_F(ShellBarsTest, TabBarPicksTabsFromTheMeRecordAndOrder) {
     QStringList tabs;
   };
   const QList<Case> cases{
-      {"defaults, chat first", anyone, {}, {}, {"chat", "dashboard", "approvals", "my-work"}},
-      {"saved order, chat still first", anyone, {"mail", "projects"}, {}, {"chat", "mail", "projects", "dashboard"}},
-      {"hidden ids left out", anyone, {}, {"chat", "dashboard"}, {"approvals", "my-work", "mail", "projects"}},
-      {"apps the user may not use", mailOnly, {}, {}, {"dashboard", "my-work", "mail"}},
-      {"unknown saved ids ignored", anyone, {"nope", "projects"}, {}, {"chat", "projects", "dashboard", "approvals"}},
+      {"defaults, every one", anyone, {}, {}, defaults},
+      {"hidden ids left out", anyone, {}, {"chat", "dashboard"}, withoutChat},
+      {"apps the user may not use", mailOnly, {}, {}, SidebarOrder::resolve({}, mailOnly)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(MobileTabBar::tabIds(c.me, c.saved, c.hidden), c.tabs) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(MobileTabBar::tabIds(c.me, c.saved, c.hidden), c.tabs) << c.name;
+  EXPECT_FALSE(MobileTabBar::tabIds(anyone, {}, {"mail"}).contains("mail")) << "hidden mail has no tab";
 
   const QStringList tabs{"chat", "mail", "my-work", "approvals"};
   EXPECT_EQ(MobileTabBar::selectedTab(tabs, "mail"), "mail");
@@ -227,9 +253,16 @@ TEST_F(ShellBarsTest, TabBarPicksTabsFromTheMeRecordAndOrder) {
   EXPECT_EQ(MobileTabBar::selectedTab(tabs, "payslips"), "my-work");
   EXPECT_EQ(MobileTabBar::selectedTab({"chat", "mail"}, "payslips"), "");
   EXPECT_EQ(MobileTabBar::selectedTab(tabs, "finance"), "");
+
+  struct Width {
+    int bar, apps;
+    qreal tab;
+  };
+  for (const Width& w : QList<Width>{{390, 5, 68}, {390, 3, 97.5}, {800, 3, 200}, {300, 0, 300}})
+    EXPECT_DOUBLE_EQ(MobileTabBar::tabWidth(w.bar, w.apps), w.tab) << w.bar << " " << w.apps;
 }
 
-TEST_F(ShellBarsTest, TabBarSelectsBadgesAndReportsTaps) {
+TEST_F(ShellBarsTest, TabBarSelectsBadgesScrollsAndReportsTaps) {
   QStringList picked;
   int more = 0;
   MobileTabBar::Params p;
@@ -239,13 +272,20 @@ TEST_F(ShellBarsTest, TabBarSelectsBadgesAndReportsTaps) {
   p.onSelect = [&](const QString& id) { picked << id; };
   p.onMore = [&] { ++more; };
   auto* bar = place(new MobileTabBar(p), {390, 54});
-  EXPECT_EQ(bar->tabs(), QStringList({"chat", "dashboard", "approvals", "my-work", "more"}));
+  EXPECT_EQ(bar->height(), 54);
+  EXPECT_EQ(bar->tabs().last(), "more");
   EXPECT_EQ(bar->selected(), "chat");
   EXPECT_EQ(bar->tab("chat")->accessibleName(), "Chat, 120 unread messages");
   EXPECT_EQ(bar->tab("approvals")->accessibleName(), bar->tab("approvals")->toolTip());
+  EXPECT_EQ(bar->tab("chat")->width(), 68);
+  EXPECT_NE(bar->findChild<QWidget*>("mobile-rail-scroll"), nullptr);
   click(bar->findChild<QWidget*>("mobile-tab-approvals"));
   click(bar->findChild<QWidget*>("mobile-tab-chat"));
-  click(bar->findChild<QWidget*>("mobile-tab-more"));
+  // "more" sits past the bar's width: the row scrolls to it.
+  QWidget* moreTab = bar->findChild<QWidget*>("mobile-tab-more");
+  bar->scrollArea()->ensureWidgetVisible(moreTab);
+  settle();
+  QTest::mouseClick(moreTab, Qt::LeftButton, {}, moreTab->rect().center());
   EXPECT_EQ(picked, QStringList({"approvals", "chat"}));
   EXPECT_EQ(more, 1);
   EXPECT_EQ(bar->selected(), "chat") << "the home screen moves the selection, not a tap";
@@ -256,64 +296,62 @@ TEST_F(ShellBarsTest, TabBarSelectsBadgesAndReportsTaps) {
   bar->setParams(p);
   EXPECT_EQ(bar->tab("chat"), chat);
   EXPECT_EQ(bar->selected(), "my-work");
-  p.hidden = {QStringLiteral("dashboard")};
-  bar->setParams(p);
-  EXPECT_EQ(bar->tabs(), QStringList({"chat", "approvals", "my-work", "mail", "more"}));
 }
 
-TEST_F(ShellBarsTest, SheetClosesBeforeItsActionRuns) {
+TEST_F(ShellBarsTest, TheMoreCardClosesBeforeItsActionRuns) {
   window.resize(390, 800);
   nav->setGeometry(window.rect());
   QStringList seen;
-  const auto sheetOpen = [this] { return window.findChild<MobileShellMore*>() != nullptr && nav->routes().size() > 1; };
+  const auto cardOpen = [this] { return nav->routes().size() > 1; };
   ShellActions actions;
-  actions.profile = [&] { seen << QStringLiteral("profile, sheet open: %1").arg(sheetOpen()); };
-  actions.openApp = [&](const QString& id) { seen << QStringLiteral("%1, sheet open: %2").arg(id).arg(sheetOpen()); };
+  actions.profile = [&] { seen << QStringLiteral("profile, card open: %1").arg(cardOpen()); };
+  actions.openApp = [&](const QString& id) { seen << QStringLiteral("%1, card open: %2").arg(id).arg(cardOpen()); };
   const auto open = [&] {
-    auto task = showMobileShellMore(host, {session.get(), actions, 4});
+    MobileShellMore::Params p;
+    p.session = session.get();
+    p.actions = actions;
+    p.onThemeChange = [&](ThemeMode mode) { seen << QStringLiteral("theme %1, card open: %2").arg(int(mode)).arg(cardOpen()); };
+    auto task = showMobileShellMore(host, p);
     settle();
     return task;
   };
-  // Clicks the sheet's row keyed `key`, scrolled into view.
-  const auto clickRow = [&](const QString& key) {
-    auto* more = window.findChild<MobileShellMore*>();
-    ASSERT_NE(more, nullptr);
-    KivoPopoverList* list = more->list();
-    const int row = list->indexOfKey(key);
-    ASSERT_GE(row, 0) << qPrintable(key);
-    list->listView()->scrollTo(list->model()->index(row));
-    click(list->listView()->viewport(), list->rowRect(row).center());
+  const auto row = [this](const char* key) {
+    for (QWidget* w : window.findChildren<QWidget*>(QLatin1String(key)))
+      if (w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
   };
 
   auto first = open();
   auto* more = window.findChild<MobileShellMore*>();
   ASSERT_NE(more, nullptr);
   const QRect card(more->mapTo(&window, QPoint()), more->size());
-  EXPECT_EQ(card.right(), window.width() - 9);
-  EXPECT_LE(card.bottom(), window.height() - 60) << "clear of the tab bar";
-  EXPECT_EQ(more->rowKeys().mid(0, 6), QStringList({"more-profile", "more-customize", "more-manage-accounts", "more-sign-out",
-                                                    "more-activity", "more-workspace"}));
-  EXPECT_TRUE(more->rowKeys().contains("more-app-chat"));
-  const KivoOptionList& rows = more->list()->params().items;
-  EXPECT_FALSE(rows[0].disabled);
-  EXPECT_TRUE(rows[1].disabled) << "no customise action";
-  EXPECT_EQ(rows[4].meta, "4");
-  clickRow("more-customize");
-  EXPECT_TRUE(sheetOpen()) << "a disabled row does nothing";
-  clickRow("more-profile");
-  EXPECT_FALSE(sheetOpen());
+  EXPECT_EQ(card.width(), 260);
+  EXPECT_EQ(card.right(), window.width() - 1 - 8);
+  EXPECT_EQ(card.bottom(), window.height() - 1 - 58) << "clear of the tab bar";
+  EXPECT_EQ(more->rowKeys(), QStringList({"more-account", "more-profile", "more-customize", "more-appearance",
+                                          "more-language", "more-manage-accounts", "more-sign-out", "more-whats-new",
+                                          "more-workspace"}));
+  EXPECT_FALSE(row("more-customize")->isEnabled()) << "no customise action";
+  EXPECT_NE(row("mobile-more-language"), nullptr);
+  click(row("more-profile"));
+  EXPECT_FALSE(cardOpen());
   EXPECT_TRUE(first.isReady());
 
   auto second = open();
-  clickRow("more-app-chat");
+  click(row("more-whats-new"));
   EXPECT_TRUE(second.isReady());
-  EXPECT_EQ(seen, QStringList({"profile, sheet open: 0", "chat, sheet open: 0"}));
 
-  // A press beside the card closes the sheet without an action.
   auto third = open();
-  click(window.findChild<QWidget*>("mobile-more-sheet"), QPoint(20, 20));
+  click(window.findChild<MobileShellMore*>()->themeMenu());
+  click(row("shell-theme-dark"));
   EXPECT_TRUE(third.isReady());
-  EXPECT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen, QStringList({"profile, card open: 0", "whats-new, card open: 0", "theme 2, card open: 0"}));
+
+  // A press beside the card closes it without an action.
+  auto fourth = open();
+  click(window.findChild<QWidget*>("mobile-more-sheet"), QPoint(20, 20));
+  EXPECT_TRUE(fourth.isReady());
+  EXPECT_EQ(seen.size(), 3);
 }
 
 TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
@@ -371,23 +409,31 @@ TEST_F(ShellBarsTest, WorkspacePageShowsTheDateAndOpensApps) {
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Desktop);
 }
 
-// Not a check: renders the bars, the tab bar, the sheet and the workspace
-// page at text scale 1 and 1.5 into $KIVO_SHOT_DIR for a look
+// Not a check: renders the bars, the menus, the tab bar, the card and the
+// workspace page at text scale 1 and 1.5 into $KIVO_SHOT_DIR for a look
 // (--gtest_also_run_disabled_tests).
 TEST_F(ShellBarsTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOT_DIR", QStringLiteral("/tmp"));
+  features::registerModules(ModuleRegistry::instance());  // the real search box
   ShellTitleController titles;
   for (const double scale : {1.0, 1.5}) {
     LayoutEnvironment::instance()->setTextScale(scale);
     const QString suffix = QStringLiteral("-%1.png").arg(scale);
-    window.resize(1000, 760);
+    window.resize(1100, 760);
     nav->setGeometry(window.rect());
     auto* column = new QWidget(host);
-    column->setGeometry(0, 0, 1000, 760);
+    column->setGeometry(0, 0, 1100, 760);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(new ShellTopBar({session.get(), &titles, QStringLiteral("Workspace"), 120, recording()}));
+    ShellTopBar::Params top;
+    top.session = session.get();
+    top.titles = &titles;
+    top.fallbackTitle = QStringLiteral("Workspace");
+    top.actions = recording();
+    top.onThemeChange = [](ThemeMode) {};
+    auto* bar = new ShellTopBar(top);
+    v->addWidget(bar);
     WorkspaceHomePage::Params p;
     p.session = session.get();
     p.clock = &clock;
@@ -396,6 +442,15 @@ TEST_F(ShellBarsTest, DISABLED_Screenshots) {
     column->show();
     settle();
     window.grab().save(dir + "/shell-wide" + suffix);
+    for (ShellMenu* menu : std::initializer_list<ShellMenu*>{bar->accountButton(), bar->themeMenu(), bar->languageMenu(),
+                                                             bar->chatButton(), bar->notificationButton()}) {
+      menu->open();
+      settle();
+      kivo::test::spinUntil([] { return false; }, 300);
+      settle();
+      window.grab().save(dir + "/menu-" + menu->menuParams().id + suffix);
+      menu->close();
+    }
     delete column;
 
     window.resize(390, 760);
@@ -405,7 +460,7 @@ TEST_F(ShellBarsTest, DISABLED_Screenshots) {
     v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(new MobileShellTopBar({&titles, QStringLiteral("Workspace"), {}, recording(), 3, session.get()}));
+    v->addWidget(new MobileShellTopBar({&titles, QStringLiteral("Workspace"), {}, session.get(), nullptr, recording()}));
     p.wide = false;
     v->addWidget(new WorkspaceHomePage(p), 1);
     MobileTabBar::Params tabs;
@@ -417,7 +472,10 @@ TEST_F(ShellBarsTest, DISABLED_Screenshots) {
     column->show();
     settle();
     window.grab().save(dir + "/shell-compact" + suffix);
-    auto sheet = showMobileShellMore(host, {session.get(), recording(), 7});
+    MobileShellMore::Params more;
+    more.session = session.get();
+    more.actions = recording();
+    auto sheet = showMobileShellMore(host, more);
     settle();
     window.grab().save(dir + "/shell-more" + suffix);
     nav->pop();

@@ -5,7 +5,9 @@
 #include "../kit_test_support.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/navigator.h"
+#include "core/notification_target/notification_target.h"
 #include "ui/shell/persistent_app_navigator.h"
+#include "ui/shell/shell_actions.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -43,6 +45,22 @@ inline QWidget* listPage(const QString& name) {
   list->setWidget(body);
   column->addWidget(list);
   return page;
+}
+
+// Shell actions that each append their name to `log`.
+inline ShellActions recordingActions(QStringList* log) {
+  ShellActions a;
+  a.profile = [log] { *log << QStringLiteral("profile"); };
+  a.customize = [log] { *log << QStringLiteral("customize"); };
+  a.manageAccounts = [log] { *log << QStringLiteral("manage"); };
+  a.signOut = [log] { *log << QStringLiteral("signOut"); };
+  a.activity = [log] { *log << QStringLiteral("activity"); };
+  a.workspace = [log] { *log << QStringLiteral("workspace"); };
+  a.addAccount = [log] { *log << QStringLiteral("add"); };
+  a.openApp = [log](const QString& id) { *log << QStringLiteral("open:") + id; };
+  a.openChat = [log](const QCborMap& c) { *log << QStringLiteral("chat:") + c.value(QStringLiteral("id")).toVariant().toString(); };
+  a.openNotification = [log](const NotificationTarget& t) { *log << QStringLiteral("target:") + t.app.value_or(QString()); };
+  return a;
 }
 
 template <class T = QWidget>
