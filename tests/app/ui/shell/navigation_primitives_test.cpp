@@ -406,6 +406,51 @@ TEST_F(PrimitivesTest, BreadcrumbsLeadBackToTheirPage) {
   EXPECT_FALSE(KivoBreadcrumb::toRoute(&loose, QStringLiteral("Nowhere")).until);
 }
 
+TEST_F(PrimitivesTest, TheTitleTakesItsRoomFirstAndTheCrumbsGiveWay) {
+  QWidget host;
+  auto* crumbs = new KivoBreadcrumbs({{{QStringLiteral("Activity"), {}}, {QStringLiteral("Workspace settings"), {}}},
+                                      QStringLiteral("Accounts and workspaces")},
+                                     &host);
+  host.show();
+  QList<QAbstractButton*> buttons = crumbs->crumbButtons();
+  ASSERT_EQ(buttons.size(), 2);
+  Label* title = crumbs->titleLabel();
+  const int whole = crumbs->sizeHint().width();
+  // The width at which the title is whole and every crumb down to an ellipsis.
+  int least = whole;
+  for (QAbstractButton* b : buttons) least -= b->sizeHint().width() - b->minimumSizeHint().width();
+  struct Case {
+    int width;
+    bool titleWhole;
+    int crumbsCut;  // crumbs narrower than their labels
+    bool crumbsLeast;  // every crumb down to its least width
+  };
+  for (const Case& c : {Case{whole, true, 0, false}, Case{whole - 40, true, 1, false}, Case{least, true, 2, true},
+                        Case{least - 30, false, 2, true}}) {
+    SCOPED_TRACE(c.width);
+    crumbs->setGeometry(0, 0, c.width, crumbs->sizeHint().height());
+    EXPECT_EQ(title->text() == title->fullText(), c.titleWhole);
+    EXPECT_LE(title->geometry().right(), c.width - 1);
+    int cut = 0;
+    for (QAbstractButton* b : buttons) {
+      cut += b->width() < b->sizeHint().width();
+      if (c.crumbsLeast) EXPECT_EQ(b->width(), b->minimumSizeHint().width());
+    }
+    EXPECT_EQ(cut, c.crumbsCut);
+    // In order, left to right, none overlapping.
+    EXPECT_LT(buttons[0]->geometry().right(), buttons[1]->x());
+    EXPECT_LT(buttons[1]->geometry().right(), title->x());
+  }
+  // Short labels stay whole while a long one gives way.
+  crumbs->setParams({{{QStringLiteral("Me"), {}}, {QStringLiteral("A rather long section name"), {}}},
+                     QStringLiteral("Accounts and workspaces")});
+  buttons = crumbs->crumbButtons();
+  crumbs->setGeometry(0, 0, crumbs->sizeHint().width() - 60, crumbs->sizeHint().height());
+  EXPECT_EQ(title->text(), title->fullText());
+  EXPECT_EQ(buttons[0]->width(), buttons[0]->sizeHint().width());
+  EXPECT_EQ(buttons[1]->width(), buttons[1]->sizeHint().width() - 60);
+}
+
 TEST_F(PrimitivesTest, NarrowOutsideTheShellGoesBackToTheApp) {
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Mobile);
   window = new QWidget;
