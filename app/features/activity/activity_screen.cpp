@@ -126,6 +126,7 @@ ActivityScreen::ActivityScreen(Params params, QWidget* parent) : KitWidget(paren
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSpacing(10);
   list_->setContentMargins(QMargins(kSideMargin, 4, kSideMargin, 24));
+  list_->setScrollBarInMargin(true);
   list_->setBuilder([this](int index, int width) { return buildItem(index, width); });
   areaColumn->addWidget(list_, 1);
   pull_ = new ui::KivoPullRefresh({area, list_, [this] { return pulled(); }}, body);

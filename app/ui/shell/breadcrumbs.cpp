@@ -61,12 +61,14 @@ class CrumbButton : public KitControl {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
-    const QFontMetrics fm(Theme::font(kCrumbText));
-    return {fm.horizontalAdvance(text()) + 12, fm.height() + 8};
+    // Rounded up: a label given its rounded-down width would be elided.
+    const QFontMetricsF fm(Theme::font(kCrumbText));
+    return {int(std::ceil(fm.horizontalAdvance(text()))) + 12, int(std::ceil(fm.height())) + 8};
   }
   QSize minimumSizeHint() const override {
     const QFontMetrics fm(Theme::font(kCrumbText));
-    return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("…")) + 12), fm.height() + 8};
+    const QSize whole = sizeHint();
+    return {std::min(whole.width(), fm.horizontalAdvance(QStringLiteral("…")) + 12), whole.height()};
   }
 
  protected:
@@ -85,7 +87,7 @@ class CrumbButton : public KitControl {
     p.setPen(t.tokensOrDefault().mutedText);
     const QRect box = rect().adjusted(6, 0, -6, 0);
     p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, box.width()));
+               QFontMetricsF(f).elidedText(text(), Qt::ElideRight, box.width()));
   }
 };
 

@@ -201,6 +201,11 @@ TEST_F(ActivityScreenTest, PullingTheListDownReloadsWithoutOpeningTheCardItStart
   settle();
   QScrollBar* bar = screen->list()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
+  // The scroll bar runs along the page's edge: the cards keep the header's right edge.
+  const auto rightEdge = [this](QWidget* w) { return w->mapTo(screen, QPoint(w->width(), 0)).x(); };
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(rightEdge(card(cardIds().first())), rightEdge(screen->markAllButton()));
+  EXPECT_GT(bar->mapTo(screen, QPoint(0, 0)).x(), rightEdge(screen->markAllButton()));
   bar->setValue(bar->maximum());
   settle();
   QWidget* viewport = screen->list()->viewport();

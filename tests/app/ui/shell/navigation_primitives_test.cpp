@@ -274,6 +274,32 @@ TEST_F(PrimitivesTest, NarrowLayoutsGatherLabelledButtonsBehindMore) {
   EXPECT_FALSE(more->isMenuOpen());
 }
 
+TEST_F(PrimitivesTest, AMenuIsWideEnoughForItsRowsSecondaryText) {
+  build(false, 1000);
+  KivoMenuButton::Params params;
+  params.items = [] {
+    KivoMenuButton::Item who;
+    who.key = QStringLiteral("who");
+    who.label = QStringLiteral("Dana Demo");
+    who.meta = QStringLiteral("demo@kivo.test");
+    who.enabled = false;
+    KivoMenuButton::Item profile;
+    profile.key = QStringLiteral("profile");
+    profile.label = QStringLiteral("Profile");
+    return QList<KivoMenuButton::Item>{who, profile};
+  };
+  auto* button = new KivoMenuButton(params, window);
+  button->move(900, 8);
+  button->show();
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(button->isMenuOpen());
+  const qreal label = QFontMetricsF(Theme::font(13)).horizontalAdvance(QStringLiteral("Dana Demo"));
+  const qreal meta = QFontMetricsF(Theme::font(11)).horizontalAdvance(QStringLiteral("demo@kivo.test"));
+  EXPECT_GE(button->popover()->width(), label + 12 + meta + 48);
+  EXPECT_LE(button->popover()->geometry().right(), window->width() - 8);
+  button->closeMenu();
+}
+
 TEST_F(PrimitivesTest, PhoneSortKeepsOrderWithinGroups) {
   auto* spacer = new QWidget;
   spacer->setFixedSize(8, 8);
@@ -434,6 +460,9 @@ TEST_F(PrimitivesTest, TheTitleTakesItsRoomFirstAndTheCrumbsGiveWay) {
     int cut = 0;
     for (QAbstractButton* b : buttons) {
       cut += b->width() < b->sizeHint().width();
+      // A crumb given its asked width shows its whole label (6 inside each side).
+      const QString shown = QFontMetricsF(Theme::font(13)).elidedText(b->text(), Qt::ElideRight, b->width() - 12);
+      EXPECT_EQ(shown == b->text(), b->width() >= b->sizeHint().width()) << b->text().toStdString();
       if (c.crumbsLeast) EXPECT_EQ(b->width(), b->minimumSizeHint().width());
     }
     EXPECT_EQ(cut, c.crumbsCut);
