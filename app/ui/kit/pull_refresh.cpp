@@ -19,8 +19,6 @@ constexpr qreal kFarAway = -1e6;
 
 }  // namespace pull_refresh_detail
 
-using namespace pull_refresh_detail;
-
 // ---- KivoRefreshIndicator ----
 
 KivoRefreshIndicator::KivoRefreshIndicator(QWidget* parent) : KitWidget(parent) {
@@ -132,8 +130,8 @@ void KivoPullRefresh::cancelPress(QMouseEvent* event) {
   pressed_ = nullptr;
   if (!pressed) return;
   // A release far outside the control ends its press without a tap.
-  QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(kFarAway, kFarAway), QPointF(kFarAway, kFarAway),
-                     Qt::LeftButton, Qt::NoButton, event->modifiers());
+  const QPointF far(pull_refresh_detail::kFarAway, pull_refresh_detail::kFarAway);
+  QMouseEvent cancel(QEvent::MouseButtonRelease, far, far, Qt::LeftButton, Qt::NoButton, event->modifiers());
   cancelling_ = true;
   QCoreApplication::sendEvent(pressed, &cancel);
   cancelling_ = false;
@@ -142,7 +140,7 @@ void KivoPullRefresh::cancelPress(QMouseEvent* event) {
 void KivoPullRefresh::placeIndicator() {
   // It slides down from above the content's top while pulled.
   const qreal reach = indicator_->running() ? 1 : indicator_->progress();
-  const int top = int(-KivoRefreshIndicator::kSize + reach * (KivoRefreshIndicator::kSize + kRestTop));
+  const int top = int(-KivoRefreshIndicator::kSize + reach * (KivoRefreshIndicator::kSize + pull_refresh_detail::kRestTop));
   indicator_->move((width() - KivoRefreshIndicator::kSize) / 2, top);
   indicator_->raise();
 }

@@ -93,8 +93,6 @@ class CrumbButton : public KitControl {
 
 }  // namespace breadcrumbs_detail
 
-using breadcrumbs_detail::crumbWidths;
-using breadcrumbs_detail::kPartGap;
 
 KivoCrumb KivoBreadcrumb::toRoute(const QWidget* context, const QString& label) {
   QPointer<Navigator> nav = Navigator::of(context);
@@ -173,7 +171,7 @@ void KivoBreadcrumbs::placeParts() {
   // what is left and elide, and the title elides only once every crumb is
   // down to its least width.
   const int w = width();
-  int fixed = kPartGap * int(parts_.size());
+  int fixed = breadcrumbs_detail::kPartGap * int(parts_.size());
   QList<int> want;
   QList<int> least;
   int leastSum = 0;
@@ -187,7 +185,7 @@ void KivoBreadcrumbs::placeParts() {
     }
   }
   const int title = std::clamp(w - fixed - leastSum, 0, titleWidth());
-  const QList<int> crumbs = crumbWidths(want, least, w - fixed - title);
+  const QList<int> crumbs = breadcrumbs_detail::crumbWidths(want, least, w - fixed - title);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   int x = 0;
   auto put = [&](QWidget* widget, int width) {
@@ -200,7 +198,7 @@ void KivoBreadcrumbs::placeParts() {
   for (QWidget* part : parts_) {
     const bool isCrumb = buttons_.contains(static_cast<QAbstractButton*>(part));
     put(part, isCrumb ? crumbs[crumb++] : part->sizeHint().width());
-    x += kPartGap;
+    x += breadcrumbs_detail::kPartGap;
   }
   put(title_, title);
 }
@@ -211,7 +209,7 @@ void KivoBreadcrumbs::resizeEvent(QResizeEvent* event) {
 }
 
 QSize KivoBreadcrumbs::sizeHint() const {
-  const int spacing = kPartGap;
+  const int spacing = breadcrumbs_detail::kPartGap;
   int width = 0;
   int height = QFontMetrics(title_->font()).height();
   for (QWidget* part : parts_) {
