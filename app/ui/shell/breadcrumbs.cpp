@@ -175,8 +175,10 @@ void KivoBreadcrumbs::placeParts() {
   QList<int> want;
   QList<int> least;
   int leastSum = 0;
-  for (QWidget* part : parts_) {
-    if (buttons_.contains(static_cast<QAbstractButton*>(part))) {
+  // The parts alternate: a crumb, then its chevron.
+  for (qsizetype i = 0; i < parts_.size(); ++i) {
+    QWidget* part = parts_[i];
+    if (i % 2 == 0) {
       want.append(part->sizeHint().width());
       least.append(part->minimumSizeHint().width());
       leastSum += least.last();
@@ -194,10 +196,9 @@ void KivoBreadcrumbs::placeParts() {
     widget->setGeometry(rtl ? QRect(w - box.right() - 1, box.top(), box.width(), box.height()) : box);
     x += width;
   };
-  int crumb = 0;
-  for (QWidget* part : parts_) {
-    const bool isCrumb = buttons_.contains(static_cast<QAbstractButton*>(part));
-    put(part, isCrumb ? crumbs[crumb++] : part->sizeHint().width());
+  for (qsizetype i = 0; i < parts_.size(); ++i) {
+    QWidget* part = parts_[i];
+    put(part, i % 2 == 0 ? crumbs[i / 2] : part->sizeHint().width());
     x += breadcrumbs_detail::kPartGap;
   }
   put(title_, title);
