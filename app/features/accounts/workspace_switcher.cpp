@@ -44,8 +44,9 @@ QFont brandFont() { return Theme::font(13, 600); }
 QFont lineFont() { return Theme::font(11.5); }
 QFont captionFont() { return Theme::font(11.5, 500); }
 int rowHeight() {
+  // The three lines clear the highlight's rounded edge by 6 above and below.
   const int lines = QFontMetrics(brandFont()).height() + 2 * QFontMetrics(lineFont()).height();
-  return std::max(WorkspaceSwitcherRow::kHeight, lines + 6);
+  return std::max(WorkspaceSwitcherRow::kHeight, lines + 14);
 }
 // The root navigator: the outermost one above `widget`.
 ui::Navigator* rootNavigator(QWidget* widget) {

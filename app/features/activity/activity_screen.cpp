@@ -19,6 +19,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/loading.h"
 #include "ui/kit/notices.h"
+#include "ui/kit/pull_refresh.h"
 #include "ui/kit/table_lazy.h"
 #include "ui/kit/tabs.h"
 #include "ui/shell/page_bar.h"
@@ -57,8 +58,14 @@ ActivityScreen::ActivityScreen(Params params, QWidget* parent) : KitWidget(paren
 
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(24, 16, 24, 0);
+  column->setContentsMargins(0, 16, 0, 0);
   column->setSpacing(10);
+  // Everything above the list keeps the page's side margins; the list spans
+  // the width so that its scroll bar runs along the page's edge.
+  auto* head = new QVBoxLayout;
+  head->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+  head->setSpacing(10);
+  column->addLayout(head);
 
   // Header: the count line and the subtitle, mark all read at the end.
   auto* header = new QHBoxLayout;
@@ -78,42 +85,53 @@ ActivityScreen::ActivityScreen(Params params, QWidget* parent) : KitWidget(paren
   markAll_->setObjectName(QStringLiteral("activity-mark-all"));
   connect(markAll_, &QAbstractButton::clicked, this, [this] { markRead(); });
   header->addWidget(markAll_, 0, Qt::AlignVCenter);
-  column->addLayout(header);
+  head->addLayout(header);
 
   tabs_ = new ui::KivoTabs({{}, 0, [this](const QVariant& value) { reloadInbox(value.toInt() == 1); }}, body);
   tabs_->setObjectName(QStringLiteral("activity-tabs"));
-  column->addWidget(tabs_);
+  head->addWidget(tabs_);
 
   busyHolder_ = new QWidget(body);
   busyHolder_->setObjectName(QStringLiteral("activity-busy"));
   auto* busyLayout = new QVBoxLayout(busyHolder_);
   busyLayout->setContentsMargins(0, 0, 0, 0);
   busyHolder_->setFixedHeight(2);
-  column->addWidget(busyHolder_);
+  head->addWidget(busyHolder_);
 
   ui::Notice::Params notice;
   notice.onRetry = [this] { reloadInbox(); };
   notice_ = new ui::Notice(notice, body);
   notice_->setObjectName(QStringLiteral("activity-error"));
-  column->addWidget(notice_);
+  head->addWidget(notice_);
 
   changed_ = new ui::KitButton({ui::KitButton::Variant::Text, QStringLiteral("activity.changed"), {}, QStringLiteral("refresh")},
                                body);
   changed_->setObjectName(QStringLiteral("activity-changed"));
   connect(changed_, &QAbstractButton::clicked, this, [this] { reloadInbox(); });
-  column->addWidget(changed_, 0, Qt::AlignLeft);
+  head->addWidget(changed_, 0, Qt::AlignLeft);
 
-  empty_ = new ui::EmptyState({QString(), QString(), QStringLiteral("notifications")}, body);
+  // The list, or the empty state in its place, pulled down to reload.
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("activity-list-area"));
+  auto* areaColumn = new QVBoxLayout(area);
+  areaColumn->setContentsMargins(0, 0, 0, 0);
+  areaColumn->setSpacing(0);
+  empty_ = new ui::EmptyState({QString(), QString(), QStringLiteral("notifications")});
   empty_->setObjectName(QStringLiteral("activity-empty"));
-  column->addWidget(empty_, 1);
+  empty_->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+  areaColumn->addWidget(empty_, 1);
 
-  list_ = new ui::KivoLazyColumn(body);
+  list_ = new ui::KivoLazyColumn;
   list_->setObjectName(QStringLiteral("activity-list"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSpacing(10);
-  list_->setContentMargins(QMargins(0, 4, 0, 24));
+  list_->setContentMargins(QMargins(kSideMargin, 4, kSideMargin, 24));
+  list_->setScrollBarInMargin(true);
   list_->setBuilder([this](int index, int width) { return buildItem(index, width); });
-  column->addWidget(list_, 1);
+  areaColumn->addWidget(list_, 1);
+  pull_ = new ui::KivoPullRefresh({area, list_, [this] { return pulled(); }}, body);
+  pull_->setObjectName(QStringLiteral("activity-pull"));
+  column->addWidget(pull_, 1);
   outer->addWidget(body, 1);
 
   if (inbox_) {
@@ -156,6 +174,18 @@ QList<QCborMap> ActivityScreen::shownItems() const {
 
 void ActivityScreen::reloadInbox(std::optional<bool> onlyUnread) {
   if (inbox_) inbox_->reload(onlyUnread);
+}
+
+QCoro::Task<> ActivityScreen::pulled() {
+  if (!inbox_) co_return;
+  auto reload = inbox_->reload();
+  co_await std::move(reload);
+}
+
+ui::KivoTabs::Params ActivityScreen::tabParams(QList<ui::KivoSegment> segments) const {
+  // The desktop layout starts the tabs at the strip's start; elsewhere they
+  // share its width.
+  return {std::move(segments), inbox_ && inbox_->onlyUnread() ? 1 : 0, tabs_->params().onChanged, !desktopLayout()};
 }
 
 QCoro::Task<> ActivityScreen::markRead(std::optional<qint64> id) {
@@ -305,8 +335,8 @@ void ActivityScreen::updateTexts() {
   const QString countText =
       unread < 1 ? t(QStringLiteral("activity.caughtUp")) : t(QStringLiteral("activity.unreadCount"), count);
   if (count_->text() != countText) count_->setText(countText);
-  const QVariant tab = inbox_ && inbox_->onlyUnread() ? 1 : 0;
-  if (tabs_->params().value != tab) tabs_->setParams({tabs_->params().segments, tab, tabs_->params().onChanged});
+  const ui::KivoTabs::Params tabs = tabParams(tabs_->params().segments);
+  if (tabs_->params().value != tabs.value || tabs_->fills() != tabs.fill) tabs_->setParams(tabs);
   const QString emptyTitle =
       t(inbox_ && inbox_->onlyUnread() ? QStringLiteral("activity.emptyUnread") : QStringLiteral("activity.empty"));
   if (empty_->params().title != emptyTitle)
@@ -319,12 +349,8 @@ void ActivityScreen::retranslate() {
   bar.title = t(QStringLiteral("home.activity"));
   bar_->setParams(bar);
   subtitle_->setText(t(QStringLiteral("activity.subtitle")));
-  ui::KivoTabs::Params tabs;
-  tabs.segments = {{0, t(QStringLiteral("activity.tab.all")), {}, true, QStringLiteral("activity-tab-all")},
-                   {1, t(QStringLiteral("activity.tab.unread")), {}, true, QStringLiteral("activity-tab-unread")}};
-  tabs.value = inbox_ && inbox_->onlyUnread() ? 1 : 0;
-  tabs.onChanged = tabs_->params().onChanged;
-  tabs_->setParams(tabs);
+  tabs_->setParams(tabParams({{0, t(QStringLiteral("activity.tab.all")), {}, true, QStringLiteral("activity-tab-all")},
+                              {1, t(QStringLiteral("activity.tab.unread")), {}, true, QStringLiteral("activity-tab-unread")}}));
   empty_->setParams({QString(), QString(), QStringLiteral("notifications")});
   updateTexts();
 }
@@ -335,6 +361,7 @@ void ActivityScreen::environmentChanged() {
   count_->setTextColor(th.scheme.onSurface);
   subtitle_->setFont(ui::Theme::font(13));
   subtitle_->setTextColor(th.scheme.onSurfaceVariant);
+  updateTexts();
   update();
 }
 

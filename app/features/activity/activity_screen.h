@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/notification_target/notification_target.h"
+#include "ui/kit/tabs.h"
 
 namespace kivo {
 class ActivityInbox;
@@ -32,7 +33,7 @@ class KitIconButton;
 class KivoBusyBar;
 class KivoLazyColumn;
 class KivoPageBar;
-class KivoTabs;
+class KivoPullRefresh;
 class Label;
 class Notice;
 }  // namespace kivo::ui
@@ -69,6 +70,8 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
   ui::KitButton* changedButton() const { return changed_; }
   ui::EmptyState* emptyState() const { return empty_; }
   ui::KivoLazyColumn* list() const { return list_; }
+  // Around the list: pulled down at its start, it reloads the inbox.
+  ui::KivoPullRefresh* pullRefresh() const { return pull_; }
   bool busyShown() const;
 
  protected:
@@ -82,7 +85,10 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
   void updateLoadMore(ui::KitButton* button) const;
   QWidget* buildItem(int index, int width);
   void reloadInbox(std::optional<bool> onlyUnread = std::nullopt);
+  QCoro::Task<> pulled();
+  ui::KivoTabs::Params tabParams(QList<ui::KivoSegment> segments) const;
 
+  static constexpr int kSideMargin = 24;
   Params params_;
   QPointer<ActivityInbox> inbox_;
   Clock* clock_ = nullptr;
@@ -116,6 +122,7 @@ class KIVO_APP_EXPORT ActivityScreen : public ui::KitWidget {
   ui::KitButton* changed_;
   ui::EmptyState* empty_;
   ui::KivoLazyColumn* list_;
+  ui::KivoPullRefresh* pull_;
 };
 
 }  // namespace kivo::activity

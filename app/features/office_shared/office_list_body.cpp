@@ -5,52 +5,15 @@
 #include "features/office_shared/office_table.h"
 #include "ui/kit/card.h"
 #include "ui/kit/page_body.h"
+#include "ui/kit/pull_refresh.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace kivo::office_shared {
 
 namespace office_list_body_detail {
-
-// The spinning arc shown while a pulled refresh runs.
-class RefreshIndicator : public QWidget {
- public:
-  explicit RefreshIndicator(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("office-refresh-indicator"));
-    setFixedHeight(40);
-    spin_ = new QVariantAnimation(this);
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(900);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  }
-  void setRunning(bool running) {
-    setVisible(running);
-    if (running) spin_->start();
-    else spin_->stop();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ui::Theme& t = ui::Theme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(t.scheme.primary, 2.5, Qt::SolidLine, Qt::RoundCap));
-    const QRectF box(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);
-    const int start = int(-spin_->currentValue().toDouble() * 16);
-    p.drawArc(box, start, 270 * 16);
-  }
-
- private:
-  QVariantAnimation* spin_;
-};
 
 // The flat surface of the narrow layout: a card scope (so that tables lay
 // their rows flat) painted in the surface colour, without border or corners.
@@ -128,12 +91,10 @@ void OfficeListBody::build() {
   if (built_ && desktop == desktop_) return;
   // The column moves into the new frame; the old frame goes.
   column_->setParent(this);
-  if (indicator_) indicator_->setParent(nullptr);
-  delete indicator_;
-  indicator_ = nullptr;
   delete frame_;
   frame_ = nullptr;
   list_ = nullptr;
+  pull_ = nullptr;
   desktop_ = desktop;
   built_ = true;
   auto* outer = static_cast<QVBoxLayout*>(layout());
@@ -141,15 +102,7 @@ void OfficeListBody::build() {
     auto* card = new ui::KivoCard({column_, QMargins()});
     frame_ = new ui::KivoPageBody({{card}}, this);
   } else {
-    auto* holder = new QWidget(this);
-    auto* holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0, 0);
-    holderColumn->setSpacing(0);
-    auto* indicator = new RefreshIndicator(holder);
-    indicator->setRunning(refreshing_);
-    indicator_ = indicator;
-    holderColumn->addWidget(indicator);
-    list_ = new QScrollArea(holder);
+    list_ = new QScrollArea;
     list_->setObjectName(QStringLiteral("office-list-scroll"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
@@ -159,53 +112,18 @@ void OfficeListBody::build() {
     flatColumn->setContentsMargins(0, 0, 0, 0);
     flatColumn->addWidget(column_);
     list_->setWidget(flat);
-    list_->viewport()->installEventFilter(this);
-    holderColumn->addWidget(list_, 1);
-    frame_ = holder;
+    pull_ = new ui::KivoPullRefresh({list_, list_, params_.onRefresh}, this);
+    frame_ = pull_;
   }
   column_->show();
   outer->addWidget(frame_, 1);
   frame_->show();
 }
 
-bool OfficeListBody::eventFilter(QObject* watched, QEvent* event) {
-  if (list_ && watched == list_->viewport() && params_.onRefresh) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        pullStart_ = list_->verticalScrollBar()->value() == 0 ? int(static_cast<QMouseEvent*>(event)->position().y()) : -1;
-        break;
-      case QEvent::MouseMove:
-        if (pullStart_ >= 0 && static_cast<QMouseEvent*>(event)->position().y() - pullStart_ >= kPullDistance) {
-          pullStart_ = -1;
-          refresh();
-        }
-        break;
-      case QEvent::MouseButtonRelease: pullStart_ = -1; break;
-      default: break;
-    }
-  }
-  return KitWidget::eventFilter(watched, event);
-}
+bool OfficeListBody::refreshing() const { return pull_ && pull_->refreshing(); }
 
 void OfficeListBody::refresh() {
-  if (refreshing_ || !params_.onRefresh || desktop_) return;
-  runRefresh();
-}
-
-QCoro::Task<> OfficeListBody::runRefresh() {
-  QPointer<OfficeListBody> self(this);
-  refreshing_ = true;
-  if (auto* indicator = static_cast<RefreshIndicator*>(indicator_)) indicator->setRunning(true);
-  const auto onRefresh = params_.onRefresh;
-  try {
-    auto task = onRefresh();
-    co_await std::move(task);
-  } catch (...) {
-    // The page shows its own load failure; the indicator only goes away.
-  }
-  if (!self) co_return;
-  refreshing_ = false;
-  if (auto* indicator = static_cast<RefreshIndicator*>(indicator_)) indicator->setRunning(false);
+  if (pull_) pull_->refresh();
 }
 
 }  // namespace kivo::office_shared

@@ -15,6 +15,10 @@
 
 class QScrollArea;
 
+namespace kivo::ui {
+class KivoPullRefresh;
+}
+
 namespace kivo::office_shared {
 
 class OfficeHeading;
@@ -22,9 +26,6 @@ class OfficeHeading;
 class KIVO_APP_EXPORT OfficeListBody : public ui::KitWidget {
   Q_OBJECT
  public:
-  // How far the list is pulled down at its top before it refreshes.
-  static constexpr int kPullDistance = 64;
-
   struct Params {
     QList<QWidget*> children;  // owned by the body, in order
     std::function<QCoro::Task<>()> onRefresh;
@@ -42,27 +43,23 @@ class KIVO_APP_EXPORT OfficeListBody : public ui::KitWidget {
   QWidget* placeOf(QWidget* child) const;
   // The scrolling list of the narrow layout (none on the desktop layout).
   QScrollArea* list() const { return list_; }
-  bool refreshing() const { return refreshing_; }
+  bool refreshing() const;
   // Runs `onRefresh` as a pull would; nothing while one runs or without it.
   void refresh();
 
  protected:
   void environmentChanged() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
-  QCoro::Task<> runRefresh();
   Params params_;
   OfficeHeading* heading_ = nullptr;
   QWidget* column_ = nullptr;
   QWidget* frame_ = nullptr;  // the card or the scrolling list
   QScrollArea* list_ = nullptr;
-  QWidget* indicator_ = nullptr;
+  ui::KivoPullRefresh* pull_ = nullptr;  // around the list of the narrow layout
   bool desktop_ = false;
   bool built_ = false;
-  bool refreshing_ = false;
-  int pullStart_ = -1;
 };
 
 }  // namespace kivo::office_shared

@@ -1,8 +1,10 @@
 #include "ui/kit/label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <QTextLayout>
+#include <cmath>
 
 namespace kivo::ui {
 
@@ -61,8 +63,11 @@ Label::Label(const QString& text, QWidget* parent) : QLabel(parent) {
 }
 
 void Label::setText(const QString& text) {
+  const bool changed = text != text_;
   text_ = text;
   updateShown();
+  // The shown text may stay the same while the whole one, and so the hint, changed.
+  if (changed && elide_ != Qt::ElideNone) updateGeometry();
 }
 
 void Label::setTextStyle(const TextStyle& style, const QColor& color) {
@@ -130,6 +135,16 @@ int Label::measureHeight(int width) const {
   const QRect box = fontMetrics().boundingRect(QRect(0, 0, std::max(1, w), QWIDGETSIZE_MAX), Qt::TextWordWrap, shown);
   const QMargins m = contentsMargins();
   return box.height() + m.top() + m.bottom() + 2 * margin();
+}
+
+QSize Label::sizeHint() const {
+  QSize hint = QLabel::sizeHint();
+  if (elide_ == Qt::ElideNone) return hint;
+  // QLabel measures the text it shows, which is already cut to the width the
+  // label had; asking for that again would keep it cut once there is room.
+  const QMargins m = contentsMargins();
+  hint.setWidth(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + m.left() + m.right() + 2 * margin());
+  return hint;
 }
 
 QSize Label::minimumSizeHint() const {

@@ -31,6 +31,8 @@ class KIVO_APP_EXPORT Label : public QLabel {
 
   bool hasHeightForWidth() const override;
   int heightForWidth(int width) const override;
+  // An eliding label asks for its whole text's width, whatever it shows now.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:

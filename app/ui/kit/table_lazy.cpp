@@ -132,6 +132,19 @@ void KivoLazyColumn::setContentMargins(const QMargins& margins) {
   refresh();
 }
 
+void KivoLazyColumn::setScrollBarInMargin(bool inMargin) {
+  barInMargin_ = inMargin;
+  builtWidth_ = -1;
+  refresh();
+}
+
+int KivoLazyColumn::rightMargin() const {
+  if (!barInMargin_) return margins_.right();
+  // What the shown scroll bar takes beside the viewport.
+  const int gutter = std::max(0, contentsRect().width() - viewport()->width());
+  return std::max(0, margins_.right() - gutter);
+}
+
 void KivoLazyColumn::refresh() {
   if (index_.count() == 0) {
     dropWidgets();
@@ -200,7 +213,7 @@ void KivoLazyColumn::updateScrollRange() {
 void KivoLazyColumn::relayout() {
   if (laying_) return;
   laying_ = true;
-  const int itemWidth = viewport()->width() - margins_.left() - margins_.right();
+  const int itemWidth = viewport()->width() - margins_.left() - rightMargin();
   if (!builder_ || index_.count() == 0 || itemWidth <= 0) {
     dropWidgets();
     updateScrollRange();

@@ -66,6 +66,10 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   int spacing() const { return index_.spacing(); }
   // Margins around the items inside the scrolled content.
   void setContentMargins(const QMargins& margins);
+  // The vertical scroll bar, while shown, takes its width out of the right
+  // margin, so the items keep their right edge (in line with what stands
+  // above the list) whether the list scrolls or not.
+  void setScrollBarInMargin(bool inMargin);
   // The items from `index` on changed and there are now `count` (a next page
   // appended after a last row that goes): the items before `index` keep
   // their widgets, measured heights and place; the others are estimated
@@ -98,6 +102,7 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   qint64 prefix(int index) const { return index_.prefix(index); }
   int itemAtOffset(qint64 offset) const { return index_.indexAt(offset); }
   void relayout();
+  int rightMargin() const;  // the right content margin in effect
   void updateScrollRange();
   void dropWidgets();
   Builder builder_;
@@ -107,6 +112,7 @@ class KIVO_APP_EXPORT KivoLazyColumn : public QAbstractScrollArea {
   int estimate_ = 0;
   bool estimateLearned_ = false;
   QMargins margins_;
+  bool barInMargin_ = false;
   int builtWidth_ = -1;
   bool laying_ = false;
 };

@@ -256,9 +256,12 @@ void SelectionTrack::setParams(const Params& params) {
     const KivoSegment& s = params_.segments[i];
     items_[i]->apply(s, params_.value.isValid() && s.value == params_.value, isVisible() && !reducedMotion());
     rowLayout_->removeWidget(items_[i]);
-    rowLayout_->insertWidget(i, items_[i]);
+    rowLayout_->insertWidget(i, items_[i], params_.fill ? 1 : 0);
+    items_[i]->setSizePolicy(params_.fill ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
     items_[i]->show();
   }
+  // The trailing stretch keeps items at the start unless they share the width.
+  rowLayout_->setStretch(rowLayout_->count() - 1, params_.fill ? 0 : 1);
   applyLook();
   if (valueChanged) revealSelection();
 }
@@ -267,8 +270,8 @@ void SelectionTrack::applyLook() {
   auto* outer = static_cast<QVBoxLayout*>(layout());
   if (params_.tabs) {
     outer->setContentsMargins(0, 0, 0, 1);  // the bottom line
-    rowLayout_->setContentsMargins(12, 0, 12, 0);
-    rowLayout_->setSpacing(24);
+    rowLayout_->setContentsMargins(params_.fill ? 0 : 12, 0, params_.fill ? 0 : 12, 0);
+    rowLayout_->setSpacing(params_.fill ? 0 : 24);
   } else {
     outer->setContentsMargins(0, 0, 0, 0);
     rowLayout_->setContentsMargins(2, 2, 2, 2);

@@ -4,7 +4,9 @@
 // `SelectionTrack`; the strip owns no selection: choosing an item only calls
 // `onChanged`, and the owner passes the new value back with setParams. The
 // strip scrolls sideways when it is wider than its place and keeps the
-// chosen item in view.
+// chosen item in view. Tabs may instead share the strip's width (`fill`):
+// equal items edge to edge, each label centred over its underline, the way
+// narrow layouts show a few filters.
 #include "app_export.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_widget.h"
@@ -72,12 +74,14 @@ class KIVO_APP_EXPORT SelectionTrack : public KitWidget {
     QVariant value;  // selects the item holding it; none when no item does
     std::function<void(const QVariant&)> onChanged;  // required
     bool tabs = true;                                // false: segmented
+    bool fill = false;                               // the items share the width
   };
   explicit SelectionTrack(Params params, QWidget* parent = nullptr);
   ~SelectionTrack() override;
   void setParams(const Params& params);
   const Params& params() const { return params_; }
   bool isTabs() const { return params_.tabs; }
+  bool fills() const { return params_.fill; }
 
   // Calls the owner's onChanged.
   void onChanged(const QVariant& value);
@@ -127,11 +131,12 @@ class KIVO_APP_EXPORT KivoTabs : public SelectionTrack {
     QList<KivoSegment> segments;
     QVariant value;
     std::function<void(const QVariant&)> onChanged;
+    bool fill = false;  // share the width instead of scrolling from the start
   };
   explicit KivoTabs(Params params, QWidget* parent = nullptr)
-      : SelectionTrack({params.segments, params.value, params.onChanged, true}, parent) {}
+      : SelectionTrack({params.segments, params.value, params.onChanged, true, params.fill}, parent) {}
   void setParams(const Params& params) {
-    SelectionTrack::setParams({params.segments, params.value, params.onChanged, true});
+    SelectionTrack::setParams({params.segments, params.value, params.onChanged, true, params.fill});
   }
 };
 

@@ -7,14 +7,46 @@
 #include "ui/kit/tokens.h"
 #include "ui/theme/icons.h"
 
-#include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace kivo::ui {
 
 namespace breadcrumbs_detail {
 
 constexpr qreal kCrumbText = 13;
+constexpr int kPartGap = 2;
+
+// Shares `room` among the crumbs: each gets its least width, then what is
+// left goes out in equal parts, none beyond what its label wants, so short
+// labels stay whole while long ones elide. Below the sum of the least
+// widths every crumb shrinks in proportion.
+QList<int> crumbWidths(const QList<int>& want, const QList<int>& least, int room) {
+  QList<int> widths = least;
+  int leastSum = 0;
+  for (int w : least) leastSum += w;
+  if (room <= leastSum) {
+    for (int& w : widths) w = leastSum > 0 ? int(qint64(w) * std::max(0, room) / leastSum) : 0;
+    return widths;
+  }
+  int left = room - leastSum;
+  while (left > 0) {
+    int open = 0;
+    for (int i = 0; i < widths.size(); ++i) open += widths[i] < want[i];
+    if (open == 0) break;
+    const int share = std::max(1, left / open);
+    for (int i = 0; i < widths.size() && left > 0; ++i) {
+      const int add = std::min({share, want[i] - widths[i], left});
+      if (add <= 0) continue;
+      widths[i] += add;
+      left -= add;
+    }
+  }
+  return widths;
+}
 
 // An ancestor: its label in muted text on one line, elided when short of
 // room; tappable (with a hover wash) when it leads somewhere.
@@ -29,12 +61,14 @@ class CrumbButton : public KitControl {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
-    const QFontMetrics fm(Theme::font(kCrumbText));
-    return {fm.horizontalAdvance(text()) + 12, fm.height() + 8};
+    // Rounded up: a label given its rounded-down width would be elided.
+    const QFontMetricsF fm(Theme::font(kCrumbText));
+    return {int(std::ceil(fm.horizontalAdvance(text()))) + 12, int(std::ceil(fm.height())) + 8};
   }
   QSize minimumSizeHint() const override {
     const QFontMetrics fm(Theme::font(kCrumbText));
-    return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("…")) + 12), fm.height() + 8};
+    const QSize whole = sizeHint();
+    return {std::min(whole.width(), fm.horizontalAdvance(QStringLiteral("…")) + 12), whole.height()};
   }
 
  protected:
@@ -53,11 +87,12 @@ class CrumbButton : public KitControl {
     p.setPen(t.tokensOrDefault().mutedText);
     const QRect box = rect().adjusted(6, 0, -6, 0);
     p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetrics(f).elidedText(text(), Qt::ElideRight, box.width()));
+               QFontMetricsF(f).elidedText(text(), Qt::ElideRight, box.width()));
   }
 };
 
 }  // namespace breadcrumbs_detail
+
 
 KivoCrumb KivoBreadcrumb::toRoute(const QWidget* context, const QString& label) {
   QPointer<Navigator> nav = Navigator::of(context);
@@ -92,14 +127,10 @@ QList<ShellCrumb> KivoBreadcrumb::forShell(const QWidget* from, const QList<Kivo
 
 KivoBreadcrumbs::KivoBreadcrumbs(Params params, QWidget* parent) : KitWidget(parent), params_(std::move(params)) {
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
   title_ = new Label({}, this);
   title_->setElideMode(Qt::ElideRight);
   title_->setObjectName(QStringLiteral("breadcrumbs-title"));
   title_->setAccessibleDescription(QStringLiteral("heading"));
-  row->addWidget(title_, 2);
   setAccessibleName(i18n::text(QStringLiteral("navigation.breadcrumbs")));
   rebuild();
   refreshEnvironment(true);
@@ -114,8 +145,6 @@ void KivoBreadcrumbs::rebuild() {
   qDeleteAll(parts_);
   parts_.clear();
   buttons_.clear();
-  auto* row = static_cast<QHBoxLayout*>(layout());
-  int at = 0;
   for (const KivoCrumb& c : params_.ancestors) {
     auto* button = new breadcrumbs_detail::CrumbButton(c.label, bool(c.until), this);
     if (c.until) {
@@ -123,17 +152,65 @@ void KivoBreadcrumbs::rebuild() {
       connect(button, &QAbstractButton::clicked, this, [this, crumb] { KivoBreadcrumb::follow(this, crumb); });
     }
     auto* chevron = new IconView(QStringLiteral("chevron_right"), 16, tokens().mutedText, this);
-    row->insertWidget(at++, button, 1);
-    row->insertWidget(at++, chevron, 0, Qt::AlignVCenter);
+    button->show();
+    chevron->show();
     buttons_.append(button);
     parts_ << button << chevron;
   }
   title_->setText(params_.title);
   updateGeometry();
+  placeParts();
+}
+
+int KivoBreadcrumbs::titleWidth() const {
+  return int(std::ceil(QFontMetricsF(title_->font()).horizontalAdvance(params_.title))) + 2;
+}
+
+void KivoBreadcrumbs::placeParts() {
+  // The page's own title takes the room it needs first; the crumbs share
+  // what is left and elide, and the title elides only once every crumb is
+  // down to its least width.
+  const int w = width();
+  int fixed = breadcrumbs_detail::kPartGap * int(parts_.size());
+  QList<int> want;
+  QList<int> least;
+  int leastSum = 0;
+  // The parts alternate: a crumb, then its chevron.
+  for (qsizetype i = 0; i < parts_.size(); ++i) {
+    QWidget* part = parts_[i];
+    if (i % 2 == 0) {
+      want.append(part->sizeHint().width());
+      least.append(part->minimumSizeHint().width());
+      leastSum += least.last();
+    } else {
+      fixed += part->sizeHint().width();
+    }
+  }
+  const int title = std::clamp(w - fixed - leastSum, 0, titleWidth());
+  const QList<int> crumbs = breadcrumbs_detail::crumbWidths(want, least, w - fixed - title);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  int x = 0;
+  auto put = [&](QWidget* widget, int width) {
+    const int height = std::min(this->height(), widget->sizeHint().height());
+    const QRect box(x, (this->height() - height) / 2, width, height);
+    widget->setGeometry(rtl ? QRect(w - box.right() - 1, box.top(), box.width(), box.height()) : box);
+    x += width;
+  };
+  for (qsizetype i = 0; i < parts_.size(); ++i) {
+    QWidget* part = parts_[i];
+    put(part, i % 2 == 0 ? crumbs[i / 2] : part->sizeHint().width());
+    x += breadcrumbs_detail::kPartGap;
+  }
+  put(title_, title);
+}
+
+void KivoBreadcrumbs::resizeEvent(QResizeEvent* event) {
+  KitWidget::resizeEvent(event);
+  placeParts();
 }
 
 QSize KivoBreadcrumbs::sizeHint() const {
-  const int spacing = layout()->spacing();
+  const int spacing = breadcrumbs_detail::kPartGap;
   int width = 0;
   int height = QFontMetrics(title_->font()).height();
   for (QWidget* part : parts_) {
@@ -141,7 +218,7 @@ QSize KivoBreadcrumbs::sizeHint() const {
     width += hint.width() + spacing;
     height = std::max(height, hint.height());
   }
-  width += QFontMetrics(title_->font()).horizontalAdvance(params_.title) + 2;
+  width += titleWidth();
   return {width, height};
 }
 
@@ -155,6 +232,7 @@ void KivoBreadcrumbs::environmentChanged() {
     w->update();
   }
   updateGeometry();
+  placeParts();
 }
 
 }  // namespace kivo::ui

@@ -31,8 +31,9 @@ class KIVO_APP_EXPORT KivoBreadcrumb {
 
 // One row, as narrow as its content: each ancestor a compact muted text
 // button (one line, elided, its label as tooltip) and a chevron, then the
-// title in semibold. When space is short every ancestor takes one share
-// of the width and the title two. Read as one node, "navigation.breadcrumbs".
+// title in semibold. When space is short the title keeps the room it needs
+// and the ancestors give way, eliding in equal parts; the title elides only
+// once they are down to an ellipsis. Read as one node, "navigation.breadcrumbs".
 class KIVO_APP_EXPORT KivoBreadcrumbs : public KitWidget {
   Q_OBJECT
  public:
@@ -52,9 +53,12 @@ class KIVO_APP_EXPORT KivoBreadcrumbs : public KitWidget {
 
  protected:
   void environmentChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();
+  void placeParts();
+  int titleWidth() const;  // the whole title's width
   Params params_;
   QList<QAbstractButton*> buttons_;
   QList<QWidget*> parts_;

@@ -7,9 +7,11 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <cmath>
 
 namespace kivo::ui {
 
@@ -85,10 +87,19 @@ void KivoMenuButton::choose(int index) {
 void KivoMenuButton::place() {
   if (!popover_) return;
   QWidget* win = window();
-  const QFontMetrics fm(Theme::font(13));
-  int labelWidth = 0;
-  for (const Item& item : items_) labelWidth = std::max(labelWidth, fm.horizontalAdvance(item.label));
-  const int w = std::clamp(labelWidth + 48, 160, 320);
+  const QFontMetricsF fm(Theme::font(13));
+  const QFontMetricsF metaFm(Theme::font(11));
+  qreal rowWidth = 0;
+  for (const Item& item : items_) {
+    qreal row = fm.horizontalAdvance(item.label);
+    if (!item.meta.isEmpty()) {
+      // The list gives the secondary text at most half the row, 12 after the label.
+      const qreal meta = metaFm.horizontalAdvance(item.meta) + 1;
+      row = std::max(row + 12 + meta, 2 * meta);
+    }
+    rowWidth = std::max(rowWidth, row);
+  }
+  const int w = std::clamp(int(std::ceil(rowWidth)) + 48, 160, 320);
   popover_->resize(w, 100);
   const int h = std::min(popover_->contentHeight(), std::max(0, win->height() - 16));
   // Under the button, its right edge on the button's; at the window's top

@@ -20,6 +20,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
+#include "ui/kit/pull_refresh.h"
 #include "ui/kit/table_lazy.h"
 #include "ui/kit/tabs.h"
 #include "ui/theme/theme.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 namespace kivo::activity {
@@ -171,6 +173,74 @@ TEST_F(ActivityScreenTest, FirstVisitLoadsTheDemoFeedAndTheHeaderFollowsIt) {
   delete screen;
   showScreen();
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/notifications")).size(), 1u);
+}
+
+TEST_F(ActivityScreenTest, PullingTheListDownReloadsWithoutOpeningTheCardItStartsOn) {
+  showScreen();
+  const size_t loads = server.journal("GET", QStringLiteral("/api/v1/notifications")).size();
+  QPointer<ActivityCard> first = card(cardIds().first());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->unread());
+  const QPoint start(first->width() / 2, 20);
+  const int distance = ui::KivoPullRefresh::kPullDistance + 10;
+  QTest::mousePress(first, Qt::LeftButton, {}, start);
+  for (int y = 10; y < distance; y += 10) QTest::mouseMove(first, start + QPoint(0, y));
+  EXPECT_TRUE(screen->pullRefresh()->indicator()->isVisible());
+  QTest::mouseRelease(first, Qt::LeftButton, {}, start + QPoint(0, distance));
+  EXPECT_TRUE(screen->pullRefresh()->refreshing());
+  EXPECT_FALSE(screen->opening());
+  idle();
+  EXPECT_FALSE(screen->pullRefresh()->refreshing());
+  EXPECT_FALSE(screen->pullRefresh()->indicator()->isVisible());
+  EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/notifications")).size(), loads + 1);
+  EXPECT_TRUE(targets.isEmpty());
+  for (const workspace::Request& r : server.journal()) EXPECT_NE(r.method, "POST") << r.path.toStdString();
+
+  // Scrolled down the list, the same drag only scrolls nothing and loads nothing.
+  screen->resize(screen->width(), 300);
+  settle();
+  QScrollBar* bar = screen->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  // The scroll bar runs along the page's edge: the cards keep the header's right edge.
+  const auto rightEdge = [this](QWidget* w) { return w->mapTo(screen, QPoint(w->width(), 0)).x(); };
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(rightEdge(card(cardIds().first())), rightEdge(screen->markAllButton()));
+  EXPECT_GT(bar->mapTo(screen, QPoint(0, 0)).x(), rightEdge(screen->markAllButton()));
+  bar->setValue(bar->maximum());
+  settle();
+  QWidget* viewport = screen->list()->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(8, 8));
+  for (int y = 10; y <= distance; y += 10) QTest::mouseMove(viewport, QPoint(8, 8 + y));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(8, 8 + distance));
+  EXPECT_FALSE(screen->pullRefresh()->refreshing());
+  EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/notifications")).size(), loads + 1);
+}
+
+TEST_F(ActivityScreenTest, TabsShareTheWidthOffTheDesktopLayout) {
+  // A phone-sized window off the desktop platforms.
+  ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Mobile);
+  window.resize(420, 760);
+  host->setGeometry(window.rect());
+  nav->setGeometry(host->rect());
+  showScreen();
+  ui::KivoTabs* tabs = screen->tabs();
+  EXPECT_TRUE(tabs->fills());
+  QList<ui::SelectionTrackItem*> items = tabs->items();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->x(), 0);
+  EXPECT_LE(std::abs(items[0]->width() - items[1]->width()), 1);
+  EXPECT_GE(items[0]->width() + items[1]->width(), tabs->width() - 2);
+  // The unread tab keeps sharing after the switch it causes.
+  QTest::mouseClick(items[1], Qt::LeftButton);
+  idle();
+  EXPECT_TRUE(screen->inbox()->onlyUnread());
+  EXPECT_TRUE(tabs->fills());
+
+  ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
+  settle();
+  EXPECT_FALSE(tabs->fills());
+  EXPECT_EQ(tabs->items()[0]->x(), 12);
+  EXPECT_EQ(tabs->items()[0]->width(), tabs->items()[0]->sizeHint().width());
 }
 
 TEST_F(ActivityScreenTest, UnreadTabEmptiesAtOnceAndDropsCardsMarkedRead) {

@@ -17,6 +17,7 @@
 #include "ui/kit/notices.h"
 #include "ui/kit/page_header.h"
 #include "ui/kit/pagination.h"
+#include "ui/kit/pull_refresh.h"
 #include "ui/kit/table.h"
 
 #include <gtest/gtest.h>
@@ -228,8 +229,8 @@ TEST_F(OfficePagesTest, NarrowHeadingsAreFramedAndTheListRefreshesWhenPulled) {
 
   QWidget* viewport = body.list()->viewport();
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 10));
-  QTest::mouseMove(viewport, QPoint(100, 10 + OfficeListBody::kPullDistance + 4));
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 10 + OfficeListBody::kPullDistance + 4));
+  QTest::mouseMove(viewport, QPoint(100, 10 + ui::KivoPullRefresh::kPullDistance + 4));
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 10 + ui::KivoPullRefresh::kPullDistance + 4));
   EXPECT_EQ(refreshes, 1);
   EXPECT_FALSE(body.refreshing());
 }

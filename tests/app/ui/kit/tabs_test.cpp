@@ -141,6 +141,35 @@ TEST_F(TabsTest, CountsAndSizesOfBothLooks) {
   EXPECT_EQ(seg.item(0)->sizeHint().height(), 44);
 }
 
+TEST_F(TabsTest, TabsThatFillShareTheWidthInEqualParts) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QList<QVariant> calls;
+  const QList<KivoSegment> two{{0, QStringLiteral("All activity"), std::nullopt, true, QStringLiteral("tab-all")},
+                               {1, QStringLiteral("Unread"), std::nullopt, true, QStringLiteral("tab-unread")}};
+  auto* tabs = new KivoTabs({two, 0, [&](const QVariant& v) { calls.append(v); }, true}, &window);
+  layout->addWidget(tabs);
+  layout->addStretch();
+  for (int width : {320, 560}) {
+    SCOPED_TRACE(width);
+    layoutAt(&window, QSize(width, 100));
+    const QList<SelectionTrackItem*> items = tabs->items();
+    EXPECT_EQ(items[0]->x(), 0);
+    EXPECT_LE(std::abs(items[0]->width() - items[1]->width()), 1);
+    EXPECT_EQ(items[1]->geometry().right(), width - 1);
+  }
+  QTest::mouseClick(tabs->items()[1], Qt::LeftButton, {}, QPoint(tabs->items()[1]->width() - 4, 20));
+  EXPECT_EQ(calls, QList<QVariant>{1});
+
+  // Back to scrolling tabs: from the start, each as wide as its label.
+  tabs->setParams({two, 0, [](const QVariant&) {}});
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_FALSE(tabs->fills());
+  EXPECT_EQ(tabs->items()[0]->x(), 12);
+  EXPECT_EQ(tabs->items()[0]->width(), tabs->items()[0]->sizeHint().width());
+}
+
 TEST_F(TabsTest, ValueThatNoItemHoldsSelectsNothingAndScrollsNowhere) {
   QList<KivoSegment> many;
   for (int i = 0; i < 12; ++i) many.append({i, QStringLiteral("Section %1").arg(i), std::nullopt, true, {}});

@@ -28,6 +28,7 @@
 #include <kivo/clock.h>
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <functional>
@@ -302,6 +303,30 @@ TEST_F(LabelTest, AWrappedLabelKeepsHeightForWidthWhateverSizePolicyItIsGiven) {
   EXPECT_TRUE(label.hasHeightForWidth());
   label.setElideMode(Qt::ElideRight);
   EXPECT_FALSE(label.hasHeightForWidth());
+}
+
+TEST_F(LabelTest, AnElidedLabelAsksForItsWholeTextOnceThereIsRoom) {
+  // A title placed by alignment gets the width it asks for: cut short once
+  // (placed narrow, or measured in a smaller font), it must not stay cut.
+  QWidget row;
+  auto* layout = new QHBoxLayout(&row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* title = new Label(QStringLiteral("Accounts and workspaces"));
+  title->setElideMode(Qt::ElideRight);
+  layout->addWidget(title, 1, Qt::AlignLeft);
+  layoutAt(&row, QSize(60, 40));
+  EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+  title->setFont(Theme::font(16, 600));
+  row.resize(600, 40);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(title->text(), title->fullText());
+  EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->fullText()));
+  // A longer text asks for more even when the cut text it shows looks the same.
+  row.resize(60, 40);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const int before = title->sizeHint().width();
+  title->setText(QStringLiteral("Accounts and workspaces of this computer"));
+  EXPECT_GT(title->sizeHint().width(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextScales, WrappedTextTest, ::testing::Values(1.0, 1.5),

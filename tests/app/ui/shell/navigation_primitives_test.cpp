@@ -274,6 +274,32 @@ TEST_F(PrimitivesTest, NarrowLayoutsGatherLabelledButtonsBehindMore) {
   EXPECT_FALSE(more->isMenuOpen());
 }
 
+TEST_F(PrimitivesTest, AMenuIsWideEnoughForItsRowsSecondaryText) {
+  build(false, 1000);
+  KivoMenuButton::Params params;
+  params.items = [] {
+    KivoMenuButton::Item who;
+    who.key = QStringLiteral("who");
+    who.label = QStringLiteral("Dana Demo");
+    who.meta = QStringLiteral("demo@kivo.test");
+    who.enabled = false;
+    KivoMenuButton::Item profile;
+    profile.key = QStringLiteral("profile");
+    profile.label = QStringLiteral("Profile");
+    return QList<KivoMenuButton::Item>{who, profile};
+  };
+  auto* button = new KivoMenuButton(params, window);
+  button->move(900, 8);
+  button->show();
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(button->isMenuOpen());
+  const qreal label = QFontMetricsF(Theme::font(13)).horizontalAdvance(QStringLiteral("Dana Demo"));
+  const qreal meta = QFontMetricsF(Theme::font(11)).horizontalAdvance(QStringLiteral("demo@kivo.test"));
+  EXPECT_GE(button->popover()->width(), label + 12 + meta + 48);
+  EXPECT_LE(button->popover()->geometry().right(), window->width() - 8);
+  button->closeMenu();
+}
+
 TEST_F(PrimitivesTest, PhoneSortKeepsOrderWithinGroups) {
   auto* spacer = new QWidget;
   spacer->setFixedSize(8, 8);
@@ -404,6 +430,54 @@ TEST_F(PrimitivesTest, BreadcrumbsLeadBackToTheirPage) {
   EXPECT_EQ(nav->routes().size(), 2);
   QWidget loose;
   EXPECT_FALSE(KivoBreadcrumb::toRoute(&loose, QStringLiteral("Nowhere")).until);
+}
+
+TEST_F(PrimitivesTest, TheTitleTakesItsRoomFirstAndTheCrumbsGiveWay) {
+  QWidget host;
+  auto* crumbs = new KivoBreadcrumbs({{{QStringLiteral("Activity"), {}}, {QStringLiteral("Workspace settings"), {}}},
+                                      QStringLiteral("Accounts and workspaces")},
+                                     &host);
+  host.show();
+  QList<QAbstractButton*> buttons = crumbs->crumbButtons();
+  ASSERT_EQ(buttons.size(), 2);
+  Label* title = crumbs->titleLabel();
+  const int whole = crumbs->sizeHint().width();
+  // The width at which the title is whole and every crumb down to an ellipsis.
+  int least = whole;
+  for (QAbstractButton* b : buttons) least -= b->sizeHint().width() - b->minimumSizeHint().width();
+  struct Case {
+    int width;
+    bool titleWhole;
+    int crumbsCut;  // crumbs narrower than their labels
+    bool crumbsLeast;  // every crumb down to its least width
+  };
+  for (const Case& c : {Case{whole, true, 0, false}, Case{whole - 40, true, 1, false}, Case{least, true, 2, true},
+                        Case{least - 30, false, 2, true}}) {
+    SCOPED_TRACE(c.width);
+    crumbs->setGeometry(0, 0, c.width, crumbs->sizeHint().height());
+    EXPECT_EQ(title->text() == title->fullText(), c.titleWhole);
+    EXPECT_LE(title->geometry().right(), c.width - 1);
+    int cut = 0;
+    for (QAbstractButton* b : buttons) {
+      cut += b->width() < b->sizeHint().width();
+      // A crumb given its asked width shows its whole label (6 inside each side).
+      const QString shown = QFontMetricsF(Theme::font(13)).elidedText(b->text(), Qt::ElideRight, b->width() - 12);
+      EXPECT_EQ(shown == b->text(), b->width() >= b->sizeHint().width()) << b->text().toStdString();
+      if (c.crumbsLeast) EXPECT_EQ(b->width(), b->minimumSizeHint().width());
+    }
+    EXPECT_EQ(cut, c.crumbsCut);
+    // In order, left to right, none overlapping.
+    EXPECT_LT(buttons[0]->geometry().right(), buttons[1]->x());
+    EXPECT_LT(buttons[1]->geometry().right(), title->x());
+  }
+  // Short labels stay whole while a long one gives way.
+  crumbs->setParams({{{QStringLiteral("Me"), {}}, {QStringLiteral("A rather long section name"), {}}},
+                     QStringLiteral("Accounts and workspaces")});
+  buttons = crumbs->crumbButtons();
+  crumbs->setGeometry(0, 0, crumbs->sizeHint().width() - 60, crumbs->sizeHint().height());
+  EXPECT_EQ(title->text(), title->fullText());
+  EXPECT_EQ(buttons[0]->width(), buttons[0]->sizeHint().width());
+  EXPECT_EQ(buttons[1]->width(), buttons[1]->sizeHint().width() - 60);
 }
 
 TEST_F(PrimitivesTest, NarrowOutsideTheShellGoesBackToTheApp) {
