@@ -39,6 +39,10 @@ class KivoStatusBar;
 class Navigator;
 class RootLayer;
 class StartupNotices;
+class WorkspaceCommandRoot;
+class WorkspaceCommands;
+class WorkspaceShortcuts;
+class WorkspaceWatermark;
 
 class KIVO_APP_EXPORT KivoApp : public QWidget {
   Q_OBJECT
@@ -68,6 +72,12 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   KivoStatusBar* statusBar() const { return statusBar_; }
 
   Communications* communications() const { return communications_; }
+  // The workspace commands (menu bar, keys, interface scale) and their root layer.
+  WorkspaceCommands* commands() const { return commands_; }
+  WorkspaceCommandRoot* commandRoot() const { return commandRoot_; }
+  WorkspaceShortcuts* shortcuts() const { return shortcuts_; }
+  // The signed-in session's watermark over the content; none without a session.
+  WorkspaceWatermark* watermark() const;
   StartupNotices* startupNotices() const { return notices_; }
   // Shows a notice from start-up (a key or keyed text) above every screen
   // until the user closes it.
@@ -100,6 +110,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   void authChanged();
   void rebuild();
   void applyTheme();
+  void syncWatermark();
   Screen chooseScreen() const;
   QWidget* buildScreen(Screen screen);
 
@@ -118,6 +129,10 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   QPointer<Session> screenSession_;
 
   Communications* communications_;
+  WorkspaceCommands* commands_;
+  WorkspaceShortcuts* shortcuts_;
+  WorkspaceCommandRoot* commandRoot_;
+  QPointer<WorkspaceWatermark> watermark_;
   StartupNotices* notices_;
   DesktopUpdateBanner* updates_;
   DockedBackground* docked_;
