@@ -184,7 +184,6 @@ MePage::MePage(Params params, QWidget* parent)
       connect(display, &ChatDisplayPreference::changed, this, &MePage::sync);
     connect(session_, &Session::updates, this, &MePage::sync);
   }
-  if (NotificationSettings* n = notifications()) connect(n, &NotificationSettings::changed, this, &MePage::sync);
   if (controller_) connect(controller_, &AuthController::changed, this, &MePage::sync);
   connect(ui::ThemeController::instance(), &ui::ThemeController::changed, this, &MePage::sync);
   TranslationsScope::watch(this, [this] { sync(); });
@@ -437,6 +436,11 @@ void MePage::sync() {
 
   // Notification switches: only with a communications hub in scope.
   NotificationSettings* n = notifications();
+  if (n && n != watchedSettings_) {
+    if (watchedSettings_) disconnect(watchedSettings_, nullptr, this, nullptr);
+    watchedSettings_ = n;
+    connect(n, &NotificationSettings::changed, this, &MePage::sync);
+  }
   const auto switchTile = [&](const char* name, const char* key, bool checked, bool enabled) {
     KitListTile* row = tile(name);
     if (!row) return;
@@ -494,6 +498,12 @@ void MePage::environmentChanged() {
     column->setAlignment(signOut_, desktopShellLayout() ? Qt::AlignLeft : Qt::Alignment());
   sync();
   update();
+}
+
+void MePage::showEvent(QShowEvent* event) {
+  KitWidget::showEvent(event);
+  // The hub's scope is found only once the page stands in the shell.
+  sync();
 }
 
 void MePage::paintEvent(QPaintEvent*) {

@@ -74,6 +74,7 @@ class KIVO_APP_EXPORT MePage : public ui::KitWidget {
  protected:
   void environmentChanged() override;
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* event) override;
 
  private Q_SLOTS:
   void sync();
@@ -88,6 +89,7 @@ class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   QPointer<Session> session_;
   QPointer<AuthController> controller_;
   QPointer<ui::DesktopHost> desktop_;
+  QPointer<NotificationSettings> watchedSettings_;
   QWidget* content_ = nullptr;
   QWidget* settingsColumn_ = nullptr;
   ui::Label* title_ = nullptr;

@@ -78,7 +78,6 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   commandRoot_->setChild(host);
   auto* hostColumn = new QVBoxLayout(host);
   hostColumn->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(host);
   notices_ = new StartupNotices(host);
   hostColumn->addWidget(notices_);
   DesktopUpdates* desktopUpdates = desktop_ ? desktop_->updates() : nullptr;

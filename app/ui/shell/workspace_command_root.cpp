@@ -147,8 +147,17 @@ WorkspaceCommandRoot::WorkspaceCommandRoot(WorkspaceCommands* commands, AuthCont
 }
 
 WorkspaceCommandRoot::~WorkspaceCommandRoot() {
+  // The children going below clear the focus: nothing may reach this half-destroyed root.
+  disconnect(qApp, nullptr, this, nullptr);
+  if (commands_) disconnect(commands_, nullptr, this, nullptr);
+  if (auth_) disconnect(auth_, nullptr, this, nullptr);
   for (const QMetaObject::Connection& c : fieldConnections_) disconnect(c);
-  LayoutEnvironment::instance()->setTextScale(inheritedTextScale_);
+  // Given back after the turn: the widgets around this root are being
+  // destroyed now and must not rebuild for a new text scale.
+  const double inherited = inheritedTextScale_;
+  QMetaObject::invokeMethod(
+      LayoutEnvironment::instance(), [inherited] { LayoutEnvironment::instance()->setTextScale(inherited); },
+      Qt::QueuedConnection);
 }
 
 QMenu* WorkspaceCommandRoot::menu(const QString& objectName) const {

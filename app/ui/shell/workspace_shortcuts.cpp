@@ -32,8 +32,9 @@ std::optional<int> digitIndex(const QKeyEvent& event) {
 
 WorkspaceShortcuts::WorkspaceShortcuts(AuthController* auth, QWidget* parent) : RootLayer(parent), auth_(auth) {
   setObjectName(QStringLiteral("workspace-shortcuts"));
-  // The application's filters see a key at each widget it is offered to on
-  // its way up; reaching the window means nothing below consumed it.
+  // Every key of this window passes here before the focused widget: a text
+  // field would otherwise type the digit Alt produces, where the key is meant
+  // for the accounts (input methods deliver text apart from keys elsewhere).
   qApp->installEventFilter(this);
 }
 
@@ -55,7 +56,7 @@ void WorkspaceShortcuts::switchAccount(QWidget* context, AuthController* auth, c
 
 bool WorkspaceShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
-      watched == window() && window() != nullptr) {
+      window() != nullptr && static_cast<QWidget*>(watched)->window() == window()) {
     if (handle(static_cast<QKeyEvent*>(event))) return true;
   }
   return RootLayer::eventFilter(watched, event);

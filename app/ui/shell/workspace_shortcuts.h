@@ -32,8 +32,9 @@ KIVO_APP_EXPORT std::optional<int> digitIndex(const QKeyEvent& event);
 
 }  // namespace workspace_shortcuts
 
-// Sees every key event that reaches its window unconsumed (nothing below
-// took it) and switches accounts on Alt+1…9.
+// Sees every key event of its window before the focused widget and
+// switches accounts on Alt+1…9 (the press, its repeats and its release are
+// consumed); any other key goes on as usual.
 class KIVO_APP_EXPORT WorkspaceShortcuts : public RootLayer {
   Q_OBJECT
  public:

@@ -165,9 +165,10 @@ void WorkspaceWatermark::setPaused(bool paused) {
 
 void WorkspaceWatermark::rebuild() {
   WatermarkPainter next(lines());
+  // Without lines the view is an empty box: hidden, so it costs nothing.
+  setVisible(!next.lines().isEmpty());
   if (!next.shouldRepaint(painter_)) return;
   painter_ = std::move(next);
-  setVisible(!painter_.lines().isEmpty());
   update();
 }
 
