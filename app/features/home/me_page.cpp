@@ -53,15 +53,20 @@ class AvatarButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-// A select kept at the row's fixed width.
-QWidget* fixedWidth(QWidget* child, int width) {
-  auto* box = new QWidget;
-  box->setFixedWidth(width);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(child);
-  return box;
-}
+// A select kept at the row's fixed width: the tile places its trailing
+// widget by its hint, so the hint says that width too.
+class FixedWidthBox : public QWidget {
+ public:
+  FixedWidthBox(QWidget* child, int width) {
+    setFixedWidth(width);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(child);
+  }
+  QSize sizeHint() const override { return {width(), layout()->sizeHint().height()}; }
+};
+
+QWidget* fixedWidth(QWidget* child, int width) { return new FixedWidthBox(child, width); }
 
 QString themeName(ui::ThemeMode mode) {
   switch (mode) {
@@ -100,7 +105,9 @@ MePage::MePage(Params params, QWidget* parent)
   canvasRow->setContentsMargins(24, 24, 24, 32);
   content_ = new QWidget(canvas);
   content_->setObjectName(QStringLiteral("me-content"));
-  canvasRow->addWidget(content_, 1, Qt::AlignTop | Qt::AlignLeft);
+  // Aligned left, as wide as it may be (760 on the wide shell): the spacer takes the rest.
+  canvasRow->addWidget(content_, 1);
+  canvasRow->addStretch(0);
   scroll->setWidget(canvas);
 
   auto* column = new QVBoxLayout(content_);
@@ -489,7 +496,9 @@ void MePage::environmentChanged() {
   title_->setFont(ui::Theme::font(22, 600));
   title_->setTextColor(th.scheme.onSurface);
   name_->setFont(ui::Theme::font(15, 600));
+  email_->setFont(ui::Theme::font(13, 400));
   email_->setTextColor(th.scheme.onSurfaceVariant);
+  brand_->setFont(ui::Theme::font(12, 400));
   brand_->setTextColor(th.scheme.onSurfaceVariant);
   // At most 760 wide from the wide shell on; the whole width below it.
   content_->setMaximumWidth(desktopShellLayout() ? kMaxWidth : QWIDGETSIZE_MAX);

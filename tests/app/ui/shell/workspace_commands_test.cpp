@@ -10,7 +10,10 @@
 #include "ui/kit/environment.h"
 #include "core/api/api_exception.h"
 #include "core/i18n/text.h"
+#include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
+#include "ui/kit/navigator.h"
+#include "ui/shell/keyboard_help.h"
 
 #include <QAction>
 #include <QApplication>
@@ -354,6 +357,35 @@ TEST_F(WorkspaceCommandsTest, FailuresShowAsErrorsAndTheRegistryKeepsWorking) {
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Mobile);
   EXPECT_FALSE(commands->enabled(WorkspaceCommand::ActualSize));
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Desktop);
+}
+
+TEST(KeyboardHelpTest, TheKeyDialogListsTheRowsInTheirColumnsAndCloses) {
+  EXPECT_EQ(keyboard_help::keyLabel({QStringLiteral("Ctrl"), QStringLiteral("K")}), QStringLiteral("Ctrl K"));
+  QWidget window;
+  window.resize(900, 700);
+  auto* host = new MessageBarHost(&window);
+  host->setGeometry(window.rect());
+  auto* nav = new Navigator(host);
+  nav->setGeometry(host->rect());
+  nav->push(new Route(Route::Kind::Page, new QWidget, QStringLiteral("home")));
+  window.show();
+  auto shown = keyboard_help::showKeyboardHelp(
+      nav, {{QStringLiteral("Ctrl N"), QStringLiteral("home.newConversation")},
+            {QStringLiteral("Alt ↓"), QStringLiteral("commands.nextConversation")}});
+  QApplication::processEvents();
+  auto* list = window.findChild<keyboard_help::KeyboardHelpList*>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->width(), keyboard_help::kDialogWidth);
+  const QList<Label*> keys = list->findChildren<Label*>(QStringLiteral("keyboard-help-keys"));
+  const QList<Label*> texts = list->findChildren<Label*>(QStringLiteral("keyboard-help-description"));
+  ASSERT_EQ(keys.size(), 2);
+  EXPECT_EQ(keys[0]->width(), keyboard_help::kKeyColumn);
+  EXPECT_EQ(texts[1]->fullText(), i18n::text(QStringLiteral("commands.nextConversation")));
+  EXPECT_TRUE(keys[0]->font().fixedPitch() || QFontInfo(keys[0]->font()).fixedPitch());
+  auto* close = window.findChild<QWidget*>(QStringLiteral("keyboard-help-close"));
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  kivo::test::await(std::move(shown));
 }
 
 }  // namespace
