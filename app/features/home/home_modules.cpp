@@ -1,6 +1,7 @@
 #include "features/home/home_modules.h"
 
 #include "features/home/me_page.h"
+#include "core/session/session.h"
 #include "ui/shell/home_screen.h"
 #include "ui/theme/theme.h"
 

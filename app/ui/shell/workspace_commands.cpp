@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>

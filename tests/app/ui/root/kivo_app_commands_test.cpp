@@ -7,6 +7,7 @@
 #include "core/i18n/translations.h"
 #include "root_test_support.h"
 #include "ui/kit/environment.h"
+#include "core/session/session.h"
 #include "ui/shell/home_screen.h"
 #include "ui/shell/workspace_command_root.h"
 #include "ui/shell/workspace_commands.h"
