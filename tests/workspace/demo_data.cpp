@@ -96,6 +96,18 @@ DemoData DemoData::standard() {
   lee.title = QStringLiteral("Contractor");
   lee.modules = QStringList{QStringLiteral("chat")};
   d.users.append(lee);
+
+  // A second ordinary account (no two-factor step): signed in beside user 1
+  // it is the account Alt+2 switches to.
+  DemoUser sam;
+  sam.id = 5;
+  sam.name = QStringLiteral("Sam Second");
+  sam.username = QStringLiteral("second@kivo.test");
+  sam.email = QStringLiteral("second@kivo.test");
+  sam.password = QStringLiteral("demo-password");
+  sam.title = QStringLiteral("Project Coordinator");
+  sam.gates = gates;
+  d.users.append(sam);
   return d;
 }
 

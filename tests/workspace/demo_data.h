@@ -39,6 +39,11 @@ struct DemoData {
   // The me record's "settings"."currencies" (code → {"symbol", "name"}); any
   // other value is sent as it is (bad data); undefined leaves it out.
   QJsonValue currencies = QJsonValue::Undefined;
+  // The me record's "settings"."watermark" (enabled, text, include_email,
+  // include_datetime); undefined leaves it out.
+  QJsonValue watermark = QJsonValue::Undefined;
+  // The me record's "whats_new_unread": announcements the user has not read.
+  int whatsNewUnread = 0;
   QList<DemoUser> users;
 
   DemoUser* user(qint64 id);
@@ -54,8 +59,10 @@ struct DemoData {
   //  self-service modules of leave, payslips and expenses), finance, HR,
   //  sales and code rights, and a sidebar arrangement on the server;
   //  user 4 "Lee Limited", username "limited@kivo.test", password
-  //  "demo-password": only the chat module and no rights.
-  // Users 1 and 2 share the organisation's modules and hold the same rights.
+  //  "demo-password": only the chat module and no rights;
+  //  user 5 "Sam Second", username "second@kivo.test", password
+  //  "demo-password", no two-factor step: the second ordinary account.
+  // Users 1, 2 and 5 share the organisation's modules and hold the same rights.
   // The currencies: MYR, USD, EUR, IDR, and two that only the directory
   // describes: PKR ("Pakistani Rupee", written like INR) and XAF.
   static DemoData standard();

@@ -5,6 +5,7 @@
 // Prints "Kivo test workspace listening on http://127.0.0.1:PORT" first, then
 // the demo accounts (test credentials). Never prints a token.
 #include <QCommandLineParser>
+#include <QJsonObject>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -69,6 +70,13 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
 
   kivo::workspace::WorkspaceServer server;
+  // The run command shows the whole shell: the workspace's watermark with the
+  // date and time, and announcements waiting to be read.
+  server.demo().watermark = QJsonObject{{QStringLiteral("enabled"), true},
+                                        {QStringLiteral("text"), QStringLiteral("Kivo demo")},
+                                        {QStringLiteral("include_email"), true},
+                                        {QStringLiteral("include_datetime"), true}};
+  server.demo().whatsNewUnread = 2;
   if (parser.isSet(stateOption) && !server.setStateFile(parser.value(stateOption))) {
     std::fprintf(stderr, "kivo-workspace: cannot use the state file %s\n", qPrintable(server.errorString()));
     return 1;

@@ -466,6 +466,7 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
       {QStringLiteral("calls"), QJsonObject{{QStringLiteral("available"), m_demo.callsAvailable}}},
   };
   if (!m_demo.currencies.isUndefined()) settings.insert(QStringLiteral("currencies"), m_demo.currencies);
+  if (!m_demo.watermark.isUndefined()) settings.insert(QStringLiteral("watermark"), m_demo.watermark);
   if (m_demo.advertiseRealtime) {
     settings.insert(QStringLiteral("realtime"), QJsonObject{
                                                     {QStringLiteral("key"), m_appKey},
@@ -488,6 +489,7 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
   if (u->desktopPreferences)
     me.insert(QStringLiteral("preferences"), QJsonObject{{QStringLiteral("desktop"), *u->desktopPreferences}});
   if (!m_demo.brand.isEmpty()) me.insert(QStringLiteral("brand"), m_demo.brand);
+  me.insert(QStringLiteral("whats_new_unread"), m_demo.whatsNewUnread);
   // Notification payloads name their account by it (the activity screen's
   // open flow builds one).
   me.insert(QStringLiteral("workspace_id"), QStringLiteral("ws-demo"));

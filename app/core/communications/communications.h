@@ -18,6 +18,7 @@ namespace kivo {
 
 class AuthController;
 class Clock;
+class NotificationSettings;
 
 class Session;
 
@@ -61,6 +62,10 @@ class KIVO_APP_EXPORT Communications : public QObject {
   // Gives the room back; the presentation using it ends.
   void releaseMeeting(QObject* controller);
 
+  // The notification switches; none until the root view gives the hub the app's store.
+  NotificationSettings* notificationSettings() const { return notificationSettings_; }
+  void setNotificationSettings(NotificationSettings* settings) { notificationSettings_ = settings; }
+
   // Stops listening to the accounts; runs once.
   void close();
   bool closed() const { return closed_; }
@@ -75,6 +80,7 @@ class KIVO_APP_EXPORT Communications : public QObject {
   bool closed_ = false;
   std::optional<MeetingPresentation> presentation_;
   QList<QPointer<QObject>> reserved_;
+  NotificationSettings* notificationSettings_ = nullptr;
 };
 
 // Hands the hub to the views below the root view (an object scope, like

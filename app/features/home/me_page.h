@@ -1,7 +1,14 @@
 #pragma once
-// The "me" page of the home shell, until the profile page arrives: who is
-// signed in to which workspace, switching to another signed-in account,
-// adding an account and signing out.
+// The home shell's page of the signed-in user ("me"): the identity card
+// (avatar opening the workspace switcher, name, address, brand, QR sign-in
+// approval), the settings card (profile, availability, sidebar, language,
+// appearance, chat message layout, notification switches, connection,
+// start at login, updates, workspace, impersonation, accounts, watermark)
+// and the sign-out button, off while a sign-out runs.
+//
+// The account operations are the home screen's (`HomeScreen::signOut`,
+// `connectionInfo`, `accounts`, ...); the page calls them through its
+// parameters, which the module factory fills from the home screen.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/theme/theme.h"
@@ -11,11 +18,16 @@
 
 namespace kivo {
 class AuthController;
+class NotificationSettings;
 class Session;
 }  // namespace kivo
 namespace kivo::ui {
 class DesktopHost;
 class KitButton;
+class KitIconButton;
+class KitListTile;
+class KivoAvatar;
+class KivoKitSelect;
 class Label;
 }  // namespace kivo::ui
 
@@ -24,46 +36,75 @@ namespace kivo::features {
 class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   Q_OBJECT
  public:
-  MePage(Session* session, AuthController* controller, ui::DesktopHost* desktop, ui::ThemeMode theme,
-             std::function<void(ui::ThemeMode)> onThemeChange, QString suggestedWorkspace = {},
-             QWidget* parent = nullptr);
+  static constexpr int kMaxWidth = 760;
+  static constexpr int kSelectWidth = 150;
+
+  struct Params {
+    Session* session = nullptr;
+    AuthController* auth = nullptr;
+    ui::DesktopHost* desktop = nullptr;
+    ui::ThemeMode theme = ui::ThemeMode::System;
+    std::function<void(ui::ThemeMode)> onThemeChange;
+    std::function<void(QWidget* anchor)> onAccounts;  // the workspace switcher under the avatar
+    std::function<void()> onManageAccounts;
+    std::function<void()> onConnectionInfo;
+    std::function<void()> onSignOut;
+    std::function<void()> onArrangeSidebar;
+    // The shared signing-out flag and the object that signals its changes
+    // (a `signingOutChanged()` signal).
+    std::function<bool()> signingOut;
+    QObject* signingOutSource = nullptr;
+  };
+  explicit MePage(Params params, QWidget* parent = nullptr);
 
   Session* session() const;
   ui::Label* nameLabel() const { return name_; }
-  ui::Label* detailLabel() const { return detail_; }
+  ui::Label* emailLabel() const { return email_; }
   ui::KitButton* signOutButton() const { return signOut_; }
-  ui::KitButton* addAccountButton() const { return addAccount_; }
-  // One button per other signed-in account.
-  QList<ui::KitButton*> switchButtons() const { return switches_; }
+  // A settings row by its object name ("me-profile", "me-language", ...).
+  QWidget* row(const QString& name) const;
+  ui::KivoKitSelect* languageSelect() const { return language_; }
+  ui::KivoKitSelect* appearanceSelect() const { return appearance_; }
+  ui::KivoKitSelect* messageLayoutSelect() const { return layout_; }
   // The desktop settings rows (start at login, updates); none off the desktop.
   QWidget* desktopSettings() const { return desktopSettings_; }
   // Quits Kivo where the desktop has no tray to do it from.
   ui::KitButton* quitButton() const { return quit_; }
 
-  void signOut();
-  void switchTo(const QString& accountId);
-  void addAccount();
-
  protected:
   void environmentChanged() override;
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* event) override;
+
+ private Q_SLOTS:
+  void sync();
 
  private:
-  void sync();
+  void buildSettings(QWidget* card);
+  ui::KitListTile* addRow(const QString& name, const QString& icon, bool chevron, std::function<void()> action);
+  NotificationSettings* notifications() const;
+  void setSwitch(int which, bool on);
+
+  Params params_;
   QPointer<Session> session_;
   QPointer<AuthController> controller_;
   QPointer<ui::DesktopHost> desktop_;
-  ui::ThemeMode theme_;
-  std::function<void(ui::ThemeMode)> onThemeChange_;
-  QString suggestedWorkspace_;
-  ui::Label* welcome_;
-  ui::Label* name_;
-  ui::Label* detail_;
-  ui::Label* switchTitle_;
-  QWidget* switchBox_;
-  QList<ui::KitButton*> switches_;
-  ui::KitButton* addAccount_;
-  ui::KitButton* signOut_;
+  QPointer<NotificationSettings> watchedSettings_;
+  QWidget* content_ = nullptr;
+  QWidget* settingsColumn_ = nullptr;
+  ui::Label* title_ = nullptr;
+  ui::KivoAvatar* avatar_ = nullptr;
+  QWidget* avatarButton_ = nullptr;
+  ui::Label* name_ = nullptr;
+  ui::Label* email_ = nullptr;
+  ui::Label* brand_ = nullptr;
+  ui::KitIconButton* scanQr_ = nullptr;
+  ui::KivoKitSelect* language_ = nullptr;
+  ui::KivoKitSelect* appearance_ = nullptr;
+  ui::KivoKitSelect* layout_ = nullptr;
+  ui::KitButton* retry_ = nullptr;
+  ui::Label* notificationError_ = nullptr;
+  ui::KitButton* signOut_ = nullptr;
   QWidget* desktopSettings_ = nullptr;
   ui::KitButton* quit_ = nullptr;
 };

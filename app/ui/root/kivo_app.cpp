@@ -8,6 +8,7 @@
 #include "core/auth/auth_scope.h"
 #include "core/auth/workspace_account.h"
 #include "core/communications/communications.h"
+#include "core/communications/notification_settings.h"
 #include "core/desktop_updates/desktop_updates.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
@@ -25,6 +26,9 @@
 #include "ui/root/desktop_update_banner.h"
 #include "ui/root/root_layers.h"
 #include "ui/root/startup_splash.h"
+#include "ui/shell/workspace_command_root.h"
+#include "ui/shell/workspace_shortcuts.h"
+#include "ui/shell/workspace_watermark.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,16 +55,34 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   new AuthScope(this, auth_);
   communications_ = new Communications(auth_, nullptr, this);
   new CommunicationsScope(this, communications_);
+  auto* notifications = new NotificationSettings(store_, communications_);
+  communications_->setNotificationSettings(notifications);
+  notifications->initialize();
   // Presses and scrolls anywhere in the app, dialogs included, are user
   // activity for presence.
   qApp->installEventFilter(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
+  // The account keys see what nothing below consumed; the command root
+  // gives every screen the registry, binds the keys and holds the menu bar.
+  commands_ = new WorkspaceCommands(store_, this);
+  commands_->load();
+  shortcuts_ = new WorkspaceShortcuts(auth_);
+  commandRoot_ = new WorkspaceCommandRoot(commands_, auth_);
+  commandRoot_->onQuit = [self = QPointer<KivoApp>(this)] {
+    if (self && self->desktop_) self->desktop_->quit();
+  };
+  commandRoot_->onAbout = [self = QPointer<KivoApp>(this)] {
+    if (!self) return;
+    if (auto* home = qobject_cast<HomeScreen*>(self->screenWidget())) home->connectionInfo();
+  };
+  shortcuts_->setChild(commandRoot_);
+  column->addWidget(shortcuts_);
   // Message bars float over the whole app.
-  auto* host = new MessageBarHost(this);
+  auto* host = new MessageBarHost;
+  commandRoot_->setChild(host);
   auto* hostColumn = new QVBoxLayout(host);
   hostColumn->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(host);
   notices_ = new StartupNotices(host);
   hostColumn->addWidget(notices_);
   DesktopUpdates* desktopUpdates = desktop_ ? desktop_->updates() : nullptr;
@@ -97,6 +119,7 @@ KivoApp::~KivoApp() {
       updates->dispose();
     }
   }
+  commands_->dispose();
   communications_->close();
   dockedWindows_->dispose();
   // A refresh still waiting for the server ends with the view (the app is
@@ -237,6 +260,31 @@ void KivoApp::authChanged() {
     }
   }
   rebuild();
+  syncWatermark();
+}
+
+WorkspaceWatermark* KivoApp::watermark() const { return watermark_; }
+
+void KivoApp::syncWatermark() {
+  Session* visible = screen_ == Screen::Home ? session_.data() : nullptr;
+  // One watermark per signed-in session: a switch starts a new one.
+  if (watermark_ && watermark_->property("kivoSession").value<QObject*>() != visible) {
+    watermark_->hide();
+    watermark_->deleteLater();
+    watermark_ = nullptr;
+  }
+  if (!visible) return;
+  if (!watermark_) {
+    watermark_ = new WorkspaceWatermark(visible->clock(), this);
+    watermark_->setProperty("kivoSession", QVariant::fromValue<QObject*>(visible));
+    // The me record is read again with every refresh of the session.
+    connect(visible, &Session::updates, watermark_, [self = QPointer<KivoApp>(this)] {
+      if (self) self->syncWatermark();
+    });
+  }
+  const QCborMap me = visible->me();
+  watermark_->setMaps(JsonValues::obj(me, QStringLiteral("user")),
+                      JsonValues::obj(JsonValues::obj(me, QStringLiteral("settings")), QStringLiteral("watermark")));
 }
 
 KivoApp::Screen KivoApp::chooseScreen() const {

@@ -42,6 +42,10 @@ class KivoStatusBar;
 class Navigator;
 class RootLayer;
 class StartupNotices;
+class WorkspaceCommandRoot;
+class WorkspaceCommands;
+class WorkspaceShortcuts;
+class WorkspaceWatermark;
 
 class KIVO_APP_EXPORT KivoApp : public QWidget {
   Q_OBJECT
@@ -76,6 +80,12 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   DockedWindowsController* dockedWindows() const { return dockedWindows_; }
   DockedWindowsLayer* dockedLayer() const { return dockedLayer_; }
   DockedBackground* dockedBackground() const { return docked_; }
+  // The workspace commands (menu bar, keys, interface scale) and their root layer.
+  WorkspaceCommands* commands() const { return commands_; }
+  WorkspaceCommandRoot* commandRoot() const { return commandRoot_; }
+  WorkspaceShortcuts* shortcuts() const { return shortcuts_; }
+  // The signed-in session's watermark over the content; none without a session.
+  WorkspaceWatermark* watermark() const;
   StartupNotices* startupNotices() const { return notices_; }
   // Shows a notice from start-up (a key or keyed text) above every screen
   // until the user closes it.
@@ -108,6 +118,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   void authChanged();
   void rebuild();
   void applyTheme();
+  void syncWatermark();
   Screen chooseScreen() const;
   QWidget* buildScreen(Screen screen);
 
@@ -126,6 +137,10 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   QPointer<Session> screenSession_;
 
   Communications* communications_;
+  WorkspaceCommands* commands_;
+  WorkspaceShortcuts* shortcuts_;
+  WorkspaceCommandRoot* commandRoot_;
+  QPointer<WorkspaceWatermark> watermark_;
   StartupNotices* notices_;
   DesktopUpdateBanner* updates_;
   DockedBackground* docked_;

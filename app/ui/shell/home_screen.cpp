@@ -134,6 +134,9 @@ HomeScreen::HomeScreen(Params params, QWidget* parent)
   };
 
   connect(state_, &HomeState::changed, this, &HomeScreen::scheduleRebuild);
+  commandTarget_ = new WorkspaceCommandTarget(this, 0, [self] {
+    return self ? self->workspaceCommands() : WorkspaceCommandMap{};
+  });
   start();
   rebuildShell();
 }
@@ -348,6 +351,8 @@ void HomeScreen::rebuildShell() {
   rebuildQueued_ = false;
   if (!session_) return;
   ++rebuilds_;
+  // What the home screen offers follows the page in front and the inbox.
+  if (commandTarget_) commandTarget_->commandsChanged();
   const bool isWide = wide();
   lastWide_ = isWide;
   SidebarOrder* order = state_->sidebarOrder();
@@ -559,9 +564,9 @@ void HomeScreen::step(int delta, bool unreadOnly) {
   if (const auto target = HomeState::stepTarget(conversations(), open, delta, unreadOnly)) openChat(*target);
 }
 
-QHash<WorkspaceCommand, std::function<void()>> HomeScreen::workspaceCommands() {
+WorkspaceCommandMap HomeScreen::workspaceCommands() {
   QPointer<HomeScreen> self(this);
-  QHash<WorkspaceCommand, std::function<void()>> commands;
+  WorkspaceCommandMap commands;
   commands.insert(WorkspaceCommand::NewConversation, [self] {
     if (self) self->people();
   });
@@ -589,6 +594,8 @@ QHash<WorkspaceCommand, std::function<void()>> HomeScreen::workspaceCommands() {
       break;
     }
   }
+  // Listed without an action while nothing is unread: no other screen answers it.
+  commands.insert(WorkspaceCommand::MarkAllRead, {});
   if (anyUnread) {
     commands.insert(WorkspaceCommand::MarkAllRead, [self] {
       if (!self) return;
@@ -600,24 +607,6 @@ QHash<WorkspaceCommand, std::function<void()>> HomeScreen::workspaceCommands() {
     if (auto* chat = self->findChild<ChatHomePage*>()) chat->showShortcuts();
   });
   return commands;
-}
-
-void HomeScreen::signOut() {
-  if (signingOut_ || !params_.auth) return;
-  signingOut_ = true;
-  scheduleRebuild();
-  [](QPointer<AuthController> auth, QPointer<HomeScreen> self) -> QCoro::Task<> {
-    try {
-      if (auth) co_await auth->signOut();
-    } catch (const std::exception& e) {
-      // The account is gone locally; the server may not have heard of it.
-      if (self) self->showError(e);
-    }
-    if (self) {
-      self->signingOut_ = false;
-      self->scheduleRebuild();
-    }
-  }(params_.auth, this);
 }
 
 void HomeScreen::accounts(QWidget* anchor) {
@@ -724,6 +713,8 @@ QWidget* HomeScreen::buildRoot(const QString& id) {
     };
     page = new WorkspaceHomePage(p);
   } else if (id == QLatin1String("me")) {
+    // The me page works the home screen's account operations.
+    context.model = this;
     page = ModuleRegistry::instance().create(QStringLiteral("MePage"), context);
   } else if (id == QLatin1String("activity")) {
     context.onOpenNotification = [self](const NotificationTarget& target) {

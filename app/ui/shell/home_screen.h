@@ -26,6 +26,7 @@
 #include "core/notification_target/notification_target.h"
 #include "ui/shell/home_state.h"
 #include "ui/shell/module_registry.h"
+#include "ui/shell/workspace_commands.h"
 
 class QBoxLayout;
 
@@ -46,19 +47,6 @@ class ShellRail;
 class ShellTitleController;
 class ShellTopBar;
 struct ShellActions;
-
-// The commands the menu bar and the keyboard shortcuts reach.
-enum class WorkspaceCommand {
-  NewConversation,
-  Settings,
-  Find,
-  PreviousConversation,
-  NextConversation,
-  PreviousUnread,
-  NextUnread,
-  MarkAllRead,
-  Shortcuts,
-};
 
 class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   Q_OBJECT
@@ -138,9 +126,23 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   void selectMobileTab(const QString& id);
   QCoro::Task<> showMobileMore();
   void step(int delta, bool unreadOnly = false);
-  // The command map of the menu bar and shortcuts: a missing entry is disabled.
-  QHash<WorkspaceCommand, std::function<void()>> workspaceCommands();
-  void signOut();
+  // The commands the home screen offers (the workspace commands' target of
+  // priority 0): an entry without an action is known but unavailable now.
+  WorkspaceCommandMap workspaceCommands();
+  WorkspaceCommandTarget* commandTarget() const { return commandTarget_; }
+  // Confirms (naming the chat sends still queued) and signs the active
+  // account out; nothing while a sign-out runs.
+  QCoro::Task<> signOut();
+  // From the confirmed start of a sign-out until it ends: every sign-out
+  // entry (page button, account menus, the more sheet) is off meanwhile.
+  bool signingOut() const { return signingOut_; }
+  // Measures GET "/api/v1/me" and shows the connection and version dialog.
+  QCoro::Task<> connectionInfo();
+  ThemeMode themeMode() const { return params_.theme; }
+  void changeTheme(ThemeMode mode) {
+    params_.theme = mode;
+    if (params_.onThemeChange) params_.onThemeChange(mode);
+  }
   // The workspace switcher under `anchor`: manage goes to the accounts
   // screen, settings to the "me" page.
   void accounts(QWidget* anchor);
@@ -148,6 +150,10 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   void manageAccounts();
   // Pushes the sign-in screen in add-account mode over the shell.
   void addAccount();
+
+ Q_SIGNALS:
+  // The signing-out flag changed.
+  void signingOutChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -208,6 +214,7 @@ class KIVO_APP_EXPORT HomeScreen : public KitWidget {
   bool landingChecked_ = false;
   int rebuilds_ = 0;
   bool signingOut_ = false;
+  WorkspaceCommandTarget* commandTarget_ = nullptr;
 };
 
 }  // namespace kivo::ui

@@ -29,7 +29,9 @@ TEST(MePageDesktop, PlacesTheDesktopSettingsAndQuitsWithoutATray) {
   desktop.quitApplication = false;
   test::await(desktop.initialize());
 
-  auto* page = new MePage(nullptr, nullptr, &desktop, ui::ThemeMode::Light, {});
+  MePage::Params params;
+  params.desktop = &desktop;
+  auto* page = new MePage(params);
   window.setCentralWidget(page);
   ASSERT_NE(page->desktopSettings(), nullptr);
   QLayout* rows = page->desktopSettings()->layout();
@@ -37,7 +39,9 @@ TEST(MePageDesktop, PlacesTheDesktopSettingsAndQuitsWithoutATray) {
   QStringList names;
   for (int i = 0; i < rows->count(); ++i) {
     auto* placeholder = qobject_cast<ui::ModulePlaceholder*>(rows->itemAt(i)->widget());
-    names << (placeholder ? placeholder->name() : QStringLiteral("built"));
+    // The areas' own views where an earlier test registered them.
+    names << (placeholder ? placeholder->name()
+                          : QString::fromLatin1(rows->itemAt(i)->widget()->metaObject()->className()).section(u':', -1));
   }
   EXPECT_EQ(names, (QStringList{QStringLiteral("StartAtLoginSettings"), QStringLiteral("DesktopUpdateSettings")}));
 
@@ -50,7 +54,7 @@ TEST(MePageDesktop, PlacesTheDesktopSettingsAndQuitsWithoutATray) {
 }
 
 TEST(MePageDesktop, OffTheDesktopHostThereAreNoDesktopRows) {
-  MePage page(nullptr, nullptr, nullptr, ui::ThemeMode::Light, {});
+  MePage page(MePage::Params{});
   EXPECT_EQ(page.desktopSettings(), nullptr);
   EXPECT_EQ(page.quitButton(), nullptr);
 }

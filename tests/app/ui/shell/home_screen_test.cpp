@@ -222,7 +222,11 @@ TEST_F(HomeScreenTest, MePageBackReturnsToTheAppItCameFrom) {
   home->state()->setPage(HomeState::MePage);
   settle();
   EXPECT_EQ(home->activeApp(), "me");
-  EXPECT_EQ(topName(), "MePage");  // registered by the features; its placeholder here
+  // The features' page where they were registered by an earlier test, else its placeholder.
+  Navigator* nav = home->navigator()->current();
+  ASSERT_TRUE(nav && nav->current());
+  QWidget* content = nav->current()->content();
+  EXPECT_TRUE(content->objectName() == "me-page" || topName() == "MePage") << qPrintable(topName());
   home->backToApp();
   settle();
   EXPECT_EQ(home->activeApp(), "files");
