@@ -72,7 +72,10 @@ void KivoNativePlugin::registerWith(channel::Messenger* messenger, QObject* owne
       MethodChannel(messenger, channel::channelName(QStringLiteral("/launch-at-login")), Side::Host), owner);
   new MediaPermissionsPlugin(
       MethodChannel(messenger, channel::channelName(QStringLiteral("/media-permissions")), Side::Host), owner);
-  new VpnPlugin(MethodChannel(messenger, channel::channelName(QStringLiteral("/vpn")), Side::Host), owner);
+  // No tunnel backend ships on this platform: "/vpn" keeps its device key
+  // in the keychain but reports the VPN unavailable.
+  new VpnPlugin(MethodChannel(messenger, channel::channelName(QStringLiteral("/vpn")), Side::Host), nullptr, nullptr,
+                nullptr, owner);
 }
 
 KivoNativePlugin::KivoNativePlugin(MethodChannel channel, std::shared_ptr<UpdateFramework> framework,
