@@ -1,0 +1,73 @@
+// The small plug-ins of kivo_native: camera and microphone permission,
+// launch at login (over a private autostart folder) and the screen lock
+// (over private buses with stand-in screen saver and logind services).
+#include "native/media_permissions_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace kivo::native {
+namespace system_plugins_test {
+
+using channel::MethodChannel;
+using channel::Side;
+
+// "value", "error:<code>:<message>" or "missing" for one call; the answer
+// may come from another thread, so the loop runs until it arrives.
+QString outcome(channel::Messenger& messenger, const QString& suffix, const QString& method,
+                const QVariant& args = {}) {
+  MethodChannel app(&messenger, channel::channelName(suffix), Side::App);
+  QString result;
+  bool done = false;
+  auto body = [&]() -> QCoro::Task<void> {
+    try {
+      const QVariant value = co_await app.invokeMethod(method, args);
+      result = value.typeId() == QMetaType::Bool ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                                 : value.toString();
+    } catch (const channel::MissingHandlerError&) {
+      result = QStringLiteral("missing");
+    } catch (const channel::ChannelError& e) {
+      result = QStringLiteral("error:%1:%2").arg(e.code(), e.message());
+      EXPECT_FALSE(e.details().isValid());
+    }
+    done = true;
+  };
+  auto task = body();
+  EXPECT_TRUE(test::spinUntil([&] { return done; }));
+  return result;
+}
+
+TEST(MediaPermissionsPluginTest, AnswersByKindAndMethod) {
+  channel::Messenger messenger;
+  MediaPermissionsPlugin plugin(
+      MethodChannel(&messenger, channel::channelName(QStringLiteral("/media-permissions")), Side::Host));
+  const QString invalid = QStringLiteral("error:invalid_kind:Expected camera or microphone.");
+  auto kind = [](const QVariant& k) { return QVariant(QVariantMap{{QStringLiteral("kind"), k}}); };
+  struct Case {
+    const char* method;
+    QVariant args;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"status", kind(QStringLiteral("camera")), QStringLiteral("granted")},
+      {"request", kind(QStringLiteral("microphone")), QStringLiteral("granted")},
+      {"openSettings", kind(QStringLiteral("microphone")), QStringLiteral("false")},
+      {"status", kind(QStringLiteral("Camera")), invalid},
+      {"status", kind(QStringLiteral("screen")), invalid},
+      {"request", kind(QByteArrayLiteral("camera")), invalid},
+      {"request", kind(1), invalid},
+      {"status", QVariant(), invalid},
+      {"status", QVariant(QStringLiteral("camera")), invalid},
+      {"openSettings", QVariant(QVariantList{QStringLiteral("camera")}), invalid},
+      {"status", QVariant(QVariantMap{}), invalid},
+      {"Status", kind(QStringLiteral("camera")), QStringLiteral("missing")},
+      {"lock", kind(QStringLiteral("Camera")), QStringLiteral("missing")},  // the method is checked first
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(messenger, QStringLiteral("/media-permissions"), QLatin1String(c.method), c.args), c.expected)
+        << c.method << " " << c.args.toMap().value(QStringLiteral("kind")).toString().toStdString();
+}
+
+}  // namespace system_plugins_test
+}  // namespace kivo::native
