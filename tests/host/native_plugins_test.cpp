@@ -53,9 +53,8 @@ TEST_F(NativePluginsTest, AnswersWhatThisPlatformCanDo) {
   EXPECT_EQ(call(QStringLiteral("/desktop-updates"), QStringLiteral("start")).toMap().value(QStringLiteral("phase")),
             QStringLiteral("unavailable"));
   EXPECT_EQ(call(QStringLiteral("/device-management"), QStringLiteral("lockScreen")), QVariant(false));
-  EXPECT_EQ(call(QStringLiteral("/launch-at-login"), QStringLiteral("isEnabled")), QVariant(false));
-  EXPECT_EQ(call(QStringLiteral("/launch-at-login"), QStringLiteral("enable")).toString(),
-            QStringLiteral("error:launch_at_login_failed"));
+  // "/launch-at-login" acts on the user's autostart folder: its test uses a
+  // private folder.
 
   EXPECT_EQ(call(QStringLiteral("/media-permissions"), QStringLiteral("status"),
                  QVariantMap{{QStringLiteral("kind"), QStringLiteral("camera")}}).toString(),

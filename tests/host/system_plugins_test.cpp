@@ -1,8 +1,12 @@
 // The small plug-ins of kivo_native: camera and microphone permission,
 // launch at login (over a private autostart folder) and the screen lock
 // (over private buses with stand-in screen saver and logind services).
+#include "native/launch_at_login_plugin.h"
 #include "native/media_permissions_plugin.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -67,6 +71,45 @@ TEST(MediaPermissionsPluginTest, AnswersByKindAndMethod) {
   for (const Case& c : cases)
     EXPECT_EQ(outcome(messenger, QStringLiteral("/media-permissions"), QLatin1String(c.method), c.args), c.expected)
         << c.method << " " << c.args.toMap().value(QStringLiteral("kind")).toString().toStdString();
+}
+
+TEST(LaunchAtLoginPluginTest, SwitchesTheAutostartEntry) {
+  channel::Messenger messenger;
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QString suffix = QStringLiteral("/launch-at-login");
+  XdgAutostart autostart(config.path(), QStringLiteral("/opt/kivo/Kivo"));
+  LaunchAtLoginPlugin plugin(MethodChannel(&messenger, channel::channelName(suffix), Side::Host), autostart);
+
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("isEnabled")), QStringLiteral("false"));
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("enable")), QStringLiteral("true"));
+  EXPECT_TRUE(QFile::exists(autostart.entryPath()));
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("isEnabled")), QStringLiteral("true"));
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("disable")), QStringLiteral("true"));
+  EXPECT_FALSE(QFile::exists(autostart.entryPath()));
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("disable")), QStringLiteral("true"));  // already off
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("isEnabled")), QStringLiteral("false"));
+  EXPECT_EQ(outcome(messenger, suffix, QStringLiteral("toggle")), QStringLiteral("missing"));
+
+  // A refusal is the error reply with the system's text, never false.
+  ASSERT_TRUE(QDir(config.filePath(QStringLiteral("autostart"))).removeRecursively());
+  QFile blocker(config.filePath(QStringLiteral("autostart")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_TRUE(outcome(messenger, suffix, QStringLiteral("enable")).startsWith(QStringLiteral("error:launch_at_login_failed:Could not create")));
+}
+
+TEST(LaunchAtLoginPluginTest, AnUnsupportedPlatformRefusesEveryCallFirst) {
+  channel::Messenger messenger;
+  QTemporaryDir config;
+  const QString suffix = QStringLiteral("/launch-at-login");
+  LaunchAtLoginPlugin plugin(MethodChannel(&messenger, channel::channelName(suffix), Side::Host),
+                             XdgAutostart(config.path()), [] { return false; });
+  for (const char* method : {"isEnabled", "enable", "disable", "noSuchMethod"})
+    EXPECT_EQ(outcome(messenger, suffix, QLatin1String(method)),
+              QStringLiteral("error:unsupported_os:Launch at login requires macOS 13 or later."))
+        << method;
+  EXPECT_FALSE(QDir(config.filePath(QStringLiteral("autostart"))).exists());
 }
 
 }  // namespace system_plugins_test
