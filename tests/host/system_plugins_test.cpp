@@ -1,14 +1,17 @@
 // The small plug-ins of kivo_native: camera and microphone permission,
 // launch at login (over a private autostart folder) and the screen lock
 // (over private buses with stand-in screen saver and logind services).
+#include "native/device_management_plugin.h"
 #include "native/launch_at_login_plugin.h"
 #include "native/media_permissions_plugin.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "host/private_bus.h"
 #include "support/test_support.h"
 
 namespace kivo::native {
@@ -112,5 +115,80 @@ TEST(LaunchAtLoginPluginTest, AnUnsupportedPlatformRefusesEveryCallFirst) {
   EXPECT_FALSE(QDir(config.filePath(QStringLiteral("autostart"))).exists());
 }
 
+class FakeScreenSaver : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+ public:
+  int locks = 0;
+ public Q_SLOTS:
+  void Lock() { ++locks; }
+};
+
+class FakeLogind : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+ public:
+  QStringList locked;
+ public Q_SLOTS:
+  void LockSession(const QString& id) { locked << id; }
+};
+
+class ScreenLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!sessionBus.ok() || !systemBus.ok()) GTEST_SKIP() << "dbus-daemon is not installed";
+    sessionService = sessionBus.connect(QStringLiteral("kivo-test-lock-session-service"));
+    systemService = systemBus.connect(QStringLiteral("kivo-test-lock-system-service"));
+    ASSERT_TRUE(sessionService.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                              QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(systemService.registerObject(QStringLiteral("/org/freedesktop/login1"), &logind,
+                                             QDBusConnection::ExportAllSlots));
+    plugin = std::make_unique<DeviceManagementPlugin>(
+        MethodChannel(&messenger, channel::channelName(QStringLiteral("/device-management")), Side::Host),
+        sessionBus.connect(QStringLiteral("kivo-test-lock-session-client")),
+        systemBus.connect(QStringLiteral("kivo-test-lock-system-client")));
+  }
+  QString lock(const QVariant& args = {}) {
+    return outcome(messenger, QStringLiteral("/device-management"), QStringLiteral("lockScreen"), args);
+  }
+
+  test::PrivateBus sessionBus;
+  test::PrivateBus systemBus;
+  QDBusConnection sessionService{QString()};
+  QDBusConnection systemService{QString()};
+  FakeScreenSaver saver;
+  FakeLogind logind;
+  channel::Messenger messenger;
+  std::unique_ptr<DeviceManagementPlugin> plugin;
+};
+
+TEST_F(ScreenLockTest, TriesTheScreenSaverThenLogind) {
+  // Neither service on the buses: false, not an error.
+  EXPECT_EQ(lock(), QStringLiteral("false"));
+
+  ASSERT_TRUE(systemService.registerService(QStringLiteral("org.freedesktop.login1")));
+  EXPECT_EQ(lock(QVariantMap{{QStringLiteral("ignored"), true}}), QStringLiteral("true"));
+  EXPECT_EQ(logind.locked, QStringList{DeviceManagementPlugin::sessionId()});
+
+  ASSERT_TRUE(sessionService.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+  EXPECT_EQ(lock(), QStringLiteral("true"));
+  EXPECT_EQ(saver.locks, 1);
+  EXPECT_EQ(logind.locked.size(), 1);  // the first success ends it
+
+  EXPECT_EQ(outcome(messenger, QStringLiteral("/device-management"), QStringLiteral("unlock")),
+            QStringLiteral("missing"));
+}
+
+TEST(ScreenLockWithoutBusesTest, AnswersFalse) {
+  channel::Messenger messenger;
+  DeviceManagementPlugin plugin(
+      MethodChannel(&messenger, channel::channelName(QStringLiteral("/device-management")), Side::Host),
+      QDBusConnection(QStringLiteral("kivo-test-no-session-bus")), QDBusConnection(QStringLiteral("kivo-test-no-system-bus")));
+  EXPECT_EQ(outcome(messenger, QStringLiteral("/device-management"), QStringLiteral("lockScreen")),
+            QStringLiteral("false"));
+}
+
 }  // namespace system_plugins_test
 }  // namespace kivo::native
+
+#include "system_plugins_test.moc"
