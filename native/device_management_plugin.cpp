@@ -22,7 +22,10 @@ void whenAnswered(QObject* context, const QDBusPendingCall& pending, std::functi
 }  // namespace device_management_detail
 
 DeviceManagementPlugin::DeviceManagementPlugin(channel::MethodChannel channel, QObject* parent)
-    : DeviceManagementPlugin(std::move(channel), QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent) {}
+    : QObject(parent), channel_(std::move(channel)) {
+  channel_.setMethodCallHandler(
+      [this](const channel::MethodCall& call, const channel::Reply& reply) { handle(call, reply); });
+}
 
 DeviceManagementPlugin::DeviceManagementPlugin(channel::MethodChannel channel, QDBusConnection sessionBus,
                                                QDBusConnection systemBus, QObject* parent)
@@ -42,14 +45,15 @@ void DeviceManagementPlugin::handle(const channel::MethodCall& call, const chann
     return;
   }
   // Arguments are ignored.
-  if (!sessionBus_.isConnected()) {
+  if (!sessionBus_) sessionBus_ = QDBusConnection::sessionBus();
+  if (!sessionBus_->isConnected()) {
     lockThroughLogind(reply);
     return;
   }
   const QDBusMessage lock = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
       QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Lock"));
-  device_management_detail::whenAnswered(this, sessionBus_.asyncCall(lock), [this, reply](bool locked) {
+  device_management_detail::whenAnswered(this, sessionBus_->asyncCall(lock), [this, reply](bool locked) {
     if (locked) {
       reply.success(true);
     } else {
@@ -59,7 +63,8 @@ void DeviceManagementPlugin::handle(const channel::MethodCall& call, const chann
 }
 
 void DeviceManagementPlugin::lockThroughLogind(const channel::Reply& reply) {
-  if (!systemBus_.isConnected()) {
+  if (!systemBus_) systemBus_ = QDBusConnection::systemBus();
+  if (!systemBus_->isConnected()) {
     reply.success(false);
     return;
   }
@@ -68,7 +73,7 @@ void DeviceManagementPlugin::lockThroughLogind(const channel::Reply& reply) {
                                                      QStringLiteral("org.freedesktop.login1.Manager"),
                                                      QStringLiteral("LockSession"));
   lock << sessionId();
-  device_management_detail::whenAnswered(this, systemBus_.asyncCall(lock),
+  device_management_detail::whenAnswered(this, systemBus_->asyncCall(lock),
                                          [reply](bool locked) { reply.success(locked); });
 }
 

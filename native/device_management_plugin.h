@@ -10,13 +10,15 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <optional>
 
 namespace kivo::native {
 
 class KIVO_NATIVE_EXPORT DeviceManagementPlugin : public QObject {
   Q_OBJECT
  public:
-  // The buses default to the process's session and system buses.
+  // The buses default to the process's session and system buses, connected
+  // on the first lock rather than at start-up.
   explicit DeviceManagementPlugin(channel::MethodChannel channel, QObject* parent = nullptr);
   DeviceManagementPlugin(channel::MethodChannel channel, QDBusConnection sessionBus, QDBusConnection systemBus,
                          QObject* parent = nullptr);
@@ -30,8 +32,8 @@ class KIVO_NATIVE_EXPORT DeviceManagementPlugin : public QObject {
   void lockThroughLogind(const channel::Reply& reply);
 
   channel::MethodChannel channel_;
-  QDBusConnection sessionBus_;
-  QDBusConnection systemBus_;
+  std::optional<QDBusConnection> sessionBus_;
+  std::optional<QDBusConnection> systemBus_;
 };
 
 }  // namespace kivo::native
