@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QStringList>
+#include <algorithm>
 #include <limits>
 
 namespace kivo::native {

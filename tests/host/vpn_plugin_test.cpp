@@ -7,9 +7,12 @@
 
 #include <kivo/clock.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
+#include <memory>
 
 #include "support/test_support.h"
 
