@@ -69,10 +69,14 @@ void KivoNativePlugin::registerWith(channel::Messenger* messenger, QObject* owne
   new DeviceManagementPlugin(
       MethodChannel(messenger, channel::channelName(QStringLiteral("/device-management")), Side::Host), owner);
   new LaunchAtLoginPlugin(
-      MethodChannel(messenger, channel::channelName(QStringLiteral("/launch-at-login")), Side::Host), owner);
+      MethodChannel(messenger, channel::channelName(QStringLiteral("/launch-at-login")), Side::Host), XdgAutostart(),
+      LaunchAtLoginPlugin::PlatformCheck{}, owner);
   new MediaPermissionsPlugin(
       MethodChannel(messenger, channel::channelName(QStringLiteral("/media-permissions")), Side::Host), owner);
-  new VpnPlugin(MethodChannel(messenger, channel::channelName(QStringLiteral("/vpn")), Side::Host), owner);
+  // No tunnel backend ships on this platform: "/vpn" keeps its device key
+  // in the keychain but reports the VPN unavailable.
+  new VpnPlugin(MethodChannel(messenger, channel::channelName(QStringLiteral("/vpn")), Side::Host), nullptr, nullptr,
+                nullptr, owner);
 }
 
 KivoNativePlugin::KivoNativePlugin(MethodChannel channel, std::shared_ptr<UpdateFramework> framework,

@@ -18,7 +18,12 @@ void MediaPermissionsPlugin::handle(const channel::MethodCall& call, const chann
     reply.notImplemented();
     return;
   }
-  const QString kind = call.arguments.toMap().value(QStringLiteral("kind")).toString();
+  // A map holding "kind" as a text, exactly "camera" or "microphone"; a
+  // value that only converts to such a text (bytes, a list of one) is refused.
+  const QVariant kindValue = call.arguments.typeId() == QMetaType::QVariantMap
+                                 ? call.arguments.toMap().value(QStringLiteral("kind"))
+                                 : QVariant();
+  const QString kind = kindValue.typeId() == QMetaType::QString ? kindValue.toString() : QString();
   if (kind != QLatin1String("camera") && kind != QLatin1String("microphone")) {
     reply.error(QStringLiteral("invalid_kind"), QStringLiteral("Expected camera or microphone."));
     return;
@@ -28,8 +33,9 @@ void MediaPermissionsPlugin::handle(const channel::MethodCall& call, const chann
     reply.success(false);
     return;
   }
-  // Access to capture devices is not gated by a per-application permission
-  // on this platform.
+  // A Debian desktop has no per-application consent for capture devices:
+  // access is decided by the device files' rights, so both "status" and
+  // "request" answer "granted" and never prompt.
   reply.success(QStringLiteral("granted"));
 }
 

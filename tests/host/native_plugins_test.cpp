@@ -52,10 +52,8 @@ TEST_F(NativePluginsTest, EveryChannelIsOpenAndRefusesUnknownMethods) {
 TEST_F(NativePluginsTest, AnswersWhatThisPlatformCanDo) {
   EXPECT_EQ(call(QStringLiteral("/desktop-updates"), QStringLiteral("start")).toMap().value(QStringLiteral("phase")),
             QStringLiteral("unavailable"));
-  EXPECT_EQ(call(QStringLiteral("/device-management"), QStringLiteral("lockScreen")), QVariant(false));
-  EXPECT_EQ(call(QStringLiteral("/launch-at-login"), QStringLiteral("isEnabled")), QVariant(false));
-  EXPECT_EQ(call(QStringLiteral("/launch-at-login"), QStringLiteral("enable")).toString(),
-            QStringLiteral("error:launch_at_login_failed"));
+  // "/device-management" and "/launch-at-login" act on the user's session
+  // and autostart folder: their tests use a private bus and folder.
 
   EXPECT_EQ(call(QStringLiteral("/media-permissions"), QStringLiteral("status"),
                  QVariantMap{{QStringLiteral("kind"), QStringLiteral("camera")}}).toString(),
