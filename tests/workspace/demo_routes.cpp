@@ -20,6 +20,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoProfile(server);
   installDemoPreferences(server);
   installDemoNotifications(server);
+  installDemoAlerts(server);
   installDemoMyActivities(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);
