@@ -5,6 +5,7 @@
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace kivo {

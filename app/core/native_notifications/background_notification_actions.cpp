@@ -149,11 +149,11 @@ QCoro::Task<> BackgroundNotificationActions::notificationActionBackground(Notifi
   }
 }
 
-QCoro::Task<> BackgroundNotificationActions::loadNotificationLanguage(QString preferencesPath) {
+QCoro::Task<> BackgroundNotificationActions::loadNotificationLanguage(QString preferencesPath, QString supportFolder) {
   if (&Translations::current() != &Translations::english()) co_return;
   try {
     std::shared_ptr<PreferencesStore> preferences = co_await PreferencesStore::open(preferencesPath);
-    std::shared_ptr<Store> store = co_await cache_storage_io::createCacheStore(preferences);
+    std::shared_ptr<Store> store = co_await cache_storage_io::createCacheStore(preferences, supportFolder);
     co_await Translations::loadCurrent(store);
   } catch (...) {
     // English stays.

@@ -65,9 +65,11 @@ class KIVO_APP_EXPORT BackgroundNotificationActions {
   QCoro::Task<std::optional<BackgroundAccount>> backgroundAccount(QCborMap payload);
 
   // Loads the stored language into the current translations while they are
-  // still the built-in English (a start without the app's start-up). Any
-  // failure leaves English.
-  static QCoro::Task<> loadNotificationLanguage(QString preferencesPath = {});
+  // still the built-in English (a start without the app's start-up), from
+  // the preferences wrapped in the cache store (of `supportFolder`; empty:
+  // the application-support folder) when that opens. Any failure leaves
+  // English.
+  static QCoro::Task<> loadNotificationLanguage(QString preferencesPath = {}, QString supportFolder = {});
 
  private:
   QCoro::Task<std::shared_ptr<Store>> preferences();
