@@ -7,6 +7,7 @@
 #include "core/alert_feeds/mail_notification_feed.h"
 
 #include "app/core/session/session_test_support.h"
+#include "core/api/json_values.h"
 #include "core/notification_target/notification_target.h"
 #include "workspace/demo_alerts.h"
 #include "workspace/demo_notifications.h"
