@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "core/native_notifications/local_notifications.h"
+
 #include "core/api/error_text.h"
 #include "core/auth/auth_controller.h"
 #include "core/connections/external_editor_temp.h"
@@ -116,6 +118,9 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   step(options, "desktop");
   app->desktop = std::make_unique<ui::DesktopHost>(app->store, host.window, host.messenger, options.desktop);
   co_await app->desktop->initialize();
+  // Alerts are shown through the session bus, reached on first use; a call
+  // goes to the host's panel first.
+  LocalNotifications::install(new LocalNotifications(nullptr, host.messenger, app->desktop.get()));
   {
     ui::DesktopHost* desktop = app->desktop.get();
     QObject::connect(app->translations.get(), &Translations::changed, desktop,

@@ -179,9 +179,19 @@ Reply DemoNotifications::list(const Request& request) {
   int perPage = request.query(QStringLiteral("per_page")).toInt(&ok);
   perPage = ok ? std::clamp(perPage, 1, kNotificationsLargestPage) : kNotificationsDefaultPage;
 
+  // The alert feeds read what came after their cursor ("since"), up to the
+  // newest id of their first page ("until_id").
+  const qint64 since = request.query(QStringLiteral("since")).toLongLong();
+  const bool bounded = request.hasQuery(QStringLiteral("until_id"));
+  const qint64 until = request.query(QStringLiteral("until_id")).toLongLong();
+  qint64 latest = 0;
   QList<QJsonObject> shown;
-  for (const QJsonObject& n : all)
-    if (!onlyUnread || !notificationRead(n)) shown.append(n);
+  for (const QJsonObject& n : all) {
+    latest = std::max(latest, notificationId(n));
+    if (onlyUnread && notificationRead(n)) continue;
+    if (notificationId(n) <= since || (bounded && notificationId(n) > until)) continue;
+    shown.append(n);
+  }
   qsizetype from = 0;
   if (request.hasQuery(QStringLiteral("cursor"))) {
     // After the cursor's notification, wherever it stands now (ids descend).
@@ -201,7 +211,8 @@ Reply DemoNotifications::list(const Request& request) {
   return Reply::json(QJsonObject{{QStringLiteral("notifications"), page},
                                  {QStringLiteral("unread"), unread(request.userId)},
                                  {QStringLiteral("has_more"), hasMore},
-                                 {QStringLiteral("next_cursor"), next}});
+                                 {QStringLiteral("next_cursor"), next},
+                                 {QStringLiteral("latest_id"), latest}});
 }
 
 Reply DemoNotifications::unreadCount(const Request& request) {

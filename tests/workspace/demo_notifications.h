@@ -23,7 +23,9 @@
 //        reply: the notifications after it), "unread_only" ("1" or "true")
 //        → {"notifications", "unread" (the user's unread count, whatever the
 //        filter), "has_more", "next_cursor" (a text when more follow, else
-//        null)}; a malformed cursor gets 422 "invalid_cursor"
+//        null), "latest_id" (the user's highest id, whatever the filter)};
+//        "since" keeps ids above it and "until_id" ids up to it (the alert
+//        feed's paging); a malformed cursor gets 422 "invalid_cursor"
 //   GET  /api/v1/notifications/unread-count    {"unread"}
 //   GET  /api/v1/notifications/{id}            {"notification"}
 //   POST /api/v1/notifications/{id}/read       {"unread", "notification"}

@@ -21,6 +21,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoProfile(server);
   installDemoPreferences(server);
   installDemoNotifications(server);
+  installDemoAlerts(server);
   installDemoMyActivities(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);

@@ -81,6 +81,10 @@ void installDemoProfile(WorkspaceServer& server);
 // read.
 void installDemoNotifications(WorkspaceServer& server);
 
+// The focused unified mail inbox, the conversation read mark
+// (demo_alerts.h).
+void installDemoAlerts(WorkspaceServer& server);
+
 // The user's CRM activities (demo_my_activities.cpp): GET
 // /api/v1/sales/crm/my-activities {"open_count", "overdue", "today",
 // "upcoming", "undated" (open ones by due time), "done" (the five latest

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <array>
 
 namespace kivo {
@@ -58,6 +59,38 @@ std::optional<qint64> digits(const QString& captured) {
   const qint64 value = captured.toLongLong(&ok);
   return ok ? std::optional<qint64>(value) : std::nullopt;
 }
+
+// The approval kinds a link's path may name, each with its pattern, made once.
+struct ApprovalKindPattern {
+  QRegularExpression pattern;
+  QString type;
+};
+
+const std::array<ApprovalKindPattern, 6>& approvalKindPatterns() {
+  static const std::array<ApprovalKindPattern, 6> kinds = [] {
+    const std::array<std::pair<const char*, const char*>, 6> named = {{
+        {"expense-claims", "expense_claim"},
+        {"increment-requests", "increment"},
+        {"bonus-requests", "bonus"},
+        {"purchase-requests", "purchase_request"},
+        {"purchase-orders", "purchase_order"},
+        {"hr/leave", "leave"},
+    }};
+    std::array<ApprovalKindPattern, 6> out;
+    for (size_t i = 0; i < named.size(); ++i) {
+      out[i].pattern = QRegularExpression(QStringLiteral("(?:^|/)") + QString::fromLatin1(named[i].first) +
+                                          QStringLiteral("(?:/(?:requests/)?([0-9]+))?(?:/|$)"));
+      out[i].type = QString::fromLatin1(named[i].second);
+    }
+    return out;
+  }();
+  return kinds;
+}
+
+QString numberText(const std::optional<qint64>& value) { return QString::number(value.value_or(0)); }
+
+// The payload value under `key` written as text ("" when missing or null).
+QString writtenText(const QCborMap& payload, const QString& key) { return JsonValues::text(payload, key); }
 
 // The destination a back-office link's path names.
 notification_target::Destination backOfficeDestination(const QString& url) {
@@ -141,21 +174,11 @@ std::optional<ApprovalRoute> approvalRoute(const QString& link) {
   const QString path = address.path();
   static const QRegularExpression inbox(QStringLiteral("^/approvals/?$"));
   if (inbox.match(path).hasMatch()) return ApprovalRoute{};
-  static const std::array<std::pair<const char*, const char*>, 6> kinds = {{
-      {"expense-claims", "expense_claim"},
-      {"increment-requests", "increment"},
-      {"bonus-requests", "bonus"},
-      {"purchase-requests", "purchase_request"},
-      {"purchase-orders", "purchase_order"},
-      {"hr/leave", "leave"},
-  }};
-  for (const auto& [segment, type] : kinds) {
-    const QRegularExpression pattern(QStringLiteral("(?:^|/)") + QString::fromLatin1(segment) +
-                                     QStringLiteral("(?:/(?:requests/)?([0-9]+))?(?:/|$)"));
-    const auto m = pattern.match(path);
+  for (const ApprovalKindPattern& kind : approvalKindPatterns()) {
+    const auto m = kind.pattern.match(path);
     if (!m.hasMatch()) continue;
     const std::optional<qint64> record = digits(m.captured(1));
-    return ApprovalRoute{record && *record >= 1 ? record : std::nullopt, QString::fromLatin1(type)};
+    return ApprovalRoute{record && *record >= 1 ? record : std::nullopt, kind.type};
   }
   return std::nullopt;
 }
@@ -183,7 +206,98 @@ std::optional<QUrl> activityWebUri(const QString& workspace, const QString& link
   return out;
 }
 
+std::optional<QString> approvalAlertEventKey(const QCborMap& payload) {
+  const std::optional<NotificationTarget> target = NotificationTarget::parse(payload);
+  if (!target || !target->isApproval()) return std::nullopt;
+  const QString key = target->key();
+  const qint64 backOffice = number(payload, "id");
+  if (text(payload, "type") == QLatin1String("erp_notification") && backOffice > 0)
+    return key + QStringLiteral(":erp:") + QString::number(backOffice);
+  for (const char* name : {"notification_id", "alert_id", "message_id", "sent_at"}) {
+    const QString value = writtenText(payload, QString::fromLatin1(name));
+    if (!value.isEmpty()) return key + QLatin1Char(':') + QString::fromLatin1(name) + QLatin1Char(':') + value;
+  }
+  const QStringList content = {text(payload, "event"), text(payload, "status"), text(payload, "title"),
+                               text(payload, "body")};
+  if (std::all_of(content.begin(), content.end(), [](const QString& part) { return part.isEmpty(); }))
+    return std::nullopt;
+  return key + QStringLiteral(":content:") + content.join(QChar(0));
+}
+
+std::optional<QString> activityAlertEventKey(const QCborMap& payload) {
+  const std::optional<NotificationTarget> target = NotificationTarget::parse(payload);
+  if (!target || !(target->isApproval() || target->isActivity())) return std::nullopt;
+  if (target->notificationId)
+    return target->workspaceId + QLatin1Char(':') + QString::number(target->toUserId) + QStringLiteral(":erp:") +
+           QString::number(*target->notificationId);
+  if (target->isApproval()) return approvalAlertEventKey(payload);
+  return target->key() + QLatin1Char(':') + text(payload, "notification_id") + QLatin1Char(':') +
+         text(payload, "sent_at") + QLatin1Char(':') + text(payload, "title") + QLatin1Char(':') +
+         text(payload, "body");
+}
+
 }  // namespace notification_target
+
+QString NotificationTarget::key() const {
+  const QString owner = workspaceId + QLatin1Char(':') + QString::number(toUserId) + QLatin1Char(':');
+  if (isApproval())
+    return owner + QStringLiteral("approval:") + approvalType.value_or(QStringLiteral("inbox")) + QLatin1Char(':') +
+           numberText(id);
+  if (isActivity())
+    return owner + QStringLiteral("activity:") + *app + QLatin1Char(':') + numberText(recordId) + QLatin1Char(':') +
+           board.value_or(QString());
+  if (isCalendar())
+    return owner + QStringLiteral("calendar:") + numberText(eventId) + QLatin1Char(':') +
+           occurrenceStart.value_or(QString());
+  return owner + QString::number(conversationId) + QLatin1Char(':') + numberText(messageId) + QLatin1Char(':') +
+         numberText(parentMessageId) + QLatin1Char(':') + numberText(callId);
+}
+
+QString NotificationTarget::callKey() const {
+  return workspaceId + QLatin1Char(':') + QString::number(toUserId) + QLatin1Char(':') + numberText(callId);
+}
+
+QCborMap NotificationTarget::data() const {
+  // QCborMap::insert keeps a key's first position and takes its last value,
+  // so "type" stands where it was first written.
+  QCborMap out;
+  const auto put = [&out](const char* name, const QCborValue& value) { out.insert(QString::fromLatin1(name), value); };
+  put("workspace_id", workspaceId);
+  put("to_user_id", toUserId);
+  if (conversationId > 0) put("conversation_id", conversationId);
+  if (notificationId) put("notification_id", *notificationId);
+  if (app) {
+    put("type", QStringLiteral("activity"));
+    put("app", *app);
+  }
+  if (recordId) put("record_id", *recordId);
+  if (board) put("board", *board);
+  if (url) put("url", *url);
+  if (approval) put("type", QStringLiteral("approval"));
+  if (approvalType) put("approval_type", *approvalType);
+  if (id) put("id", *id);
+  if (eventId) {
+    put("type", QStringLiteral("calendar.reminder"));
+    put("event_id", *eventId);
+  }
+  if (occurrenceStart) put("occurrence_start", *occurrenceStart);
+  if (messageId) put("message_id", *messageId);
+  if (parentMessageId) put("parent_message_id", *parentMessageId);
+  if (callId) put("call_id", *callId);
+  return out;
+}
+
+std::optional<QCborMap> NotificationTarget::account(const QList<QCborMap>& accounts) const {
+  std::optional<QCborMap> found;
+  for (const QCborMap& record : accounts) {
+    const QCborMap me = JsonValues::obj(record, QStringLiteral("me"));
+    if (JsonValues::text(me, QStringLiteral("workspace_id")) != workspaceId) continue;
+    if (JsonValues::number(JsonValues::obj(me, QStringLiteral("user")), QStringLiteral("id")) != toUserId) continue;
+    if (found) return std::nullopt;
+    found = record;
+  }
+  return found;
+}
 
 std::optional<NotificationTarget> NotificationTarget::parse(const QCborMap& payload) {
   using namespace notification_target;

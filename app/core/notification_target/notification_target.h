@@ -9,6 +9,7 @@
 #include "app_export.h"
 
 #include <QCborMap>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -43,6 +44,28 @@ struct KIVO_APP_EXPORT NotificationTarget {
   // The target of a payload, or none when it names no workspace, no user
   // (above 0) or nothing to open.
   static std::optional<NotificationTarget> parse(const QCborMap& payload);
+
+  // The kind `key` tells apart, tested in this order.
+  bool isApproval() const { return approval; }
+  bool isActivity() const { return !approval && app.has_value(); }
+  bool isCalendar() const { return !approval && !app && eventId.has_value(); }
+
+  // One text per alert destination, the same for every delivery of it:
+  //   approval  W:U:approval:<type or "inbox">:<id>
+  //   activity  W:U:activity:<app>:<record>:<board>
+  //   calendar  W:U:calendar:<event>:<occurrence start>
+  //   chat      W:U:<conversation>:<message>:<parent>:<call>
+  // (W workspace, U user; an absent number is 0, an absent text empty).
+  QString key() const;
+  // W:U:<call> (0 without a call).
+  QString callKey() const;
+  // The payload a local notification carries, keys in a fixed order;
+  // `parse` of it gives this target again (an approval loses its url).
+  QCborMap data() const;
+  // The one account record (each with "me" holding "workspace_id" and
+  // "user"."id") of this workspace and user; none when none or several
+  // match.
+  std::optional<QCborMap> account(const QList<QCborMap>& accounts) const;
 };
 
 namespace notification_target {
@@ -84,6 +107,19 @@ KIVO_APP_EXPORT std::optional<ApprovalRoute> approvalRoute(const QString& link);
 // query and fragment. None unless the workspace is http(s), the link has no
 // other scheme, no user information and a path starting with "/".
 KIVO_APP_EXPORT std::optional<QUrl> activityWebUri(const QString& workspace, const QString& link);
+
+// The text that identifies one approval or activity alert, so that it is
+// shown once: "W:U:erp:<notification>" when the target names its server
+// notification; otherwise the approval key below for an approval, and for
+// an activity the target key followed by the payload's "notification_id",
+// "sent_at", "title" and "body". None for other payloads.
+KIVO_APP_EXPORT std::optional<QString> activityAlertEventKey(const QCborMap& payload);
+// The alert key of an approval payload: the target key with ":erp:" and the
+// back-office id, else with the first of "notification_id", "alert_id",
+// "message_id", "sent_at" that is written (":" name ":" value), else with
+// ":content:" and the event, status, title and body joined by U+0000. None
+// for other payloads or when all of those are empty.
+KIVO_APP_EXPORT std::optional<QString> approvalAlertEventKey(const QCborMap& payload);
 
 }  // namespace notification_target
 

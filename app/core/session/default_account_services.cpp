@@ -1,6 +1,8 @@
 #include "core/session/default_account_services.h"
 
 #include "core/activity/activity_inbox.h"
+#include "core/alert_feeds/approval_notification_feed.h"
+#include "core/alert_feeds/mail_notification_feed.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
@@ -18,6 +20,8 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
     case AccountServiceKind::ChatDisplay: return std::make_unique<ChatDisplayPreference>(session.store());
     case AccountServiceKind::CalendarReminders:
       return std::make_unique<CalendarReminders>(session.client(), std::move(skip), session.clock());
+    case AccountServiceKind::ApprovalFeed: return std::make_unique<ApprovalNotificationFeed>(&session);
+    case AccountServiceKind::MailFeed: return std::make_unique<MailNotificationFeed>(&session);
     default: return std::make_unique<AccountService>(kind);
   }
 }

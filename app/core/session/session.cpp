@@ -6,6 +6,8 @@
 #include "core/api/api_exception.h"
 #include "core/api/json.h"
 #include "core/activity/activity_inbox.h"
+#include "core/alert_feeds/approval_notification_feed.h"
+#include "core/alert_feeds/mail_notification_feed.h"
 #include "core/api/json_values.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
@@ -246,6 +248,14 @@ PersonCards* Session::personCards() {
 }
 
 ActivityInbox* Session::activity() { return qobject_cast<ActivityInbox*>(service(AccountServiceKind::Activity)); }
+
+ApprovalNotificationFeed* Session::approvalFeed() {
+  return qobject_cast<ApprovalNotificationFeed*>(service(AccountServiceKind::ApprovalFeed));
+}
+
+MailNotificationFeed* Session::mailFeed() {
+  return qobject_cast<MailNotificationFeed*>(service(AccountServiceKind::MailFeed));
+}
 
 CalendarReminders* Session::calendarReminders() {
   return qobject_cast<CalendarReminders*>(service(AccountServiceKind::CalendarReminders));

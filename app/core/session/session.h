@@ -28,6 +28,8 @@
 namespace kivo {
 
 class ActivityInbox;
+class ApprovalNotificationFeed;
+class MailNotificationFeed;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
@@ -125,6 +127,9 @@ class KIVO_APP_EXPORT Session : public QObject {
   // The person-card cache, made on first use with the client and clock.
   PersonCards* personCards();
   CalendarReminders* calendarReminders();
+  // The alert feeds the communications hub polls (closed with the session).
+  ApprovalNotificationFeed* approvalFeed();
+  MailNotificationFeed* mailFeed();
   ChatDisplayPreference* chatDisplay();
   DraftStore* drafts();
   AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
