@@ -28,6 +28,7 @@ QJsonObject DemoCalls::ring(qint64 userId, QJsonObject call) {
   if (!call.contains(QStringLiteral("status"))) call.insert(QStringLiteral("status"), QStringLiteral("ringing"));
   if (!call.contains(QStringLiteral("kind"))) call.insert(QStringLiteral("kind"), QStringLiteral("audio"));
   if (!call.contains(QStringLiteral("title"))) call.insert(QStringLiteral("title"), QStringLiteral("Call"));
+  if (!call.contains(QStringLiteral("conversation_id"))) call.insert(QStringLiteral("conversation_id"), 1);
   m_calls.append({userId, call});
   announce(m_calls.last(), QStringLiteral("call.incoming"));
   return call;

@@ -23,8 +23,9 @@ class DemoCalls : public QObject {
   explicit DemoCalls(WorkspaceServer* server);
   static DemoCalls* of(WorkspaceServer& server);
 
-  // A call ringing `userId`: `call` gets an "id" (and "status" "ringing",
-  // "kind" "audio", "title" "Call" unless given); returns it as stored.
+  // A call ringing `userId`: `call` gets an "id" and "call_id" (and
+  // "status" "ringing", "kind" "audio", "title" "Call", "conversation_id" 1
+  // unless given); returns it as stored.
   QJsonObject ring(qint64 userId, QJsonObject call);
   // The caller hangs up before it was answered ("cancelled").
   void cancel(qint64 callId);
