@@ -13,6 +13,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChat(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
+  installDemoCalls(server);
   installDemoMail(server);
   installDemoApprovals(server);
   installDemoImpersonation(server);

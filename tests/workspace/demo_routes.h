@@ -65,6 +65,9 @@ void installDemoChatSearch(WorkspaceServer& server);
 // The presence statuses of the demo users (demo_chat_presence.cpp).
 void installDemoChatPresence(WorkspaceServer& server);
 
+// Chat calls: incoming, accept, decline, leave (demo_calls.h).
+void installDemoCalls(WorkspaceServer& server);
+
 // Impersonation start, refresh and leave (demo_impersonation.h; its
 // installer returns the state tests can adjust).
 
