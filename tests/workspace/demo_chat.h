@@ -56,6 +56,12 @@ struct DemoConversation {
   qint64 changedAt = 0;  // change counter of the last change (set by the chat)
   QString type = QStringLiteral("channel");  // a self note is listed as "direct"
   QString topic;
+  // The inbox row's flags and counts (one value for every member here).
+  bool favorite = false;
+  bool muted = false;
+  bool markedUnread = false;
+  int mentions = 0;
+  int threadUnread = 0;
 };
 
 class DemoChat : public QObject {
