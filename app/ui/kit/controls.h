@@ -74,6 +74,7 @@ class KIVO_APP_EXPORT KitIconButton : public KitControl {
     QString icon;
     QString tooltipKey;  // tooltip and accessible name, through the translations
     QColor color;        // default: the theme's icon colour
+    qreal iconSize = 0;  // 0: the theme's icon size
   };
   explicit KitIconButton(Params params, QWidget* parent = nullptr);
   const Params& params() const { return params_; }
