@@ -178,6 +178,8 @@ void KitIconButton::setParams(const Params& params) {
   update();
 }
 
+void KitIconButton::pressFrom(QWidget*) { click(); }
+
 QSize KitIconButton::sizeHint() const {
   const Theme& t = theme();
   const qreal icon = params_.iconSize > 0 ? params_.iconSize : t.iconSize;

@@ -80,6 +80,9 @@ class KIVO_APP_EXPORT KitIconButton : public KitControl {
   const Params& params() const { return params_; }
   void setParams(const Params& params);
   QSize sizeHint() const override;
+  // Pressed through a stand-in elsewhere (the shell's bar holds `anchor`
+  // while this one is hidden); clicks by default.
+  virtual void pressFrom(QWidget* anchor);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -76,16 +76,6 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
   // Presses read the controller's current actions: a page may register new
   // callbacks that show the same control.
   QPointer<ShellTitleController> controller = controller_;
-  const auto press = [controller, index, leading] {
-    if (!controller) return;
-    std::function<void()> fn;
-    if (leading) {
-      if (controller->title() && controller->title()->leading) fn = controller->title()->leading->onPressed;
-    } else if (index < controller->actions().size()) {
-      fn = controller->actions()[index].onPressed;
-    }
-    if (fn) fn();
-  };
   QAbstractButton* button = nullptr;
   if (action.kind == ShellAction::Kind::Icon) {
     button = new KitIconButton({action.icon, action.label, {}});
@@ -97,7 +87,23 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
   }
   button->setObjectName(action.key);
   button->setEnabled(bool(action.onPressed));
-  connect(button, &QAbstractButton::clicked, this, press);
+  const QPointer<QAbstractButton> self(button);
+  connect(button, &QAbstractButton::clicked, this, [controller, index, leading, self] {
+    if (!controller) return;
+    std::function<void()> fn;
+    std::function<void(QWidget*)> from;
+    if (leading) {
+      if (controller->title() && controller->title()->leading) fn = controller->title()->leading->onPressed;
+    } else if (index < controller->actions().size()) {
+      fn = controller->actions()[index].onPressed;
+      from = controller->actions()[index].onPressedFrom;
+    }
+    // A menu opens under this control, not under the hidden original.
+    if (from && self)
+      from(self);
+    else if (fn)
+      fn();
+  });
   return button;
 }
 
