@@ -3,6 +3,7 @@
 // key events; writes are checked on the server's request journal.
 #include <QApplication>
 #include <QCborArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
