@@ -251,7 +251,12 @@ QJsonObject DemoChat::conversationJson(const DemoConversation& c, qint64 viewer)
                   {QStringLiteral("topic"), c.topic},
                   {QStringLiteral("is_self_note"), c.selfNote},
                   {QStringLiteral("last_message_at"), c.lastMessageAt.isEmpty() ? QJsonValue() : QJsonValue(c.lastMessageAt)},
-                  {QStringLiteral("unread"), c.unread}};
+                  {QStringLiteral("unread"), c.unread},
+                  {QStringLiteral("favorite"), c.favorite},
+                  {QStringLiteral("muted"), c.muted},
+                  {QStringLiteral("marked_unread"), c.markedUnread},
+                  {QStringLiteral("mentions"), c.mentions},
+                  {QStringLiteral("thread_unread"), c.threadUnread}};
   if (c.selfNote) {
     out.insert(QStringLiteral("peer_id"), viewer);
   } else if (c.type == QLatin1String("direct")) {
@@ -276,7 +281,13 @@ Reply DemoChat::inbox(const Request& request) const {
   // The rail's chat badge reads the total; a delta carries it too, for the
   // conversations it leaves out count as well.
   qint64 unreadTotal = 0;
-  for (const DemoConversation& c : mine) unreadTotal += c.unread;
+  qint64 mentionTotal = 0;
+  qint64 threadTotal = 0;
+  for (const DemoConversation& c : mine) {
+    unreadTotal += c.unread;
+    mentionTotal += c.mentions;
+    threadTotal += c.threadUnread;
+  }
   if (request.hasQuery(QStringLiteral("changed_since"))) {
     const QString since = request.query(QStringLiteral("changed_since"));
     bool ok = false;
@@ -293,13 +304,17 @@ Reply DemoChat::inbox(const Request& request) const {
                                    {QStringLiteral("ids"), ids},
                                    {QStringLiteral("delta"), true},
                                    {QStringLiteral("cursor"), cursor},
-                                   {QStringLiteral("unread_total"), unreadTotal}});
+                                   {QStringLiteral("unread_total"), unreadTotal},
+                                   {QStringLiteral("mention_total"), mentionTotal},
+                                   {QStringLiteral("thread_unread_total"), threadTotal}});
   }
   QJsonArray all;
   for (const DemoConversation& c : mine) all.append(conversationJson(c, request.userId));
   return Reply::json(QJsonObject{{QStringLiteral("conversations"), all},
                                  {QStringLiteral("cursor"), cursor},
-                                 {QStringLiteral("unread_total"), unreadTotal}});
+                                 {QStringLiteral("unread_total"), unreadTotal},
+                                 {QStringLiteral("mention_total"), mentionTotal},
+                                 {QStringLiteral("thread_unread_total"), threadTotal}});
 }
 
 Reply DemoChat::showConversation(const Request& request) const {

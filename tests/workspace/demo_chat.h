@@ -67,6 +67,12 @@ struct DemoConversation {
   // GET .../{id} answers the conversation with "id": 0, as for one the
   // server can no longer hand out.
   bool shownWithoutId = false;
+  // The inbox row's flags and counts (one value for every member here).
+  bool favorite = false;
+  bool muted = false;
+  bool markedUnread = false;
+  int mentions = 0;
+  int threadUnread = 0;
 };
 
 class DemoChat : public QObject {

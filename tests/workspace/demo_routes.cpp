@@ -11,6 +11,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoI18n(server);
   installDemoFiles(server);
   installDemoChat(server);
+  installDemoChatRows(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoCalls(server);

@@ -57,6 +57,9 @@ void installDemoApprovals(WorkspaceServer& server);
 // lists and their changes feed, message and reply posts with
 // Idempotency-Key, threads; one data model behind all of them.
 void installDemoChat(WorkspaceServer& server);
+// The chat inbox's row actions and read-all (demo_chat_rows.cpp), over the
+// demo chat; installed after it.
+void installDemoChatRows(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).

@@ -37,23 +37,30 @@ void KivoAddAction::environmentChanged() {
   if (iconOnly() != builtIconOnly_) rebuild();
 }
 
+KitButton::Params KivoAddAction::filled() const {
+  KitButton::Params p{KitButton::Variant::Filled, {}, params_.label, params_.icon, false};
+  // The icon at the size asked for; 0 keeps the button's own (1.4 times its text).
+  p.iconSize = params_.iconSize.value_or(0);
+  return p;
+}
+
 void KivoAddAction::rebuild() {
   const bool icon = iconOnly();
   if (button_ && icon == builtIconOnly_) {
     // Same form: new texts only.
     if (auto* b = qobject_cast<KitButton*>(button_)) {
-      b->setParams({KitButton::Variant::Filled, {}, params_.label, params_.icon, false});
+      b->setParams(filled());
     } else if (auto* ib = qobject_cast<KitIconButton*>(button_)) {
-      ib->setParams({params_.icon, params_.label, {}});
+      ib->setParams({params_.icon, params_.label, {}, params_.iconSize.value_or(0)});
     }
     return;
   }
   delete button_;
   builtIconOnly_ = icon;
   if (icon) {
-    button_ = new KitIconButton({params_.icon, params_.label, {}}, this);
+    button_ = new KitIconButton({params_.icon, params_.label, {}, params_.iconSize.value_or(0)}, this);
   } else {
-    button_ = new KitButton({KitButton::Variant::Filled, {}, params_.label, params_.icon, false}, this);
+    button_ = new KitButton(filled(), this);
   }
   const int pad = !icon && KivoBarScope::of(this) ? 8 : 0;
   layout()->setContentsMargins(pad, 0, pad, 0);

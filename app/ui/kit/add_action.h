@@ -1,6 +1,7 @@
 #pragma once
 // The add button of page bars, and the scope a bar puts above its controls.
 #include "app_export.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/kit/page_actions.h"
 
@@ -45,6 +46,7 @@ class KIVO_APP_EXPORT KivoAddAction : public KitWidget {
 
  private:
   void rebuild();
+  KitButton::Params filled() const;
   Params params_;
   QAbstractButton* button_ = nullptr;
   bool builtIconOnly_ = false;

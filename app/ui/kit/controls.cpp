@@ -178,10 +178,13 @@ void KitIconButton::setParams(const Params& params) {
   update();
 }
 
+void KitIconButton::pressFrom(QWidget*) { click(); }
+
 QSize KitIconButton::sizeHint() const {
   const Theme& t = theme();
+  const qreal icon = params_.iconSize > 0 ? params_.iconSize : t.iconSize;
   const int s = std::max(t.iconButton.minimumSize.width(),
-                         int(t.iconSize) + t.iconButton.padding.left() + t.iconButton.padding.right());
+                         int(std::ceil(icon)) + t.iconButton.padding.left() + t.iconButton.padding.right());
   return {s, s};
 }
 
@@ -199,7 +202,7 @@ void KitIconButton::paintEvent(QPaintEvent*) {
   paintFocusRing(&p, r, radius);
   QColor color = params_.color.isValid() ? params_.color : t.iconColor;
   if (!isEnabled()) color = withOpacity(t.scheme.onSurface, 0.38);
-  icons::paint(&p, rect(), params_.icon, t.iconSize, color);
+  icons::paint(&p, rect(), params_.icon, params_.iconSize > 0 ? params_.iconSize : t.iconSize, color);
 }
 
 // ---- KitChip ----

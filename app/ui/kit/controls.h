@@ -74,11 +74,15 @@ class KIVO_APP_EXPORT KitIconButton : public KitControl {
     QString icon;
     QString tooltipKey;  // tooltip and accessible name, through the translations
     QColor color;        // default: the theme's icon colour
+    qreal iconSize = 0;  // 0: the theme's icon size
   };
   explicit KitIconButton(Params params, QWidget* parent = nullptr);
   const Params& params() const { return params_; }
   void setParams(const Params& params);
   QSize sizeHint() const override;
+  // Pressed through a stand-in elsewhere (the shell's bar holds `anchor`
+  // while this one is hidden); clicks by default.
+  virtual void pressFrom(QWidget* anchor);
 
  protected:
   void paintEvent(QPaintEvent*) override;

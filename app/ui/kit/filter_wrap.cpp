@@ -102,6 +102,12 @@ ShellAction iconAction(QWidget* view) {
   ShellAction a{ShellAction::Kind::Icon, in->toolTip(), {}, std::nullopt, in->objectName(), [guard] {
                   if (guard) guard->click();
                 }};
+  a.onPressedFrom = [guard](QWidget* anchor) {
+    if (auto* icon = qobject_cast<KitIconButton*>(guard.data()))
+      icon->pressFrom(anchor);
+    else if (guard)
+      guard->click();
+  };
   if (auto* ib = qobject_cast<KitIconButton*>(in)) a.icon = ib->params().icon;
   if (a.label.isEmpty()) a.label = in->accessibleName();
   return a;

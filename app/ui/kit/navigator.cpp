@@ -4,11 +4,13 @@
 #include "ui/kit/overlay_layer.h"
 #include "ui/kit/scope.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
+#include <algorithm>
 
 namespace kivo::ui {
 
@@ -102,6 +104,9 @@ Route* Navigator::push(Route* route) {
     };
     layer->insert(content, options);
     content->installEventFilter(this);
+    // Tab keys reach the focused widget first: the application's filter keeps them in the dialog.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     connect(layer, &OverlayLayer::windowResized, route, [this, r] {
       if (r) placeDialog(r);
     });
@@ -155,6 +160,7 @@ void Navigator::detach(Route* route, const QVariant& result) {
     content->hide();
   }
   route->navigator_ = nullptr;
+  if (!hasDialog()) qApp->removeEventFilter(this);
   Q_EMIT routesChanged();
   Q_EMIT route->popped(result);
   route->deleteLater();
@@ -192,7 +198,48 @@ void Navigator::moveEvent(QMoveEvent* e) {
   placeDialogs();
 }
 
+bool Navigator::hasDialog() const {
+  return std::any_of(routes_.cbegin(), routes_.cend(), [](const Route* r) { return r->kind() == Route::Kind::Dialog; });
+}
+
+bool Navigator::trapTab(bool backward) {
+  Route* top = current();
+  QWidget* content = top && top->kind() == Route::Kind::Dialog ? top->content() : nullptr;
+  if (!content || !content->isVisible()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != content->window()) return false;
+  // Only the dialog that holds the focus, or the top entry of the window, keeps it.
+  const QList<QWidget*> entries = OverlayLayer::of(this)->entries();
+  if (!content->isAncestorOf(focus) && (entries.isEmpty() || entries.last() != content)) return false;
+  QList<QWidget*> chain;
+  QWidget* w = content;
+  for (int guard = 0; guard < 10000; ++guard) {
+    w = w->nextInFocusChain();
+    if (!w || w == content) break;
+    if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+      chain.append(w);
+  }
+  if (chain.isEmpty()) return true;
+  qsizetype at = chain.indexOf(focus);
+  if (at < 0) {
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+      if (chain[i]->isAncestorOf(focus)) at = i;
+    }
+  }
+  const qsizetype n = chain.size();
+  const qsizetype next = at < 0 ? (backward ? n - 1 : 0) : (at + (backward ? n - 1 : 1)) % n;
+  chain[next]->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  return true;
+}
+
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        trapTab(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier)))
+      return true;
+  }
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     Route* top = current();
     if (top && top->content() == watched) {

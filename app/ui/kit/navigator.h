@@ -100,6 +100,9 @@ class KIVO_APP_EXPORT Navigator : public QWidget {
  private:
   void placeDialog(Route* route);
   void placeDialogs();
+  // Tab and Shift+Tab stay inside the dialog on top (true when handled).
+  bool trapTab(bool backward);
+  bool hasDialog() const;
   void detach(Route* route, const QVariant& result);
   QStackedLayout* pages_;
   QList<Route*> routes_;

@@ -37,6 +37,9 @@ struct KIVO_APP_EXPORT ShellAction {
   std::optional<qreal> iconSize;
   QString key;    // object name of the control it stands for
   std::function<void()> onPressed;
+  // When set, the bar calls this instead with its own control, so that a
+  // menu opens under the control that was pressed.
+  std::function<void(QWidget* anchor)> onPressedFrom;
 };
 
 // The title a page shows in the shell's top bar.

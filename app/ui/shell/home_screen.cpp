@@ -21,6 +21,7 @@
 #include "ui/root/desktop_host.h"
 #include "ui/shell/app_root_slot.h"
 #include "ui/shell/chat_home_page.h"
+#include "ui/shell/chat_inbox_rules.h"
 #include "ui/shell/mobile_shell_more.h"
 #include "ui/shell/mobile_shell_top_bar.h"
 #include "ui/shell/mobile_tab_bar.h"
@@ -587,16 +588,9 @@ WorkspaceCommandMap HomeScreen::workspaceCommands() {
   commands.insert(WorkspaceCommand::NextConversation, stepper(1, false));
   commands.insert(WorkspaceCommand::PreviousUnread, stepper(-1, true));
   commands.insert(WorkspaceCommand::NextUnread, stepper(1, true));
-  bool anyUnread = false;
-  for (const QCborMap& c : conversations()) {
-    if (JsonValues::number(c, QStringLiteral("unread")) > 0 || JsonValues::flag(c, QStringLiteral("marked_unread"))) {
-      anyUnread = true;
-      break;
-    }
-  }
   // Listed without an action while nothing is unread: no other screen answers it.
   commands.insert(WorkspaceCommand::MarkAllRead, {});
-  if (anyUnread) {
+  if (chat_inbox::hasUnread(conversations())) {
     commands.insert(WorkspaceCommand::MarkAllRead, [self] {
       if (!self) return;
       if (auto* chat = self->findChild<ChatHomePage*>()) chat->markAllRead();
@@ -688,15 +682,39 @@ QWidget* HomeScreen::buildRoot(const QString& id) {
   context.suggestedWorkspace = params_.suggestedWorkspace;
   QWidget* page = nullptr;
   if (id == QLatin1String("chat")) {
-    auto* chat = new ChatHomePage(session_, [self](const QCborMap& conversation) {
-      if (self) self->openChat(conversation);
-    });
+    ChatHomePage::Hooks hooks;
+    hooks.openChat = [self](const QCborMap& conversation, std::optional<qint64> messageId,
+                            std::optional<qint64> threadId) {
+      if (self) self->openChat(conversation, messageId, threadId);
+    };
+    hooks.newConversation = [self] {
+      if (self) self->people();
+    };
+    hooks.contacts = [self] {
+      if (self) self->people(true);
+    };
+    hooks.saved = [self] {
+      if (self) self->saved();
+    };
+    hooks.openApp = [self](const QString& appId) {
+      if (self) self->openSidebarApp(appId);
+    };
+    hooks.push = [self](std::function<QWidget*()> build, const QString& name) {
+      if (self) self->pushWithin(std::move(build), name);
+    };
+    hooks.activity = [self] {
+      if (self) self->state_->setPage(HomeState::ActivityPage);
+    };
+    auto* chat = new ChatHomePage(state_, std::move(hooks));
     chat->setOpening(state_->openChat(), wide());
     ModuleContext search = context;
     search.model = state_->chatSearch();
     search.onOpenChat = [self](const QCborMap& conversation, std::optional<qint64> messageId,
                                std::optional<qint64> threadId) {
-      if (self) self->openChat(conversation, messageId, threadId);
+      if (!self) return;
+      self->openChat(conversation, messageId, threadId);
+      // The chosen hit may have changed what the inbox lists.
+      if (self->inbox_) self->inbox_->reload();
     };
     chat->setSearch(state_->chatSearch(), ModuleRegistry::instance().create(QStringLiteral("ChatSearchResults"), search));
     page = chat;

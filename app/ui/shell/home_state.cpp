@@ -135,6 +135,12 @@ bool HomeState::openChatWide(const QCborMap& conversation, std::optional<qint64>
   return true;
 }
 
+void HomeState::closeChat() {
+  if (!chat_) return;
+  chat_.reset();
+  Q_EMIT changed();
+}
+
 void HomeState::setConversationOpen(bool open) {
   if (conversationOpen_ == open) return;
   conversationOpen_ = open;

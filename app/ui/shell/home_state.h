@@ -120,6 +120,9 @@ class KIVO_APP_EXPORT HomeState : public QObject {
   // and false is returned, when chat is in front with that conversation
   // already open and neither a message nor a thread is asked for.
   bool openChatWide(const QCborMap& conversation, std::optional<qint64> messageId, std::optional<qint64> threadId);
+  // No conversation is open any more (the pane closed, the user left it, or
+  // a catch-up view took its place).
+  void closeChat();
   // Compact layout: a conversation page covers the chat list (no tab bar).
   bool conversationOpen() const { return conversationOpen_; }
   void setConversationOpen(bool open);

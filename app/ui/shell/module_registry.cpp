@@ -6,6 +6,7 @@
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "ui/kit/modal.h"
+#include "ui/shell/chat_inbox_dialogs.h"
 #include "ui/shell/module_placeholder.h"
 
 namespace kivo::ui {
@@ -79,6 +80,8 @@ ModuleRegistry::ModuleRegistry() {
     entries_.insert(name, Entry{kind, {}, {}});
     order_.append(name);
   }
+  // Chat actions ask a real question until the chat's group screens bring theirs.
+  entries_[QStringLiteral("chat_groups.confirmChatAction")].dialog = chat_inbox::confirmChatAction;
 }
 
 ModuleRegistry& ModuleRegistry::instance() {

@@ -35,8 +35,14 @@ bool KivoMenuButton::isMenuOpen() const { return popover_ != nullptr; }
 
 KivoPopoverList* KivoMenuButton::popover() const { return popover_; }
 
-void KivoMenuButton::openMenu() {
+void KivoMenuButton::pressFrom(QWidget* anchor) {
+  if (isMenuOpen()) closeMenu();
+  else openMenu(anchor);
+}
+
+void KivoMenuButton::openMenu(QWidget* anchor) {
   closeMenu();
+  anchor_ = anchor;
   items_ = params_.items ? params_.items() : QList<Item>{};
   QList<KivoOption> options;
   for (int i = 0; i < items_.size(); ++i) {
@@ -59,6 +65,7 @@ void KivoMenuButton::openMenu() {
   OverlayLayer::EntryOptions entry;
   entry.opener = this;
   entry.tapGroup = {this};
+  if (anchor) entry.tapGroup.append(anchor);
   entry.onTapOutside = [self] {
     if (self) self->closeMenu();
   };
@@ -104,7 +111,10 @@ void KivoMenuButton::place() {
   const int h = std::min(popover_->contentHeight(), std::max(0, win->height() - 16));
   // Under the button, its right edge on the button's; at the window's top
   // right when the button itself is not on screen (its bar rose into the shell's).
-  QPoint at = isVisible() ? mapTo(win, QPoint(width() - w, height() + 4)) : QPoint(win->width() - w - 8, 8);
+  // The stand-in that was pressed comes first.
+  const QWidget* under = anchor_ && anchor_->isVisible() && anchor_->window() == win ? anchor_.data() : this;
+  QPoint at = under->isVisible() ? under->mapTo(win, QPoint(under->width() - w, under->height() + 4))
+                                 : QPoint(win->width() - w - 8, 8);
   at.setX(std::clamp(at.x(), 8, std::max(8, win->width() - w - 8)));
   at.setY(std::clamp(at.y(), 8, std::max(8, win->height() - h - 8)));
   popover_->setGeometry(QRect(at, QSize(w, h)));

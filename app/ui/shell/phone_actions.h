@@ -39,7 +39,9 @@ class KIVO_APP_EXPORT KivoMenuButton : public KitIconButton {
   ~KivoMenuButton() override;
   const Params& menuParams() const { return params_; }
 
-  void openMenu();
+  // Opens the menu under `anchor` (a stand-in in the shell's bar), else under this button.
+  void openMenu(QWidget* anchor = nullptr);
+  void pressFrom(QWidget* anchor) override;
   void closeMenu();
   bool isMenuOpen() const;
   // The open menu's items and list (none while closed).
@@ -56,6 +58,7 @@ class KIVO_APP_EXPORT KivoMenuButton : public KitIconButton {
   Params params_;
   QList<Item> items_;
   QPointer<KivoPopoverList> popover_;
+  QPointer<QWidget> anchor_;
 };
 
 namespace navigation {

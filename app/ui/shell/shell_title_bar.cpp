@@ -93,17 +93,6 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
   // callbacks that show the same control.
   QPointer<ShellTitleController> controller = controller_;
   const bool top = params_.topActionsOnly;
-  const auto press = [controller, index, leading, top] {
-    if (!controller) return;
-    std::function<void()> fn;
-    const QList<ShellAction>& actions = top ? controller->topActions() : controller->actions();
-    if (leading) {
-      if (controller->leading()) fn = controller->leading()->onPressed;
-    } else if (index < actions.size()) {
-      fn = actions[index].onPressed;
-    }
-    if (fn) fn();
-  };
   QAbstractButton* button = nullptr;
   if (params_.chrome) {
     // Inside the shell's bar every control is a bare icon button.
@@ -123,7 +112,24 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
   }
   button->setObjectName(action.key);
   button->setEnabled(bool(action.onPressed));
-  connect(button, &QAbstractButton::clicked, this, press);
+  const QPointer<QAbstractButton> self(button);
+  connect(button, &QAbstractButton::clicked, this, [controller, index, leading, top, self] {
+    if (!controller) return;
+    std::function<void()> fn;
+    std::function<void(QWidget*)> from;
+    const QList<ShellAction>& actions = top ? controller->topActions() : controller->actions();
+    if (leading) {
+      if (controller->leading()) fn = controller->leading()->onPressed;
+    } else if (index < actions.size()) {
+      fn = actions[index].onPressed;
+      from = actions[index].onPressedFrom;
+    }
+    // A menu opens under this control, not under the hidden original.
+    if (from && self)
+      from(self);
+    else if (fn)
+      fn();
+  });
   return button;
 }
 

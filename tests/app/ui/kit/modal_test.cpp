@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QTest>
 
@@ -43,6 +44,43 @@ class ModalTest : public KitTest {
   Navigator* nav;
   std::vector<QCoro::Task<void>> tasks;
 };
+
+TEST_F(ModalTest, TabAndShiftTabStayInsideTheOpenDialog) {
+  auto* outside = new QLineEdit;
+  outside->setObjectName(QStringLiteral("page-field"));
+  nav->push(new Route(Route::Kind::Page, outside, QStringLiteral("page")));
+  QVariant result;
+  bool done = false;
+  auto* body = new QWidget;
+  auto* first = new QLineEdit(body);
+  auto* second = new QLineEdit(body);
+  second->move(0, 40);
+  auto* ok = new KitButton(QStringLiteral("common.save"), KitButton::Variant::Filled);
+  ok->setFocusPolicy(Qt::StrongFocus);
+  KivoModal* modal = open({QStringLiteral("Desk"), body, {ok}, 400, false}, &result, &done);
+  ASSERT_NE(modal, nullptr);
+  first->setFocus();
+  QSet<QWidget*> visited;
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && modal->isAncestorOf(focus)) << i;
+    visited.insert(focus);
+  }
+  // Every control of the dialog takes its turn.
+  EXPECT_TRUE(visited.contains(first) && visited.contains(second) && visited.contains(ok));
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(modal->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_NE(QApplication::focusWidget(), first);
+  EXPECT_FALSE(outside->hasFocus());
+  modal::closeDialog(modal);
+  QApplication::processEvents();
+  // Without a dialog, Tab moves through the page again.
+  outside->setFocus();
+  QTest::keyClick(outside, Qt::Key_Tab);
+  EXPECT_TRUE(done);
+}
 
 TEST_F(ModalTest, FrameWithoutActionsHasNoFooter) {
   KivoModal modal({QStringLiteral("Desk"), new QWidget, {}, 560, false});

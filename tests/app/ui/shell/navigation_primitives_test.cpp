@@ -12,6 +12,7 @@
 #include "ui/shell/modal_page.h"
 #include "ui/shell/page_bar.h"
 #include "ui/shell/phone_actions.h"
+#include "ui/shell/shell_title_bar.h"
 
 #include <QTest>
 
@@ -233,6 +234,39 @@ TEST_F(PrimitivesTest, ASubPageWithAncestorsHasNoBackButton) {
   EXPECT_EQ(bar->toolbarHeight(), 0);
   EXPECT_EQ(controller.actions().size(), 1);
   EXPECT_EQ(controller.actions().first().kind, ShellAction::Kind::Add);
+}
+
+TEST_F(PrimitivesTest, AHoistedMenuOpensUnderTheBarsControl) {
+  LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Mobile);
+  build(true, 600);
+  // The shell's bar above the page area, showing what the page hands up.
+  auto* shellBar = new ShellTitleBar({&controller, QStringLiteral("Orders")});
+  static_cast<QVBoxLayout*>(window->layout())->insertWidget(0, shellBar);
+  int archived = 0;
+  KitButton* archive = textButton(QStringLiteral("archive"), QStringLiteral("Archive"));
+  QObject::connect(archive, &QAbstractButton::clicked, [&archived] { ++archived; });
+  KivoPageBar* bar = pushBar({QStringLiteral("Orders"), {archive}});
+  ASSERT_EQ(bar->setting(), Setting::NarrowShell);
+  settle();
+  KivoMenuButton* original = bar->moreMenu();
+  ASSERT_NE(original, nullptr);
+  EXPECT_FALSE(original->isVisible());
+  auto* control = shellBar->findChild<QAbstractButton*>(QStringLiteral("page-actions-more"));
+  ASSERT_TRUE(control && control->isVisible());
+  QTest::mouseClick(control, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(original->isMenuOpen());
+  // Right under the control that was pressed, its right edge on the control's.
+  const QRect menu = original->popover()->geometry();
+  const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+  EXPECT_EQ(menu.top(), at.bottom() + 1 + 4);
+  EXPECT_EQ(menu.right(), at.right());
+  // Pressing the control again closes it; a pick still runs the action.
+  QTest::mouseClick(control, Qt::LeftButton);
+  EXPECT_FALSE(original->isMenuOpen());
+  QTest::mouseClick(control, Qt::LeftButton);
+  original->popover()->pickRow(0);
+  EXPECT_EQ(archived, 1);
 }
 
 TEST_F(PrimitivesTest, NarrowLayoutsGatherLabelledButtonsBehindMore) {

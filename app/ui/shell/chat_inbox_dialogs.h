@@ -1,0 +1,34 @@
+#pragma once
+// The dialogs of the home chat inbox: the yes/no confirmation a chat action
+// asks before it runs ("chat_groups.confirmChatAction", until the chat's own
+// group screens register theirs), and the chat key sheet.
+#include "app_export.h"
+
+#include <QString>
+#include <QVariant>
+#include <QCoro/QCoroTask>
+
+class QWidget;
+
+namespace kivo::ui {
+
+struct ModuleContext;
+
+namespace chat_inbox {
+
+inline constexpr qreal kConfirmWidth = 420;
+inline constexpr int kKeySheetWidth = 420;
+inline constexpr int kKeyColumn = 130;
+
+// Asks `arguments.title` (a key or text) with `arguments.body` and the
+// buttons "common.cancel" and `arguments.confirmLabel` ("common.confirm"
+// when empty); true only from the latter ("chat-confirm-ok"), none when
+// dismissed.
+KIVO_APP_EXPORT QCoro::Task<QVariant> confirmChatAction(QWidget* context, ModuleContext arguments);
+
+// The chat key sheet ("chat-key-sheet"): one line per row of `shortcutRows`,
+// the keys in a 130-wide column, in a 420-wide dialog titled "keys.title".
+KIVO_APP_EXPORT QCoro::Task<> showChatKeySheet(QWidget* context);
+
+}  // namespace chat_inbox
+}  // namespace kivo::ui
