@@ -62,7 +62,7 @@ TEST_F(LocalNotificationsTest, CategoriesCarryTheActionsAndTheirTitles) {
   EXPECT_EQ(call.id, QStringLiteral("KIVO_CALL"));
   ASSERT_EQ(call.actions.size(), 2);
   EXPECT_EQ(call.actions[0].id, QStringLiteral("answer"));
-  EXPECT_EQ(call.actions[0].title, QStringLiteral("Answer"));
+  EXPECT_EQ(call.actions[0].title, QStringLiteral("Accept"));
   EXPECT_TRUE(call.actions[0].foreground);
   EXPECT_EQ(call.actions[1].id, QStringLiteral("decline"));
   const NotificationCategory& chat = facility->categories[1];
