@@ -174,6 +174,8 @@ VpnScreen::VpnScreen(Session* session, QList<ui::KivoCrumb> breadcrumbs, QWidget
 
 VpnScreen::~VpnScreen() = default;
 
+VpnController* VpnScreen::controller() const { return vpn_; }
+
 void VpnScreen::tick() {
   // Only the connected time moves between the controller's notifications.
   if (!vpn_ || vpn_->phase() != VpnPhase::connected || !detail_) return;

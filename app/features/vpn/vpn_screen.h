@@ -43,7 +43,7 @@ class KIVO_APP_EXPORT VpnScreen : public ui::KitWidget {
   VpnScreen(Session* session, QList<ui::KivoCrumb> breadcrumbs, QWidget* parent = nullptr);
   ~VpnScreen() override;
 
-  VpnController* controller() const { return vpn_; }
+  VpnController* controller() const;
   ui::KivoPageList* body() const { return list_; }
 
  protected:
