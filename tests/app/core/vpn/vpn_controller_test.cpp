@@ -28,6 +28,10 @@ class VpnControllerTest : public kivo::test::SessionFixture {
     controller = std::make_unique<VpnController>(session.get(), std::make_unique<ChannelVpnTunnel>(&messenger));
   }
   void TearDown() override {
+    // Channel calls still queued finish first, so no coroutine waits on a
+    // messenger that is gone.
+    controller->dispose();
+    settle();
     controller.reset();
     if (session) kivo::test::await(session->close());
   }
