@@ -12,6 +12,7 @@
 #include "core/storage/store.h"
 #include "core/transfers/downloads_controller.h"
 #include "core/upgrade/upgrade_migration.h"
+#include "core/vpn/vpn_tunnel.h"
 #include "features/feature_modules.h"
 #include "ui/kit/label.h"
 #include "ui/root/kivo_app.h"
@@ -116,6 +117,8 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   co_await app->translations->load(locale);
 
   step(options, "desktop");
+  // The VPN page reaches its tunnel over "/vpn" of the host's messenger.
+  vpn::setMessenger(host.messenger);
   app->desktop = std::make_unique<ui::DesktopHost>(app->store, host.window, host.messenger, options.desktop);
   co_await app->desktop->initialize();
   // Alerts are shown through the session bus, reached on first use; a call

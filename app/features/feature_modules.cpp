@@ -12,6 +12,7 @@
 #include "features/search/search_modules.h"
 #include "features/start_at_login_settings/start_at_login_settings_modules.h"
 #include "features/upgrade_recovery/upgrade_recovery_modules.h"
+#include "features/vpn/vpn_modules.h"
 
 namespace kivo::features {
 
@@ -28,6 +29,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerSearchModules(registry);
   registerStartAtLoginSettingsModules(registry);
   registerUpgradeRecoveryModules(registry);
+  registerVpnModules(registry);
 }
 
 }  // namespace kivo::features

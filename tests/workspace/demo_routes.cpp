@@ -1,6 +1,7 @@
 #include "workspace/demo_routes.h"
 
 #include "workspace/demo_impersonation.h"
+#include "workspace/demo_vpn.h"
 
 namespace kivo::workspace {
 
@@ -29,6 +30,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoRelations(server);
   installDemoLinks(server);
   installDemoSearch(server);
+  installDemoVpn(server);
 }
 
 }  // namespace kivo::workspace
