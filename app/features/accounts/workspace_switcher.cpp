@@ -276,6 +276,10 @@ void WorkspaceSwitcher::rebuild() {
     const QString value = QStringLiteral("account:") + account->id();
     connect(row, &QAbstractButton::clicked, this, [this, value] { finish(value); });
     rowsBox_->layout()->addWidget(row);
+    // Shown now, not on the layout's queued show: a rebuild while the menu
+    // is open (an account's counts changed) would otherwise leave the rows
+    // hidden for a pass, and unable to take the focus restored below.
+    row->show();
     rows_.append(row);
     if (row->objectName() == focusedName) row->setFocus();
   }
