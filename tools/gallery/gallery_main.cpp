@@ -2,6 +2,7 @@
 // dark theme on the right.
 //   kivo-gallery [--page N] [--width PX] [--text-scale SCALE] [--screenshot PATH]
 //   (PATH: grab the window and quit)
+#include "gallery_chat.h"
 #include "gallery_media.h"
 #include "gallery_navigation.h"
 #include "gallery_pages.h"
@@ -38,6 +39,9 @@
 #include <QApplication>
 #include <QCborMap>
 #ifdef KIVO_GALLERY_WORKSPACE
+#include "core/api/api_client.h"
+#include "core/session/session.h"
+#include "core/storage/memory_store.h"
 #include "workspace/workspace_server.h"
 #endif
 #include <QCommandLineParser>
@@ -51,6 +55,9 @@ using namespace kivo::ui;
 using kivo::JsonValues;
 
 namespace {
+
+// Page 8's session on the gallery's test workspace.
+kivo::Session* galleryChatSession = nullptr;
 
 Label* heading(const QString& text) {
   auto* l = new Label(text);
@@ -515,6 +522,12 @@ QWidget* themeSide(Brightness b, TextController* controller, int page, Navigator
   } else if (page == 7) {
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(navigationGallerySide(windowWidth < 1280));
+  } else if (page == 8) {
+    h->setContentsMargins(0, 0, 0, 0);
+    if (galleryChatSession)
+      h->addWidget(kivo::gallery::chatPage(galleryChatSession, b == Brightness::Light));
+    else
+      h->addWidget(new Label(QStringLiteral("The chat page needs the test workspace.")));
   } else if (page == 2) {
     h->addWidget(dataColumn(), 3);
     h->addWidget(wrappingColumn());
@@ -540,7 +553,9 @@ int main(int argc, char** argv) {
                                 QStringLiteral("1: controls and containers; 2: data views, wrapping texts and a dialog; 3: page frames "
                                                "(header, tabs, filter wrap, page list, pagination) and per-row table widgets; "
                                                "4: choice controls; 5: Markdown and code blocks; 6: avatars, people and media; "
-                                               "7: the rail, app navigators, page bars, breadcrumbs and a modal page."),
+                                               "7: the rail, app navigators, page bars, breadcrumbs and a modal page; "
+                                               "8: a conversation of 2,000 messages, compact (light) and expanded (dark), "
+                                               "with the hover toolbar, a quote, the typing line and the emoji picker."),
                                 QStringLiteral("N"), QStringLiteral("1"));
   parser.addOption(pageOption);
   QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Window width (below 640: the narrow forms)."),
@@ -569,9 +584,16 @@ int main(int argc, char** argv) {
   QString workspace, token;
 #ifdef KIVO_GALLERY_WORKSPACE
   kivo::workspace::WorkspaceServer server;
-  if (page == 6 && server.listen()) {
+  if ((page == 6 || page == 8) && server.listen()) {
     workspace = server.baseUrl().toString();
     token = server.issueToken(1);  // a token of the local test workspace, never shown
+  }
+  std::unique_ptr<kivo::Session> chatSession;
+  if (page == 8 && !workspace.isEmpty()) {
+    chatSession = std::make_unique<kivo::Session>(std::make_unique<kivo::ApiClient>(workspace, token),
+                                                  QCborMap::fromJsonObject(server.meRecord(1)),
+                                                  std::make_shared<kivo::MemoryStore>());
+    galleryChatSession = chatSession.get();
   }
 #endif
   h->addWidget(themeSide(Brightness::Light, &lightName, page, &lightNav, windowWidth, &openCombos, workspace, token), 1);
@@ -579,6 +601,7 @@ int main(int argc, char** argv) {
   window.resize(windowWidth, 1000);
   window.show();
   if (page == 6) QTimer::singleShot(50, &window, [&window] { kivo::gallery::openMediaOverlays(&window); });
+  if (page == 8) QTimer::singleShot(300, &window, [&window] { kivo::gallery::openChatOverlays(&window); });
   if (lightNav && darkNav) {
     QTimer::singleShot(50, &window, [lightNav, darkNav] {
       openGalleryDialog(lightNav);
@@ -594,7 +617,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(shot)) {
     const QString path = parser.value(shot);
     // After the skeleton's and busy bar's delays.
-    QTimer::singleShot(page == 6 ? 3000 : 700, &window, [&window, path] {
+    QTimer::singleShot(page == 6 || page == 8 ? 3000 : 700, &window, [&window, path] {
       window.grab().save(path);
       QApplication::quit();
     });
