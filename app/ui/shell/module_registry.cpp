@@ -53,6 +53,9 @@ const QList<std::pair<QString, ModuleKind>>& ModuleRegistry::builtIns() {
     add({"DashboardPage", "WhatsNewPage"}, K::Screen);
     add({"ContentBanner"}, K::Hidden);
     add({"MdmPage", "ItInventoryPage", "SystemsPage"}, K::Screen);
+    // IT pages opened from the inventory: the VPN console and the detail
+    // page of one record (the surface in `area`, the record in `id`).
+    add({"VpnAdminPage", "ItDetailPage"}, K::Screen);
     // Finance and business records.
     add({"FinanceScreen", "FinanceDocumentView", "BusinessModuleScreen", "ExpensesScreen"}, K::Screen);
     add({"FinanceNativePane"}, K::View);
