@@ -73,7 +73,7 @@ DemoData DemoData::standard() {
   mira.email = QStringLiteral("manager@kivo.test");
   mira.password = QStringLiteral("demo-password");
   mira.title = QStringLiteral("Head of Finance and People");
-  mira.gates = {QStringLiteral("view-calendar"),        QStringLiteral("access-moments"),
+  mira.gates = {QStringLiteral("view-calendar"),        QStringLiteral("access-moments"), QStringLiteral("manage-documents"),
                 QStringLiteral("manage-journal-entries"), QStringLiteral("view-employees"),
                 QStringLiteral("view-sales-orders"),    QStringLiteral("use-code-harness"),
                 QStringLiteral("view-leave-self"),      QStringLiteral("view-my-payslips"),

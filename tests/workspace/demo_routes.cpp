@@ -11,6 +11,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);
+  installDemoLibrary(server);
   installDemoChat(server);
   installDemoChatRows(server);
   installDemoChatSearch(server);

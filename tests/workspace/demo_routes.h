@@ -47,6 +47,10 @@ void installDemoFiles(WorkspaceServer& server);
 QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
+// The documents library: listings per scope and folder, find, bulk
+// actions, stars, recycle bin, rename and delete (demo_library.h).
+void installDemoLibrary(WorkspaceServer& server);
+
 // GET /api/v1/mail/rail.
 void installDemoMail(WorkspaceServer& server);
 
