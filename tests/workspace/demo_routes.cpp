@@ -11,6 +11,9 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoBroadcasting(server);
   installDemoI18n(server);
   installDemoFiles(server);
+  // Chunked uploads.
+  installDemoLibraryUploads(server);
+  installDemoChatUploads(server);
   installDemoChat(server);
   installDemoChatRows(server);
   installDemoChatSearch(server);

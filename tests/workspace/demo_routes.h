@@ -47,6 +47,11 @@ void installDemoFiles(WorkspaceServer& server);
 QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
+// Chunked uploads (demo_uploads.h): the library protocol (preflight,
+// status, chunk, finish under /api/v1/files/upload/) and the chat
+// attachment protocol (status, chunk, finish under /api/v1/chat/upload/).
+void installDemoLibraryUploads(WorkspaceServer& server);
+void installDemoChatUploads(WorkspaceServer& server);
 // GET /api/v1/mail/rail.
 void installDemoMail(WorkspaceServer& server);
 
