@@ -12,6 +12,9 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoI18n(server);
   installDemoFiles(server);
   installDemoLibrary(server);
+  // Chunked uploads.
+  installDemoLibraryUploads(server);
+  installDemoChatUploads(server);
   installDemoChat(server);
   installDemoChatRows(server);
   installDemoChatSearch(server);

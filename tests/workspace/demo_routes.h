@@ -51,6 +51,11 @@ QByteArray demoLibraryFileBytes(qint64 id);
 // actions, stars, recycle bin, rename and delete (demo_library.h).
 void installDemoLibrary(WorkspaceServer& server);
 
+// Chunked uploads (demo_uploads.h): the library protocol (preflight,
+// status, chunk, finish under /api/v1/files/upload/) and the chat
+// attachment protocol (status, chunk, finish under /api/v1/chat/upload/).
+void installDemoLibraryUploads(WorkspaceServer& server);
+void installDemoChatUploads(WorkspaceServer& server);
 // GET /api/v1/mail/rail.
 void installDemoMail(WorkspaceServer& server);
 

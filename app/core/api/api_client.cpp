@@ -110,6 +110,16 @@ QCoro::Task<QCborMap> ApiClient::request(QString path, QString method, QCborValu
   co_return co_await send(std::move(request), method.toLatin1(), std::move(payload), timeout);
 }
 
+QCoro::Task<QCborMap> ApiClient::requestBytes(QString path, QString method, QByteArray body, QByteArray contentType,
+                                              QString requestId, UploadProgress onProgress,
+                                              std::chrono::milliseconds timeout) {
+  QNetworkRequest request(uri(path));
+  if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
+  if (!requestId.isEmpty()) request.setRawHeader("Idempotency-Key", requestId.toUtf8());
+  // Nothing of `this` is used once `send` has started.
+  co_return co_await send(std::move(request), method.toLatin1(), std::move(body), timeout, std::move(onProgress));
+}
+
 namespace detail_api_client {
 // What every request of the client carries: no redirects, no cookies, no
 // cache, JSON accepted in the formatting language, and the token.

@@ -61,6 +61,17 @@ class KIVO_APP_EXPORT ApiClient {
   QCoro::Task<QCborMap> request(QString path, QString method = QStringLiteral("GET"), QCborValue body = {},
                                 QString requestId = QString(), std::chrono::milliseconds timeout = kDefaultTimeout);
 
+  // Sends `body` as it is, with `contentType` as its Content-Type, to
+  // `path` (the same path rule and failures as `request`); `requestId`,
+  // unless empty, as the Idempotency-Key. With `onProgress` the body goes
+  // through the upload transport, which reports the bytes written after each
+  // slice and bounds each step by its own limits; `timeout` bounds the wait
+  // for the status and headers and, again, for the reply's body. Used for
+  // the parts of chunked uploads.
+  QCoro::Task<QCborMap> requestBytes(QString path, QString method, QByteArray body, QByteArray contentType,
+                                     QString requestId = QString(), UploadProgress onProgress = {},
+                                     std::chrono::milliseconds timeout = kDefaultTimeout);
+
   // The raw reply of an abortable request: any status, the Content-Type
   // header and the whole body.
   struct RawReply {

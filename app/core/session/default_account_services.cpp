@@ -8,6 +8,8 @@
 #include "core/communications/calendar_reminders.h"
 #include "core/people/person_cards_service.h"
 #include "core/session/session.h"
+#include "core/transfers/library_uploads.h"
+#include "core/transfers/upload_queue.h"
 
 namespace kivo {
 
@@ -22,6 +24,8 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
       return std::make_unique<CalendarReminders>(session.client(), std::move(skip), session.clock());
     case AccountServiceKind::ApprovalFeed: return std::make_unique<ApprovalNotificationFeed>(&session);
     case AccountServiceKind::MailFeed: return std::make_unique<MailNotificationFeed>(&session);
+    case AccountServiceKind::Uploads: return std::make_unique<UploadQueue>(&session);
+    case AccountServiceKind::LibraryUploads: return std::make_unique<LibraryUploads>(&session);
     default: return std::make_unique<AccountService>(kind);
   }
 }

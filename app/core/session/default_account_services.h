@@ -1,7 +1,8 @@
 #pragma once
 // The account services a session makes itself when its context's factory
 // supplies none: the area's own class for the kinds that have one (activity
-// inbox, chat drafts, chat display preference, calendar reminders), else the plain
+// inbox, chat drafts, chat display preference, calendar reminders, the chat
+// upload queue and the library uploads), else the plain
 // stand-in `AccountService`. An area that builds its service adds it here.
 #include "app_export.h"
 

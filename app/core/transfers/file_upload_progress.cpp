@@ -5,23 +5,23 @@
 
 namespace kivo {
 
-FileUploadProgress::FileUploadProgress(QString name, qint64 total, QString processingLabel, qint64 sent,
+FileUploadProgress::FileUploadProgress(QString name, qint64 size, QString processingLabel, qint64 sent,
                                        UploadPhase phase, QString error)
     : name(std::move(name)),
-      total(total),
+      size(size),
       sent(sent),
       phase(phase),
       processingLabel(std::move(processingLabel)),
       error(std::move(error)) {}
 
 void FileUploadProgress::update(qint64 value) {
-  sent = std::clamp<qint64>(value, 0, std::max<qint64>(total, 0));
-  phase = sent < total ? UploadPhase::uploading : UploadPhase::processing;
+  sent = std::clamp<qint64>(value, 0, std::max<qint64>(size, 0));
+  phase = sent < size ? UploadPhase::uploading : UploadPhase::processing;
 }
 
 double FileUploadProgress::fraction() const {
-  if (total < 1) return 0;
-  return std::clamp(double(sent) / double(total), 0.0, 1.0);
+  if (size < 1) return 0;
+  return std::clamp(double(sent) / double(size), 0.0, 1.0);
 }
 
 int FileUploadProgress::percent() const { return int(std::floor(100 * fraction())); }

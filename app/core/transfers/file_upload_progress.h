@@ -12,7 +12,7 @@ enum class UploadPhase { waiting, preparing, uploading, processing, paused, fail
 
 struct KIVO_APP_EXPORT FileUploadProgress {
   QString name;   // the file name
-  qint64 total = 0;  // bytes to send
+  qint64 size = 0;   // total bytes of the file
   qint64 sent = 0;   // bytes sent so far
   UploadPhase phase = UploadPhase::preparing;
   // A translation key or plain text shown in the processing phase.
@@ -20,13 +20,13 @@ struct KIVO_APP_EXPORT FileUploadProgress {
   QString error;  // a translation key or plain text; empty when none
 
   FileUploadProgress() = default;
-  FileUploadProgress(QString name, qint64 total, QString processingLabel = QStringLiteral("uploads.status.processing"),
+  FileUploadProgress(QString name, qint64 size, QString processingLabel = QStringLiteral("uploads.status.processing"),
                      qint64 sent = 0, UploadPhase phase = UploadPhase::preparing, QString error = {});
 
-  // Sets `sent` (clamped to 0..total) and the phase: uploading while below
-  // the total, else processing.
+  // Sets `sent` (clamped to 0..size) and the phase: uploading while below
+  // the size, else processing.
   void update(qint64 sent);
-  // sent / total clamped to 0..1; 0 when the total is below 1.
+  // sent / size clamped to 0..1; 0 when the size is below 1.
   double fraction() const;
   // The floor of 100 × fraction.
   int percent() const;

@@ -56,7 +56,7 @@ QString phaseText(const FileUploadProgress& progress) {
 }
 
 QString byteCounts(const FileUploadProgress& progress) {
-  return uploadBytes(progress.sent) + QStringLiteral(" / ") + uploadBytes(progress.total);
+  return uploadBytes(progress.sent) + QStringLiteral(" / ") + uploadBytes(progress.size);
 }
 
 }  // namespace upload_progress

@@ -1,0 +1,114 @@
+#pragma once
+// A session's queue of chat attachments on their way to the server. Each
+// file is copied into the upload folder, sent in parts of 6,291,456 bytes
+// under an upload id the client chooses, finished into a stored attachment
+// and handed to the chat draft of its conversation (and thread), where it
+// waits for the next message. The queue spans every conversation, runs at
+// most two jobs at once and is stored under the session scope + "uploads",
+// so jobs survive restarts and resume from the parts the server holds.
+#include "app_export.h"
+
+#include <QCborMap>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+#include "core/named_file/named_file.h"
+#include "core/session/account_service.h"
+#include "core/transfers/file_sources_io.h"
+#include "core/transfers/file_upload_progress.h"
+#include "core/transfers/upload_parts.h"
+
+namespace kivo {
+
+class Session;
+class SharedCompletion;
+
+struct KIVO_APP_EXPORT UploadJob : FileUploadProgress {
+  static constexpr qint64 kPartBytes = 6'291'456;
+
+  QString id;    // upload id, also the staged copy's name
+  QString path;  // the staged copy
+  qint64 conversation = 0;
+  std::optional<qint64> parent;  // the thread's parent message
+  bool voice = false;
+  std::optional<qint64> durationMs;
+  std::optional<PickedFile> source;    // the staged handle; none after a restart
+  std::optional<QCborMap> attachment;  // the finish reply's attachment: only the hand-over remains
+  qint64 confirmed = 0;
+  bool running = false;
+  bool paused = false;
+  bool removed = false;
+
+  UploadJob();
+  qint64 total() const { return upload_parts::partCount(size, kPartBytes); }
+  bool idle() const { return !running && !paused && !removed; }
+
+  QCborMap toJson() const;
+  // A job rebuilt paused from a stored object; none when "parent" or
+  // "duration" is neither a whole number nor null.
+  static std::optional<UploadJob> fromJson(const QCborMap& record);
+};
+
+class KIVO_APP_EXPORT UploadQueue : public AccountService {
+  Q_OBJECT
+ public:
+  using Job = std::shared_ptr<UploadJob>;
+  static inline const QString kRestoreFailed = QStringLiteral("uploads.chat.restoreFailed");
+
+  explicit UploadQueue(Session* session,
+                       file_sources_io::StagedFiles files = file_sources_io::StagedFiles::inFolder(),
+                       QObject* parent = nullptr);
+  ~UploadQueue() override;
+
+  // The session's queue (made on first use); null when the session's
+  // service factory handed in another class.
+  static UploadQueue* of(Session* session);
+
+  // Oldest first, across all conversations.
+  const QList<Job>& jobs() const { return m_jobs; }
+  // The jobs of one conversation and thread (both none, or equal), in order.
+  QList<Job> forChat(qint64 conversation, std::optional<qint64> parent = std::nullopt) const;
+  // "uploads.chat.restoreFailed" when stored jobs could not all be read.
+  const QString& notice() const { return m_notice; }
+  bool isClosed() const { return m_closed; }
+  // Session scope + "uploads".
+  QString key() const;
+
+  QCoro::Task<> add(QList<NamedFile> files, qint64 conversation, std::optional<qint64> parent = std::nullopt,
+                    bool voice = false, std::optional<qint64> durationMs = std::nullopt);
+  QCoro::Task<> resume(Job job);
+  QCoro::Task<> pause(Job job);
+  QCoro::Task<> remove(Job job);
+
+  QCoro::Task<> restored() override;
+  QCoro::Task<> persist() override;
+  QCoro::Task<> purge() override;
+  QCoro::Task<> close() override;
+  bool hasRunningUpload() const override;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void notify();
+  void startRun(const Job& job);
+  void startIdle();
+  QCoro::Task<> restore();
+  QCoro::Task<> runSteps(Job job);
+  QCoro::Task<> handOver(Job job);
+  QCoro::Task<> release(QString path);
+
+  QPointer<Session> m_session;
+  file_sources_io::StagedFiles m_files;
+  QList<Job> m_jobs;
+  QString m_notice;
+  std::shared_ptr<SharedCompletion> m_restored;
+  ChainedWrites m_writes;
+  bool m_closed = false;
+};
+
+}  // namespace kivo
