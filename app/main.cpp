@@ -17,6 +17,7 @@
 #include "ui/kit/label.h"
 #include "ui/root/kivo_app.h"
 #include "ui/root/startup_app.h"
+#include "ui/root/system_file_chooser.h"
 #include "ui/shell/module_registry.h"
 
 #include <kivo/clock.h>
@@ -160,6 +161,8 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   app->auth->sessionContext.cancelDownloads = [](const QString& scope) {
     DownloadsController::shared().cancelAccount(scope);
   };
+  // Downloads ask where to save through the system's dialogs.
+  ui::SystemFileChooser::install();
 
   // Quit: end a running impersonation on the server, then flush the drafts
   // and the stores, before the window closes.

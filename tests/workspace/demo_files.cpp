@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "workspace/demo_files.h"
 #include "workspace/demo_idempotency.h"
 #include "workspace/demo_routes.h"
 #include "workspace/workspace_server.h"
@@ -174,7 +175,107 @@ Handler formEcho(const QString& field, const QString& resultKey, std::shared_ptr
   };
 }
 
+// "bytes=FIRST-" or "bytes=FIRST-LAST" (one range); none for anything else.
+std::optional<std::pair<qint64, std::optional<qint64>>> requestedRange(const QByteArray& header) {
+  if (!header.startsWith("bytes=")) return std::nullopt;
+  const QByteArray spec = header.mid(6).trimmed();
+  const qsizetype dash = spec.indexOf('-');
+  if (dash <= 0 || spec.contains(',')) return std::nullopt;
+  bool ok = false;
+  const qint64 first = spec.left(dash).toLongLong(&ok);
+  if (!ok || first < 0) return std::nullopt;
+  const QByteArray lastText = spec.mid(dash + 1);
+  if (lastText.isEmpty()) return std::pair<qint64, std::optional<qint64>>{first, std::nullopt};
+  const qint64 last = lastText.toLongLong(&ok);
+  if (!ok || last < first) return std::nullopt;
+  return std::pair<qint64, std::optional<qint64>>{first, last};
+}
+
+// If-Range holds when it names the current strong ETag or Last-Modified.
+bool ifRangeHolds(const QByteArray& value, const RangedFile& file) {
+  if (value.isEmpty()) return true;
+  if (value.startsWith('"') || value.startsWith("W/"))
+    return !file.etag.isEmpty() && !file.etag.startsWith("W/") && value == file.etag;
+  return !file.lastModified.isEmpty() && value == file.lastModified;
+}
+
+// Library documents behind presigned links: ranged, with a strong ETag and
+// a Last-Modified date.
+RangedFile libraryFile(qint64 id) {
+  RangedFile file;
+  file.bytes = demoLibraryFileBytes(id);
+  file.etag = "\"lib-" + QByteArray::number(id) + '-' + QByteArray::number(file.bytes.size()) + '"';
+  file.lastModified = "Mon, 05 Jan 2026 09:00:00 GMT";
+  return file;
+}
+
+constexpr qint64 kLargestPattern = qint64(1) << 30;
+
 }  // namespace demo_files_detail
+
+QByteArray demoPatternSlice(int seed, qint64 offset, qint64 count) {
+  QByteArray out(count, Qt::Uninitialized);
+  char* data = out.data();
+  qint64 value = (offset * 31 + seed) % 251;
+  for (qint64 i = 0; i < count; ++i) {
+    data[i] = char(value);
+    value += 31;
+    if (value >= 251) value -= 251;
+  }
+  return out;
+}
+
+QByteArray RangedFile::slice(qint64 offset, qint64 count) const {
+  if (size > 0) return demoPatternSlice(seed, offset, count);
+  return bytes.mid(offset, count);
+}
+
+DemoFiles::DemoFiles(WorkspaceServer* server) : QObject(server) {
+  setObjectName(QStringLiteral("kivo-demo-files"));
+}
+
+DemoFiles* DemoFiles::of(WorkspaceServer& server) {
+  auto* found = server.findChild<DemoFiles*>(QStringLiteral("kivo-demo-files"), Qt::FindDirectChildrenOnly);
+  return found ? found : new DemoFiles(&server);
+}
+
+void DemoFiles::setFile(const QString& name, const RangedFile& file) { m_files.insert(name, file); }
+
+void DemoFiles::cutAfter(const QString& name, qint64 bytes, int times) {
+  for (int i = 0; i < times; ++i) m_cuts[name].append(bytes);
+}
+
+Reply DemoFiles::answer(const QString& name, const RangedFile& file, const Request& request) {
+  using namespace demo_files_detail;
+  const qint64 length = file.length();
+  qint64 first = 0;
+  qint64 last = length - 1;
+  bool partial = false;
+  const QByteArray rangeHeader = request.header("Range");
+  if (!file.ignoreRanges && !rangeHeader.isEmpty() && ifRangeHolds(request.header("If-Range"), file)) {
+    if (const auto range = requestedRange(rangeHeader)) {
+      if (range->first >= length)
+        return Reply::empty(416).withHeader("Content-Range", "bytes */" + QByteArray::number(length));
+      first = range->first;
+      last = qMin(length - 1, range->second.value_or(length - 1));
+      partial = true;
+    }
+  }
+  Reply reply;
+  reply.status = partial ? 206 : 200;
+  reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/octet-stream"));
+  reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+  if (!file.etag.isEmpty()) reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", file.etag));
+  if (!file.lastModified.isEmpty()) reply.headers.append(std::pair<QByteArray, QByteArray>("Last-Modified", file.lastModified));
+  if (partial)
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) +
+                                               '/' + QByteArray::number(length)));
+  reply.bodyLength = last - first + 1;
+  reply.bodySource = [file, first](qint64 offset, qint64 count) { return file.slice(first + offset, count); };
+  QList<qint64>& cuts = m_cuts[name];
+  if (!cuts.isEmpty()) reply.cutAfter = cuts.takeFirst();
+  return reply;
+}
 
 QByteArray demoAttachmentBytes(qint64 id) {
   using namespace demo_files_detail;
@@ -200,6 +301,7 @@ QByteArray demoLibraryFileBytes(qint64 id) {
 void installDemoFiles(WorkspaceServer& server) {
   using namespace demo_files_detail;
   WorkspaceServer* s = &server;
+  DemoFiles::of(server);
 
   server.route("GET", QStringLiteral("/api/v1/chat/attachments/{id}"), [](const Request& request) {
     const QByteArray bytes = demoAttachmentBytes(request.paramInt(QStringLiteral("id")));
@@ -231,7 +333,7 @@ void installDemoFiles(WorkspaceServer& server) {
   // credential, and a request carrying an Authorization header is refused.
   server.route(
       "GET", QStringLiteral("/storage/presigned/{id}"),
-      [](const Request& request) {
+      [s](const Request& request) {
         if (request.hasHeader("Authorization"))
           return Reply::error(400, QStringLiteral("Presigned links take no Authorization header."));
         const qint64 id = request.paramInt(QStringLiteral("id"));
@@ -239,8 +341,32 @@ void installDemoFiles(WorkspaceServer& server) {
         if (request.query(QStringLiteral("signature")) != signature(id, expires) ||
             expires < QDateTime::currentSecsSinceEpoch())
           return Reply::error(403, QStringLiteral("Request has expired or the signature does not match."));
-        const QByteArray bytes = demoLibraryFileBytes(id);
-        return bytes.isEmpty() ? Reply::error(404, QStringLiteral("Not found.")) : bytesReply(bytes);
+        const RangedFile file = libraryFile(id);
+        if (file.bytes.isEmpty()) return Reply::error(404, QStringLiteral("Not found."));
+        return DemoFiles::of(*s)->answer(QStringLiteral("library-%1").arg(id), file, request);
+      },
+      Access::Public);
+
+  // Ranged files set by tests (DemoFiles::setFile), and "pattern-N": N
+  // patterned bytes (at most 1 GiB) with a strong ETag, made on the fly.
+  server.route(
+      "GET", QStringLiteral("/storage/ranged/{name}"),
+      [s](const Request& request) {
+        const QString name = request.param(QStringLiteral("name"));
+        DemoFiles* files = DemoFiles::of(*s);
+        if (files->hasFile(name)) return files->answer(name, files->file(name), request);
+        if (name.startsWith(QLatin1String("pattern-"))) {
+          bool ok = false;
+          const qint64 size = name.mid(8).toLongLong(&ok);
+          if (ok && size > 0 && size <= kLargestPattern) {
+            RangedFile file;
+            file.size = size;
+            file.seed = 5;
+            file.etag = "\"pattern-" + QByteArray::number(size) + '"';
+            return files->answer(name, file, request);
+          }
+        }
+        return Reply::error(404, QStringLiteral("Not found."));
       },
       Access::Public);
 

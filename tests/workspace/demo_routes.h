@@ -32,7 +32,8 @@ void installDemoI18n(WorkspaceServer& server);
 // GET /api/v1/files/{id}/download, which answers {"url": a presigned link};
 // the link, GET /storage/presigned/{id}?expires=&signature= (public), refuses
 // any request that carries an Authorization header (400) and a wrong or
-// expired signature (403). Uploads (multipart/form-data, token required)
+// expired signature (403); it honours Range and If-Range, as does
+// GET /storage/ranged/{name} (demo_files.h: DemoFiles). Uploads (multipart/form-data, token required)
 // answer 201 {"upload": {"parts": [...], "idempotency_key": ...}, ...}
 // describing each part received: POST /api/v1/chat/conversations/{id}/image
 // (a file under "image"), POST

@@ -59,6 +59,7 @@ HttpConnection::HttpConnection(WorkspaceServer* server, QTcpSocket* socket, qint
   socket->setParent(this);
   connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::process);
   connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
+  connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::pump);
   if (socket->bytesAvailable() > 0) QTimer::singleShot(0, this, &HttpConnection::process);
 }
 
@@ -213,7 +214,7 @@ bool HttpConnection::write(const Reply& reply) {
   }
   const bool noBody = reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
   QByteArray body = noBody ? QByteArray() : reply.body;
-  qint64 announced = body.size();
+  qint64 announced = reply.bodySource ? reply.bodyLength : body.size();
   if (reply.stallBody && !noBody && announced == 0) announced = 1;
 
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
@@ -234,6 +235,19 @@ bool HttpConnection::write(const Reply& reply) {
     m_socket->flush();
     return false;
   }
+  if (!noBody && !m_head && (reply.bodySource || reply.cutAfter >= 0)) {
+    m_stream = std::make_unique<Stream>();
+    m_stream->source = reply.bodySource;
+    m_stream->body = body;
+    m_stream->limit = announced;
+    if (reply.cutAfter >= 0) {
+      m_stream->cut = true;
+      m_stream->limit = qMin(announced, reply.cutAfter);
+    }
+    m_socket->write(out);
+    pump();
+    return false;
+  }
   if (!m_head) out += body;
   m_socket->write(out);
   m_socket->flush();
@@ -244,6 +258,34 @@ bool HttpConnection::write(const Reply& reply) {
   }
   m_state = State::Headers;
   return true;
+}
+
+void HttpConnection::pump() {
+  if (!m_stream || !m_socket) return;
+  constexpr qint64 kPiece = 256 * 1024;
+  while (m_stream->sent < m_stream->limit && m_socket->bytesToWrite() < 4 * kPiece) {
+    const qint64 size = qMin(kPiece, m_stream->limit - m_stream->sent);
+    const QByteArray piece = m_stream->source ? m_stream->source(m_stream->sent, size)
+                                              : m_stream->body.mid(m_stream->sent, size);
+    m_socket->write(piece);
+    m_stream->sent += size;
+  }
+  if (m_stream->sent < m_stream->limit || m_socket->bytesToWrite() > 0) return;
+  // Everything left the socket: end the body as the reply asked.
+  const bool cut = m_stream->cut;
+  m_stream.reset();
+  if (cut) {
+    m_state = State::Gone;
+    m_socket->abort();
+    return;
+  }
+  if (!m_keepAlive) {
+    m_state = State::Gone;
+    m_socket->disconnectFromHost();
+    return;
+  }
+  m_state = State::Headers;
+  QTimer::singleShot(0, this, &HttpConnection::process);
 }
 
 void HttpConnection::fail(int status, const QByteArray& message) {

@@ -5,6 +5,8 @@
 // on "/app/..." hands the socket over to the server's WebSocket side.
 #include <QObject>
 #include <QPointer>
+#include <functional>
+#include <memory>
 
 #include "workspace/workspace_server.h"
 
@@ -32,6 +34,17 @@ class HttpConnection : public QObject {
   bool write(const Reply& reply);
   void fail(int status, const QByteArray& message);
   void onDisconnected();
+  // A body sent piece by piece as the socket drains (streamed or cut).
+  void pump();
+
+  struct Stream {
+    std::function<QByteArray(qint64, qint64)> source;  // null: slices of `body`
+    QByteArray body;
+    qint64 sent = 0;
+    qint64 limit = 0;  // bytes to send in all
+    bool cut = false;  // cut the connection after `limit`
+  };
+  std::unique_ptr<Stream> m_stream;
 
   WorkspaceServer* m_server;
   QPointer<QTcpSocket> m_socket;

@@ -141,6 +141,12 @@ Reply Reply::stalled() const {
   return r;
 }
 
+Reply Reply::cutAfterBytes(qint64 bytes) const {
+  Reply r = *this;
+  r.cutAfter = bytes;
+  return r;
+}
+
 QByteArray Reply::headerValue(QByteArrayView name) const {
   for (const auto& [k, v] : headers)
     if (QByteArrayView(k).compare(name, Qt::CaseInsensitive) == 0) return v;

@@ -73,6 +73,13 @@ struct Reply {
   int delayMs = 0;              // wait this long (QTimer) before the status line
   bool stallBody = false;       // send headers and about half the body, then hang
   bool dropConnection = false;  // close the connection without any reply
+  // Ranged downloads: with `bodySource` the body is `bodyLength` bytes made
+  // piece by piece (offset, size) while the socket drains, never held whole;
+  // with `cutAfter` >= 0 the connection is cut once that many body bytes
+  // were sent (a transfer dropped in the middle).
+  std::function<QByteArray(qint64 offset, qint64 size)> bodySource;
+  qint64 bodyLength = 0;
+  qint64 cutAfter = -1;
 
   // Content-Type application/json with the encoded value.
   static Reply json(int status, const QJsonValue& value);
@@ -92,6 +99,7 @@ struct Reply {
   Reply withHeader(const QByteArray& name, const QByteArray& value) const;
   Reply withDelay(int ms) const;
   Reply stalled() const;
+  Reply cutAfterBytes(qint64 bytes) const;
   QByteArray headerValue(QByteArrayView name) const;
 };
 

@@ -86,6 +86,10 @@ void ApiClient::replaceToken(QString token) {
 }
 bool ApiClient::isClosed() const { return d_->closed; }
 
+QNetworkAccessManager* ApiClient::network() const { return d_->network.get(); }
+
+Clock* ApiClient::clock() const { return d_->clock; }
+
 void ApiClient::close() {
   d_->closed = true;
   d_->uploads->close();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
@@ -44,6 +45,10 @@ class KIVO_APP_EXPORT ApiClient {
   const QString& workspace() const;
   const QString& token() const;
   bool isClosed() const;
+  // The client's connection and clock, for streamed downloads
+  // (download::downloadTo), which add their own headers.
+  QNetworkAccessManager* network() const;
+  Clock* clock() const;
 
   // Sends `method` to `path` (path and query under the workspace address;
   // it must start with "/api/v1/"). `body`, unless undefined, is sent as

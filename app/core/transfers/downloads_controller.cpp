@@ -1,238 +1,221 @@
 #include "core/transfers/downloads_controller.h"
 
 #include "core/api/api_exception.h"
-#include "core/api/error_text.h"
 #include "core/session/shared_completion.h"
+#include "core/transfers/disk_download_target.h"
 
-#include <QCoro/QCoroFuture>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QThreadPool>
-#include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
+#include <kivo/clock.h>
 
 namespace kivo {
 
-// What the target and the run share; the file is touched on the worker only.
-struct DownloadTarget::Shared {
-  QThreadPool* worker = nullptr;
-  QString folder;
-  QString partPath;
-  std::unique_ptr<QFile> file;  // worker only
-  bool failed = false;          // worker only
-  QString failure;              // worker only
-};
-
-namespace downloads_detail {
-
-// On the worker: opens the part file on first need.
-bool openPart(DownloadTarget::Shared& s) {
-  if (s.failed) return false;
-  if (s.file) return true;
-  if (!QDir().mkpath(s.folder)) {
-    s.failed = true;
-    s.failure = QStringLiteral("media.saveFailed");
-    return false;
-  }
-  s.file = std::make_unique<QFile>(s.partPath);
-  if (!s.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    s.failed = true;
-    s.failure = QStringLiteral("media.saveFailed");
-    s.file.reset();
-    return false;
-  }
-  return true;
-}
-
-void removePart(DownloadTarget::Shared& s) {
-  if (s.file) s.file->close();
-  s.file.reset();
-  QFile::remove(s.partPath);
-}
-
-}  // namespace downloads_detail
-
-DownloadCancellation::DownloadCancellation() : flag_(std::make_shared<bool>(false)) {}
-
-void DownloadCancellation::check() const {
-  if (*flag_) throw KeyedStateError(QStringLiteral("downloads.cancelled"));
-}
-
-DownloadTarget::DownloadTarget(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-
-void DownloadTarget::write(const QByteArray& bytes) {
-  std::shared_ptr<Shared> s = shared_;
-  QtConcurrent::run(s->worker, [s, bytes] {
-    if (!downloads_detail::openPart(*s)) return;
-    if (s->file->write(bytes) != bytes.size()) {
-      s->failed = true;
-      s->failure = QStringLiteral("media.saveFailed");
-    }
-  });
-}
-
-ManagedDownload::ManagedDownload(QString scope, QString label, QString fileName, QString mimeType, QObject* parent)
-    : QObject(parent),
-      scope_(std::move(scope)),
-      label_(std::move(label)),
-      fileName_(std::move(fileName)),
-      mimeType_(std::move(mimeType)),
-      done_(std::make_shared<SharedCompletion>()) {}
-
 ManagedDownload::~ManagedDownload() = default;
 
-QCoro::Task<> ManagedDownload::done() const {
-  std::shared_ptr<SharedCompletion> completion = done_;
+QCoro::Task<ManagedDownload*> ManagedDownload::done() {
+  const std::shared_ptr<SharedCompletion> completion = done_;
+  const QPointer<ManagedDownload> self(this);
   co_await SharedCompletion::wait(completion, false);
+  co_return self.data();
 }
 
 DownloadsController& DownloadsController::shared() {
-  static DownloadsController* controller =
-      new DownloadsController(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+  static DownloadsController* controller = new DownloadsController();
   return *controller;
 }
 
-DownloadsController::DownloadsController(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), worker_(new QThreadPool(this)) {
-  // One thread: the pieces of a file are written in the order they came.
-  worker_->setMaxThreadCount(1);
+DownloadsController::DownloadsController(Clock* clock, QObject* parent)
+    : QObject(parent), clock_(clock ? clock : Clock::instance()) {}
+
+DownloadsController::~DownloadsController() { dispose(); }
+
+QList<ManagedDownload*> DownloadsController::entries() const { return entries_; }
+
+void DownloadsController::notify() {
+  if (!disposed_) Q_EMIT changed();
 }
 
-DownloadsController::~DownloadsController() {
-  for (const QPointer<ManagedDownload>& d : downloads_)
-    if (d) d->cancel();
-  worker_->waitForDone();
+void DownloadsController::remove(ManagedDownload* entry) {
+  entries_.removeOne(entry);
+  if (entry->removal_) entry->removal_->stop();
+  // A run still going on deletes its entry when it ends.
+  if (entry->done_->done()) entry->deleteLater();
 }
 
-QList<ManagedDownload*> DownloadsController::downloads() const {
-  QList<ManagedDownload*> out;
-  for (const QPointer<ManagedDownload>& d : downloads_)
-    if (d) out.append(d);
-  return out;
+ManagedDownload* DownloadsController::start(const QString& accountScope, const QString& accountLabel,
+                                            std::function<bool()> isActive, const QString& mimeType,
+                                            const QString& name, DownloadRun run, DownloadStartOptions options) {
+  auto* entry = new ManagedDownload(this);
+  entry->accountScope_ = accountScope;
+  entry->accountLabel_ = accountLabel;
+  entry->name_ = name;
+  entry->mimeType_ = mimeType;
+  entry->batch_ = std::move(options.batch);
+  entry->run_ = std::move(run);
+  entry->targetBuilder_ = options.targetBuilder ? std::move(options.targetBuilder)
+                                                : DownloadTargetBuilder([] {
+                                                    return download_target_io::createDownloadTarget();
+                                                  });
+  entry->isActive_ = isActive ? std::move(isActive) : std::function<bool()>([] { return true; });
+  if (options.cancellation) entry->cancellation_ = *options.cancellation;
+  entry->done_ = std::make_shared<SharedCompletion>();
+  entries_.append(entry);
+  notify();
+  runEntry(entry, std::move(options.onChanged));
+  return entry;
 }
 
-QString DownloadsController::uniqueName(const QString& folder, const QString& fileName) {
-  QString name = fileName;
-  name.replace(u'\\', u'/');
-  name = name.section(u'/', -1);
-  QString clean;
-  for (QChar c : name)
-    if (c.unicode() >= 0x20 && c.unicode() != 0x7f) clean.append(c);
-  clean = clean.trimmed();
-  if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String("..")) clean = QStringLiteral("download");
-  const QDir dir(folder);
-  if (!QFileInfo::exists(dir.filePath(clean))) return clean;
-  const qsizetype dot = clean.lastIndexOf(u'.');
-  const QString base = dot > 0 ? clean.left(dot) : clean;
-  const QString ext = dot > 0 ? clean.mid(dot) : QString();
-  for (int n = 2;; ++n) {
-    const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
-    if (!QFileInfo::exists(dir.filePath(candidate))) return candidate;
+QCoro::Task<ManagedDownload*> DownloadsController::retry(ManagedDownload* entry) {
+  if (!entry || !entries_.contains(entry) || entry->state_ != DownloadState::failed) {
+    if (!entry) co_return nullptr;
+    QCoro::Task<ManagedDownload*> current = entry->done();
+    co_return co_await std::move(current);
   }
+  if (entry->removal_) entry->removal_->stop();
+  entry->cancellation_ = DownloadCancellation();
+  entry->state_ = DownloadState::running;
+  entry->error_.clear();
+  entry->progress_ = DownloadProgress();
+  entry->savedPath_.reset();
+  entry->done_ = std::make_shared<SharedCompletion>();
+  Q_EMIT entry->changed();
+  notify();
+  runEntry(entry, {});
+  QCoro::Task<ManagedDownload*> next = entry->done();
+  co_return co_await std::move(next);
 }
 
-ManagedDownload* DownloadsController::start(const QString& scope, const QString& label,
-                                            std::function<bool()> stillValid, const QString& mimeType,
-                                            const QString& fileName, WriteStep write) {
-  auto* download = new ManagedDownload(scope, label, fileName, mimeType, this);
-  downloads_.append(download);
-  Q_EMIT changed();
-  run(download, std::move(stillValid), std::move(write));
-  return download;
-}
-
-void DownloadsController::cancelAccount(const QString& scope) {
+void DownloadsController::cancelAccount(const QString& accountScope) {
   bool any = false;
-  for (qsizetype i = downloads_.size() - 1; i >= 0; --i) {
-    ManagedDownload* d = downloads_[i];
-    if (!d) {
-      downloads_.removeAt(i);
-      continue;
-    }
-    if (d->scope() != scope) continue;
-    d->cancel();
-    downloads_.removeAt(i);
+  for (ManagedDownload* entry : entries()) {
+    if (entry->accountScope_ != accountScope) continue;
+    entry->cancellation_.cancel();
+    remove(entry);
     any = true;
   }
-  if (any) Q_EMIT changed();
+  if (any) notify();
 }
 
-QCoro::Task<> DownloadsController::run(QPointer<ManagedDownload> download, std::function<bool()> stillValid,
-                                       WriteStep write) {
-  QPointer<DownloadsController> self(this);
-  auto shared = std::make_shared<DownloadTarget::Shared>();
-  shared->worker = worker_;
-  shared->folder = folder_;
-  shared->partPath = QDir(folder_).filePath(QStringLiteral(".kivo-download-%1.part")
-                                                .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-  DownloadCancellation cancellation = download->cancellation_;
-  const QString fileName = download->fileName();
-  DownloadState state = DownloadState::running;
-  QString error;
-  QString savedPath;
-  const auto valid = [&] { return !cancellation.cancelled() && (!stillValid || stillValid()); };
-  try {
-    if (!valid()) {
-      state = DownloadState::cancelled;
-    } else {
-      const QPointer<ManagedDownload> target = download;
-      const std::function<void(DownloadProgress)> progress = [target](DownloadProgress p) {
-        if (!target) return;
-        target->progress_ = p;
-        Q_EMIT target->changed();
-      };
-      QCoro::Task<> writing = write(DownloadTarget(shared), cancellation, progress);
-      co_await std::move(writing);
-      if (!valid()) state = DownloadState::cancelled;
-    }
-  } catch (const std::exception& e) {
-    if (cancellation.cancelled()) {
-      state = DownloadState::cancelled;
-    } else {
-      state = DownloadState::failed;
-      error = api::errorText(e);
-      if (error.isEmpty()) error = QStringLiteral("media.saveFailed");
-    }
+void DownloadsController::clearAll() {
+  bool any = false;
+  for (ManagedDownload* entry : entries()) {
+    if (entry->state_ == DownloadState::running) continue;
+    remove(entry);
+    any = true;
   }
-  // The file is finished (or its part removed) after every queued write.
-  const bool keep = state == DownloadState::running;
-  const QString folder = folder_;
-  QFuture<QString> finishing = QtConcurrent::run(worker_, [shared, keep, folder, fileName]() -> QString {
-    if (!keep) {
-      downloads_detail::removePart(*shared);
-      return {};
+  if (any) notify();
+}
+
+void DownloadsController::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  for (ManagedDownload* entry : entries()) {
+    entry->cancellation_.cancel();
+    remove(entry);
+  }
+  disconnect(this, &DownloadsController::changed, nullptr, nullptr);
+}
+
+QCoro::Task<> DownloadsController::runEntry(QPointer<ManagedDownload> entry,
+                                           std::function<void(ManagedDownload*)> onChanged) {
+  // Only `self` and `entry` (both checked) reach the objects after a suspension.
+  const QPointer<DownloadsController> self(this);
+  Clock* clock = clock_;
+  const DownloadCancellation cancellation = entry->cancellation_;
+  const std::function<bool()> isActive = entry->isActive_;
+  const DownloadRun run = entry->run_;
+  const DownloadTargetBuilder builder = entry->targetBuilder_;
+  const QString name = entry->name_;
+  const std::shared_ptr<SharedCompletion> done = entry->done_;
+  const auto lastPass = std::make_shared<qint64>(clock->monotonicMs());
+
+  const auto passOn = [self, entry, onChanged, clock, lastPass] {
+    if (!entry) return;
+    if (onChanged) onChanged(entry);
+    if (!entry) return;
+    Q_EMIT entry->changed();
+    if (self) self->notify();
+    *lastPass = clock->monotonicMs();
+  };
+
+  DownloadState state = DownloadState::running;
+  std::optional<QString> savedPath;
+  QString error;
+  std::shared_ptr<DownloadTarget> target;
+  try {
+    if (cancellation.cancelled() || !isActive()) throw DownloadCancelled();
+    QCoro::Task<std::shared_ptr<DownloadTarget>> building = builder();
+    target = co_await std::move(building);
+    cancellation.check();
+    // At most about ten repaints a second, but always the start, a restart
+    // from zero and the end.
+    const std::function<void(DownloadProgress)> progress = [entry, clock, lastPass, passOn](DownloadProgress p) {
+      if (!entry) return;
+      const DownloadProgress before = entry->progress_;
+      entry->progress_ = p;
+      if (before.received == 0 || clock->monotonicMs() - *lastPass >= kProgressSpacing.count() || p.received == 0 ||
+          (p.total && p.received == *p.total))
+        passOn();
+    };
+    QCoro::Task<> running = run(target, cancellation, progress);
+    co_await std::move(running);
+    cancellation.check();
+    if (!isActive()) throw DownloadCancelled();
+    if (entry) {
+      entry->saving_ = true;
+      passOn();
     }
-    if (!downloads_detail::openPart(*shared) || !shared->file->flush()) {
-      downloads_detail::removePart(*shared);
-      return {};
+    QCoro::Task<std::optional<DownloadSave>> saving = target->save(name, cancellation);
+    const std::optional<DownloadSave> saved = co_await std::move(saving);
+    if (saved) {
+      state = DownloadState::saved;
+      savedPath = saved->path;
+    } else {
+      state = DownloadState::cancelled;
     }
-    shared->file->close();
-    const QString finalPath = QDir(folder).filePath(uniqueName(folder, fileName));
-    if (!QFile::rename(shared->partPath, finalPath)) {
-      downloads_detail::removePart(*shared);
-      return {};
+  } catch (const DownloadCancelled&) {
+    state = DownloadState::cancelled;
+  } catch (const DownloadFailure& failure) {
+    state = cancellation.cancelled() ? DownloadState::cancelled : DownloadState::failed;
+    error = failure.message();
+  } catch (const ApiException& failure) {
+    state = cancellation.cancelled() ? DownloadState::cancelled : DownloadState::failed;
+    error = failure.message();
+  } catch (...) {
+    state = cancellation.cancelled() ? DownloadState::cancelled : DownloadState::failed;
+    error = QStringLiteral("media.saveFailed");
+  }
+  if (state != DownloadState::failed) error.clear();
+  if (target) {
+    bool disposeFailed = false;
+    try {
+      QCoro::Task<> disposing = target->dispose();
+      co_await std::move(disposing);
+    } catch (...) {
+      disposeFailed = true;
     }
-    shared->file.reset();
-    return finalPath;
-  });
-  savedPath = co_await finishing;
-  if (state == DownloadState::running) {
-    if (savedPath.isEmpty()) {
+    if (disposeFailed) {
       state = DownloadState::failed;
       error = QStringLiteral("media.saveFailed");
-    } else {
-      state = DownloadState::saved;
     }
   }
-  if (!download) co_return;
-  download->state_ = state;
-  download->error_ = error;
-  download->savedPath_ = savedPath;
-  Q_EMIT download->changed();
-  if (self) Q_EMIT self->changed();
-  download->done_->finish();
+  if (entry) {
+    entry->state_ = state;
+    entry->savedPath_ = state == DownloadState::saved ? savedPath : std::nullopt;
+    entry->error_ = error;
+    entry->saving_ = false;
+    passOn();
+  }
+  if (entry && self && !self->disposed_ && self->entries_.contains(entry.data()) && state != DownloadState::failed) {
+    entry->removal_.reset(clock->createTimer());
+    const QPointer<ManagedDownload> removing = entry;
+    connect(entry->removal_.get(), &Timer::timeout, self.data(), [self, removing] {
+      if (!self || !removing || !self->entries_.contains(removing.data())) return;
+      self->remove(removing);
+      self->notify();
+    });
+    entry->removal_->start(kFinishedLifetime);
+  }
+  done->finish();
+  if (entry && (!self || !self->entries_.contains(entry.data()))) entry->deleteLater();
 }
 
 }  // namespace kivo

@@ -1,79 +1,72 @@
 #pragma once
-// The app-wide downloads: each download is a running entry that writes a
-// file into the user's download folder and ends saved, failed or cancelled.
-// Entries carry the account scope that started them, so closing a session
-// cancels its own (SessionContext::cancelDownloads). The tray that lists
-// them belongs to the root view; this is only its controller.
-//
-// All file work happens on one worker thread, in order: the caller's
-// `write` step hands bytes to the target, which never blocks the UI thread.
+// The app-wide list of downloads that the downloads tray shows. Any screen
+// of any account starts one through DownloadsController::shared(): the
+// controller builds the entry's target, lets the caller's run function fill
+// it, asks the target to save (the disk target asks the user where), disposes
+// it, keeps the entry's state and progress, lets the user cancel and retry,
+// and removes finished entries after 8 seconds. Entries carry the account's
+// store scope, so closing a session cancels its own
+// (SessionContext::cancelDownloads).
 #include "app_export.h"
+#include "core/transfers/download_types.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <memory>
-
-class QThreadPool;
+#include <optional>
 
 namespace kivo {
 
+class Clock;
 class SharedCompletion;
+class Timer;
+struct BulkStatus;
 
-enum class DownloadState { running, saved, failed, cancelled };
+class ManagedDownload;
 
-// Fails (KeyedStateError "downloads.cancelled") once the entry was cancelled.
-class KIVO_APP_EXPORT DownloadCancellation {
- public:
-  DownloadCancellation();
-  void check() const;
-  bool cancelled() const { return *flag_; }
-  void cancel() { *flag_ = true; }
+// Fills a target: (target, cancellation, progress callback).
+using DownloadRun = std::function<QCoro::Task<>(std::shared_ptr<DownloadTarget>, DownloadCancellation,
+                                                std::function<void(DownloadProgress)>)>;
+using DownloadTargetBuilder = std::function<QCoro::Task<std::shared_ptr<DownloadTarget>>()>;
 
- private:
-  std::shared_ptr<bool> flag_;
+// The optional parts of DownloadsController::start.
+struct KIVO_APP_EXPORT DownloadStartOptions {
+  std::shared_ptr<BulkStatus> batch;                      // a folder download's status
+  std::optional<DownloadCancellation> cancellation;       // to cancel from outside
+  std::function<void(ManagedDownload*)> onChanged;        // before each notification of the run
+  DownloadTargetBuilder targetBuilder;                    // else download_target_io::createDownloadTarget
+  DownloadStartOptions() = default;
 };
 
-// Bytes received so far and the whole size (0 when unknown).
-struct KIVO_APP_EXPORT DownloadProgress {
-  qint64 received = 0;
-  qint64 total = 0;
-};
-
-// The file being saved; its bytes go to a hidden part file beside the final
-// name and are written on the controller's worker, in call order.
-class KIVO_APP_EXPORT DownloadTarget {
- public:
-  struct Shared;
-  explicit DownloadTarget(std::shared_ptr<Shared> shared);
-  // Appends `bytes` to the file (on the worker).
-  void write(const QByteArray& bytes);
-  std::shared_ptr<Shared> shared() const { return shared_; }
-
- private:
-  std::shared_ptr<Shared> shared_;
-};
-
+// One entry of the list; readable by the tray and by whoever started it.
+// A removed entry no longer changes.
 class KIVO_APP_EXPORT ManagedDownload : public QObject {
   Q_OBJECT
  public:
-  ManagedDownload(QString scope, QString label, QString fileName, QString mimeType, QObject* parent = nullptr);
   ~ManagedDownload() override;
 
-  // Completes when the run ended (saved, failed or cancelled); never fails.
-  QCoro::Task<> done() const;
-  DownloadState state() const { return state_; }
-  // A translation key or a server message; empty unless failed.
-  QString error() const { return error_; }
-  QString scope() const { return scope_; }
-  QString label() const { return label_; }
-  QString fileName() const { return fileName_; }
-  QString mimeType() const { return mimeType_; }
-  // Where the file was saved (once saved).
-  QString savedPath() const { return savedPath_; }
+  const QString& accountScope() const { return accountScope_; }
+  const QString& accountLabel() const { return accountLabel_; }
+  const QString& name() const { return name_; }
+  const QString& mimeType() const { return mimeType_; }
+  std::shared_ptr<BulkStatus> batch() const { return batch_; }
+  DownloadCancellation cancellation() const { return cancellation_; }
   DownloadProgress progress() const { return progress_; }
+  DownloadState state() const { return state_; }
+  // From the end of the transfer until the save ended.
+  bool saving() const { return saving_; }
+  std::optional<QString> savedPath() const { return savedPath_; }
+  // A translation key or server text; empty when none.
+  const QString& error() const { return error_; }
+  // Completes with this entry when the current run ended, whatever the
+  // outcome; never fails. A retry starts a new one.
+  QCoro::Task<ManagedDownload*> done();
+  // Cancels the current run (the tray's cancel button).
   void cancel() { cancellation_.cancel(); }
 
  Q_SIGNALS:
@@ -81,53 +74,66 @@ class KIVO_APP_EXPORT ManagedDownload : public QObject {
 
  private:
   friend class DownloadsController;
-  QString scope_, label_, fileName_, mimeType_, savedPath_, error_;
-  DownloadState state_ = DownloadState::running;
-  DownloadProgress progress_;
+  explicit ManagedDownload(QObject* parent) : QObject(parent) {}
+
+  QString accountScope_, accountLabel_, name_, mimeType_;
+  std::shared_ptr<BulkStatus> batch_;
+  DownloadRun run_;
+  DownloadTargetBuilder targetBuilder_;
+  std::function<bool()> isActive_;
   DownloadCancellation cancellation_;
+  DownloadProgress progress_;
+  DownloadState state_ = DownloadState::running;
+  bool saving_ = false;
+  std::optional<QString> savedPath_;
+  QString error_;
+  std::unique_ptr<Timer> removal_;
   std::shared_ptr<SharedCompletion> done_;
 };
 
 class KIVO_APP_EXPORT DownloadsController : public QObject {
   Q_OBJECT
  public:
-  // The write step: fills the target, checks the cancellation between
-  // pieces and reports progress; a failure ends the entry failed.
-  using WriteStep = std::function<QCoro::Task<>(DownloadTarget target, DownloadCancellation cancellation,
-                                                std::function<void(DownloadProgress)> progress)>;
+  static constexpr std::chrono::milliseconds kFinishedLifetime{8'000};
+  static constexpr std::chrono::milliseconds kProgressSpacing{100};
 
-  // The app's controller, made on first use, saving into the user's
-  // download folder.
+  // The app's instance, made on first use and never replaced.
   static DownloadsController& shared();
-  // A controller saving into `folder` (tests).
-  explicit DownloadsController(QString folder, QObject* parent = nullptr);
+  // A controller of its own (tests); time from `clock` (the process clock
+  // when null).
+  explicit DownloadsController(Clock* clock = nullptr, QObject* parent = nullptr);
   ~DownloadsController() override;
 
-  QString folder() const { return folder_; }
-  // Adds a running entry and runs it: it ends cancelled when cancelled or
-  // when `stillValid()` is false before or after the write, failed with the
-  // failure's message key (or "media.saveFailed"), else saved under
-  // `fileName` in the folder (" (2)", " (3)" ... before the extension when
-  // taken). Returns at once.
-  ManagedDownload* start(const QString& scope, const QString& label, std::function<bool()> stillValid,
-                         const QString& mimeType, const QString& fileName, WriteStep write);
-  // Cancels every entry of the account scope and takes them off the list.
-  void cancelAccount(const QString& scope);
-  QList<ManagedDownload*> downloads() const;
-
-  // The name a file is saved under in `folder`: the last path segment of
-  // `fileName` without control characters ("download" when empty), made
-  // unique with " (n)".
-  static QString uniqueName(const QString& folder, const QString& fileName);
+  // Appends a running entry, notifies, starts its run and returns it at once.
+  // `isActive` tells whether the download may still go on (the account's
+  // session not closed); `name` is shown and suggested when saving.
+  ManagedDownload* start(const QString& accountScope, const QString& accountLabel, std::function<bool()> isActive,
+                         const QString& mimeType, const QString& name, DownloadRun run,
+                         DownloadStartOptions options = DownloadStartOptions());
+  // Runs a listed failed entry again from zero with a new cancellation and
+  // returns its new `done`; for any other entry its current `done`.
+  QCoro::Task<ManagedDownload*> retry(ManagedDownload* entry);
+  // Cancels and removes every entry of the account, whatever its state.
+  void cancelAccount(const QString& accountScope);
+  // Removes every entry that is not running.
+  void clearAll();
+  // The entries, oldest first.
+  QList<ManagedDownload*> entries() const;
+  // Ends the controller: every entry cancelled and removed, nothing notifies.
+  void dispose();
+  bool disposed() const { return disposed_; }
 
  Q_SIGNALS:
   void changed();
 
  private:
-  QCoro::Task<> run(QPointer<ManagedDownload> download, std::function<bool()> stillValid, WriteStep write);
-  QString folder_;
-  QThreadPool* worker_;
-  QList<QPointer<ManagedDownload>> downloads_;
+  QCoro::Task<> runEntry(QPointer<ManagedDownload> entry, std::function<void(ManagedDownload*)> onChanged);
+  void notify();
+  void remove(ManagedDownload* entry);
+
+  Clock* clock_;
+  bool disposed_ = false;
+  QList<ManagedDownload*> entries_;
 };
 
 }  // namespace kivo

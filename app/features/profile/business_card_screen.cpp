@@ -27,12 +27,12 @@ namespace kivo::features {
 using ui::Theme;
 
 namespace business_card_screen_detail {
-QCoro::Task<> writeCard(QByteArray bytes, DownloadTarget target, DownloadCancellation cancellation,
+QCoro::Task<> writeCard(QByteArray bytes, std::shared_ptr<DownloadTarget> target, DownloadCancellation cancellation,
                         std::function<void(DownloadProgress)> progress) {
   cancellation.check();
-  target.write(bytes);
-  progress({bytes.size(), bytes.size()});
-  co_return;
+  QCoro::Task<> writing = target->write(bytes);
+  co_await std::move(writing);
+  progress(DownloadProgress(bytes.size(), bytes.size()));
 }
 
 ui::Label* centred(const QString& text, QWidget* parent) {
@@ -138,12 +138,13 @@ QCoro::Task<> BusinessCardScreen::exportContact(bool share) {
       QPointer<Session> alive(session);
       ManagedDownload* download = downloads_->start(
           session->scope(), label, [alive] { return alive && !alive->isClosed(); }, mime, fileName,
-          [bytes](DownloadTarget target, DownloadCancellation cancellation, std::function<void(DownloadProgress)> progress) {
+          [bytes](std::shared_ptr<DownloadTarget> target, DownloadCancellation cancellation,
+                  std::function<void(DownloadProgress)> progress) {
             return business_card_screen_detail::writeCard(bytes, target, cancellation, std::move(progress));
           });
       QPointer<ManagedDownload> entry(download);
       if (entry) {
-        QCoro::Task<> done = entry->done();
+        QCoro::Task<ManagedDownload*> done = entry->done();
         co_await std::move(done);
       }
       if (entry && entry->state() == DownloadState::failed && self)

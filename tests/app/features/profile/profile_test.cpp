@@ -19,6 +19,7 @@
 #include "core/refresh/resource.h"
 #include "core/session/shared_completion.h"
 #include "core/transfers/downloads_controller.h"
+#include "support/scripted_file_chooser.h"
 #include "support/test_support.h"
 #include "ui/kit/content_card.h"
 #include "ui/kit/controls.h"
@@ -211,22 +212,25 @@ TEST_F(ProfileTest, AFailedShareShowsAMessageAndFreesTheButtons) {
 
 TEST_F(ProfileTest, SaveWritesTheVcardThroughTheDownloads) {
   QTemporaryDir folder;
-  DownloadsController downloads(folder.path());
+  test::ScriptedFileChooser chooser;
+  chooser.saves = {folder.filePath(QStringLiteral("ana-ruiz.vcf"))};
+  DownloadsController downloads;
   const QCborMap profile{{QStringLiteral("name"), QStringLiteral("Ana Ruiz")}};
   auto* card = new BusinessCardScreen(profile, session.get(), nullptr, &downloads);
   nav->push(new ui::Route(ui::Route::Kind::Page, card, QStringLiteral("card")));
   QApplication::processEvents();
   QTest::mouseClick(card->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(test::spinUntil([&] { return !card->busy(); }));
-  ASSERT_EQ(downloads.downloads().size(), 1);
-  ManagedDownload* entry = downloads.downloads()[0];
+  ASSERT_EQ(downloads.entries().size(), 1);
+  ManagedDownload* entry = downloads.entries()[0];
   EXPECT_EQ(entry->state(), DownloadState::saved);
-  EXPECT_EQ(entry->scope(), session->scope());
-  EXPECT_EQ(entry->label(), QStringLiteral("Dana Demo · 127.0.0.1"));
-  QFile saved(entry->savedPath());
+  EXPECT_EQ(entry->accountScope(), session->scope());
+  EXPECT_EQ(entry->accountLabel(), QStringLiteral("Dana Demo · 127.0.0.1"));
+  EXPECT_EQ(chooser.suggested, QStringList{QStringLiteral("ana-ruiz.vcf")});
+  QFile saved(entry->savedPath().value_or(QString()));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), business_card::businessVcard(profile).toUtf8());
-  EXPECT_TRUE(entry->savedPath().endsWith(QStringLiteral("ana-ruiz.vcf")));
+  EXPECT_EQ(entry->savedPath(), folder.filePath(QStringLiteral("ana-ruiz.vcf")));
 }
 
 }  // namespace
