@@ -126,8 +126,11 @@ void paintTableCell(QPainter* p, const Theme& t, const KivoCell& cell, const QRe
   p->save();
   if (!cell.actions.isEmpty()) {
     const auto rects = tableActionRects(cell, content, alignment);
-    for (int i = 0; i < cell.actions.size(); ++i)
-      icons::paint(p, rects[i], cell.actions[i].icon, 18, t.iconColor);
+    for (int i = 0; i < cell.actions.size(); ++i) {
+      QColor colour = t.iconColor;
+      if (!cell.actions[i].enabled) colour.setAlphaF(colour.alphaF() * 0.38);
+      icons::paint(p, rects[i], cell.actions[i].icon, 18, colour);
+    }
   } else if (cell.tag && !cell.text.isEmpty()) {
     const QColor c = tag::kivoToneColor(t, *cell.tag);
     const QFont f = Theme::font(11, 500);
@@ -417,7 +420,7 @@ class KivoTableDefaultCard : public QWidget {
       const auto rects = tableActionRects(cell, line, Qt::AlignLeft | Qt::AlignVCenter);
       const auto& params = table_->params();
       for (int i = 0; i < rects.size(); ++i)
-        if (rects[i].contains(at) && params.onAction)
+        if (rects[i].contains(at) && cell.actions[i].enabled && params.onAction)
           params.onAction(params.rows[row_], params.columns[c].id, cell.actions[i].id);
       return;
     }
@@ -715,7 +718,8 @@ void KivoTable::tapRow(int row, int column, const QPoint& inCell) {
     const QRectF content = QRectF(QPointF(0, 0), QSizeF(cellRect.size())).marginsRemoved(QMarginsF(params_.cellPadding));
     const auto rects = tableActionRects(cell, content, params_.columns[column].alignment);
     for (int i = 0; i < rects.size(); ++i)
-      if (rects[i].contains(inCell) && params_.onAction) params_.onAction(item, params_.columns[column].id, cell.actions[i].id);
+      if (rects[i].contains(inCell) && cell.actions[i].enabled && params_.onAction)
+        params_.onAction(item, params_.columns[column].id, cell.actions[i].id);
     return;
   }
   if (!params_.onTap) return;
@@ -773,7 +777,7 @@ bool KivoTable::eventFilter(QObject* watched, QEvent* event) {
           const KivoCell cell = model_->cell(index.row(), c);
           const auto rects = tableActionRects(cell, line, Qt::AlignLeft | Qt::AlignVCenter);
           for (int i = 0; i < rects.size(); ++i)
-            if (rects[i].contains(inCard) && params_.onAction)
+            if (rects[i].contains(inCard) && cell.actions[i].enabled && params_.onAction)
               params_.onAction(params_.rows[index.row()], params_.columns[c].id, cell.actions[i].id);
           return true;
         }
