@@ -256,6 +256,7 @@ VpnAdminPage::VpnAdminPage(Session* session, QList<ui::KivoCrumb> breadcrumbs, Q
     denied->setObjectName(QStringLiteral("vpn-no-access"));
     denied->setAlignment(Qt::AlignCenter);
     denied->setWordWrap(true);
+    denied->setTextStyle(ui::Theme::of(this).text.bodyMedium);
     column->addWidget(denied, 1);
     TranslationsScope::watch(this, [this, denied] {
       ui::KivoAppBar::Params p = bar_->params();
@@ -308,7 +309,7 @@ void VpnAdminPage::buildControls() {
   filter_ = new ui::KivoInput(input);
   filter_->setFixedWidth(240);
   filters << filter_;
-  auto* wrap = new ui::KivoFilterWrap({filters, 8, 8});
+  auto* wrap = new ui::KivoFilterWrap({filters, 8, 8, ui::FlowLayout::RunAlignment::Center});
   wrap->setObjectName(QStringLiteral("vpn-filters"));
 
   auto* subtitle = new ui::Label(QString());
@@ -320,7 +321,14 @@ void VpnAdminPage::buildControls() {
   auto* rows = new QVBoxLayout(content_);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(12);
-  const QList<QWidget*> children = {subtitle, wrap, new ui::OfficeFeedback(writes_, nullptr, clock_), content_};
+  // The subtitle and the filters, 12 apart and 12 above the rest.
+  auto* head = new QWidget;
+  auto* headColumn = new QVBoxLayout(head);
+  headColumn->setContentsMargins(0, 0, 0, 12);
+  headColumn->setSpacing(12);
+  headColumn->addWidget(subtitle);
+  headColumn->addWidget(wrap);
+  const QList<QWidget*> children = {head, new ui::OfficeFeedback(writes_, nullptr, clock_), content_};
   list_ = new ui::KivoPageList({children, QMargins(20, 16, 20, 20)});
   layout()->addWidget(list_);
 }
@@ -337,7 +345,8 @@ void VpnAdminPage::refreshControls() {
   filter_->setVisible(vpn_admin::filtered(tab_));
   if (auto* subtitle = list_->findChild<ui::Label*>(QStringLiteral("vpn-subtitle"))) {
     subtitle->setText(t(QStringLiteral("it.vpn.subtitle")));
-    subtitle->setTextColor(ui::Theme::of(this).scheme.onSurfaceVariant);
+    const ui::Theme& theme = ui::Theme::of(this);
+    subtitle->setTextStyle(theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
   }
   // One action by tab; the bar owns it, so another tab's action is made
   // anew (the bar deletes the one it no longer shows).
@@ -452,7 +461,7 @@ void VpnAdminPage::rebuild() {
     auto* text = new ui::Label(t.orRaw(loadError_), row);
     text->setObjectName(QStringLiteral("vpn-load-error"));
     text->setWordWrap(true);
-    text->setTextColor(ui::Theme::of(this).scheme.error);
+    text->setTextStyle(ui::Theme::of(this).text.bodyMedium, ui::Theme::of(this).scheme.error);
     line->addWidget(text, 1);
     auto* retry = new ui::KitButton(QStringLiteral("common.retry"), ui::KitButton::Variant::Outlined, row);
     retry->setObjectName(QStringLiteral("vpn-retry"));
@@ -465,7 +474,7 @@ void VpnAdminPage::rebuild() {
     auto* help = new ui::Label(t(QStringLiteral("it.vpn.servers_help")));
     help->setObjectName(QStringLiteral("vpn-servers-help"));
     help->setWordWrap(true);
-    help->setTextColor(ui::Theme::of(this).scheme.onSurfaceVariant);
+    help->setTextStyle(ui::Theme::of(this).text.bodyMedium, ui::Theme::of(this).scheme.onSurfaceVariant);
     column->insertWidget(column->count() - (table_ ? 1 : 0), help);
   }
   if (!showTable) {

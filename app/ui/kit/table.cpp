@@ -658,7 +658,17 @@ void KivoTable::layoutColumns() {
   footerRow_->setFixedHeight(int(std::round(rowH)));
   const int available = table_->viewport()->width() > 0 ? table_->viewport()->width() : width();
   widths_ = columnWidths(params_.columns, available);
-  for (int c = 0; c < widths_.size(); ++c) table_->setColumnWidth(c, int(std::round(widths_[c])));
+  // Rounded by their edges, not one by one: rounding each width could add up
+  // to a few pixels more than the viewport and bring up a horizontal
+  // scrollbar that covers the last row.
+  qreal edge = 0;
+  int shownEdge = 0;
+  for (int c = 0; c < widths_.size(); ++c) {
+    edge += widths_[c];
+    const int next = int(std::round(edge));
+    table_->setColumnWidth(c, next - shownEdge);
+    shownEdge = next;
+  }
   // Cards.
   auto* cardDelegate = static_cast<KivoTableCardDelegate*>(cards_->itemDelegate());
   cardDelegate->insideCard = KivoCard::contains(this);

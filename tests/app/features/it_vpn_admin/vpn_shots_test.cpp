@@ -56,13 +56,20 @@ class VpnShots : public VpnAdminFixture {
 TEST_F(VpnShots, DISABLED_Screenshots) {
   channel::Messenger messenger;
   kivo::test::FakeVpnHost fake(&messenger);
-  signIn({QStringLiteral("manage-infra"), QStringLiteral("view-infra")});
+  // A session per tunnel set-up: the page's controller keeps its tunnel.
+  const auto freshSession = [this] {
+    popAll();
+    if (session) kivo::test::await(session->close());
+    session.reset();
+    signIn({QStringLiteral("manage-infra"), QStringLiteral("view-infra")});
+  };
   for (const double scale : {1.0, 1.5}) {
     ui::LayoutEnvironment::instance()->setTextScale(scale);
     suffix = scale == 1.0 ? QStringLiteral("-1.0") : QStringLiteral("-1.5");
 
     // This computer: no tunnel service.
     vpn::setMessenger(nullptr);
+    freshSession();
     {
       ui::ModuleContext context;
       context.session = session.get();
@@ -73,6 +80,8 @@ TEST_F(VpnShots, DISABLED_Screenshots) {
     }
     // The tests' scripted tunnel.
     vpn::setMessenger(&messenger);
+    fake.state = QStringLiteral("disconnected");
+    freshSession();
     auto* controller = VpnController::of(session.get());
     ASSERT_TRUE(controller);
     {
