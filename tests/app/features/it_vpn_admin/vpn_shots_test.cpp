@@ -63,7 +63,9 @@ TEST_F(VpnShots, DISABLED_Screenshots) {
     session.reset();
     signIn({QStringLiteral("manage-infra"), QStringLiteral("view-infra")});
   };
-  for (const double scale : {1.0, 1.5}) {
+  // One process per scale keeps each run's clock and tunnel fresh:
+  // KIVO_SHOT_SCALE=1.5 (default: 1).
+  for (const double scale : {qEnvironmentVariable("KIVO_SHOT_SCALE", QStringLiteral("1")).toDouble()}) {
     ui::LayoutEnvironment::instance()->setTextScale(scale);
     suffix = scale == 1.0 ? QStringLiteral("-1.0") : QStringLiteral("-1.5");
 
