@@ -7,6 +7,7 @@
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
 #include "features/it_inventory/it_inventory_modules.h"
+#include "features/it_vpn_admin/it_vpn_admin_modules.h"
 #include "features/qr_approval/qr_approval_modules.h"
 #include "features/profile/profile_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
@@ -25,6 +26,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
   registerItInventoryModules(registry);
+  registerItVpnAdminModules(registry);
   registerQrApprovalModules(registry);
   registerProfileModules(registry);
   registerRelationEditorModules(registry);

@@ -2,6 +2,7 @@
 
 #include "workspace/demo_impersonation.h"
 #include "workspace/demo_vpn.h"
+#include "workspace/demo_vpn_admin.h"
 
 namespace kivo::workspace {
 
@@ -35,6 +36,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoLinks(server);
   installDemoSearch(server);
   installDemoVpn(server);
+  installDemoVpnAdmin(server);
 }
 
 }  // namespace kivo::workspace

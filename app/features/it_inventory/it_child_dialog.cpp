@@ -1,6 +1,7 @@
 #include "features/it_inventory/it_child_dialog.h"
 
 #include "core/api/json_values.h"
+#include "core/async/detached_task.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
@@ -70,7 +71,7 @@ ItChildDialog::ItChildDialog(Params params, QWidget* parent) : KivoModal({}, par
   connect(cancel_, &QAbstractButton::clicked, this, [this] {
     if (!isBusy()) ui::modal::closeDialog(this);
   });
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { submit(); });
+  connect(saveButton_, &QAbstractButton::clicked, this, [this] { async::runDetached(submit()); });
   setParams({QString(), body, {cancel_, saveButton_}, kWidth, false});
   TranslationsScope::watch(this, [this] { retranslate(); });
   retranslate();

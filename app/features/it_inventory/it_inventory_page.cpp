@@ -88,7 +88,7 @@ void ItInventoryPage::rebuild() {
   QList<QWidget*> children;
   auto* subtitle = new ui::Label(t(QStringLiteral("it.inventory.subtitle")));
   subtitle->setWordWrap(true);
-  subtitle->setTextColor(ui::Theme::of(this).scheme.onSurfaceVariant);
+  subtitle->setTextStyle(ui::Theme::of(this).text.bodyMedium, ui::Theme::of(this).scheme.onSurfaceVariant);
   children << subtitle;
   const QStringList shown = areas();
   for (const auto& area : kItAreas) {

@@ -73,9 +73,16 @@ QWidget* recordCard(const OfficeTable::Params& params, const QCborMap& record) {
     auto* actions = new QWidget;
     auto* flow = new ui::FlowLayout(actions, 4, 4);
     const auto onAction = params.onAction;
-    for (const ui::KivoCellAction& action : params.actions(record)) {
+    const QList<ui::KivoCellAction> controls = params.actions(record);
+    if (controls.isEmpty() && params.actionsText) {
+      auto* state = new ui::Label(params.actionsText(record));
+      state->setTextStyle(theme.text.bodyMedium, theme.tokensOrDefault().mutedText);
+      flow->addWidget(state);
+    }
+    for (const ui::KivoCellAction& action : controls) {
       auto* button = new ui::KitIconButton({action.icon, action.tooltipKey, {}});
       button->setObjectName(action.id);
+      button->setEnabled(action.enabled);
       QObject::connect(button, &QAbstractButton::clicked, button, [onAction, record, id = action.id] {
         if (onAction) onAction(record, id);
       });
@@ -118,9 +125,11 @@ ui::KivoTable::Params OfficeTable::tableParams() {
     column.interactive = true;
     column.alignment = Qt::AlignLeft | Qt::AlignVCenter;
     const auto actions = params_.actions;
-    column.cell = [actions](const QCborMap& record) {
+    const auto actionsText = params_.actionsText;
+    column.cell = [actions, actionsText](const QCborMap& record) {
       ui::KivoCell cell;
       cell.actions = actions(record);
+      if (cell.actions.isEmpty() && actionsText) cell.text = actionsText(record);
       return cell;
     };
     p.columns.append(column);

@@ -36,6 +36,9 @@ class KIVO_APP_EXPORT OfficeTable : public ui::KitWidget {
     std::function<QString(const QCborMap& record, const QString& column)> cellText;
     // The row's controls (typically edit and delete); none: no actions column.
     std::function<QList<ui::KivoCellAction>(const QCborMap& record)> actions;
+    // The text shown in the actions column of a row without controls (a
+    // state such as "Removed"); none: the cell stays empty.
+    std::function<QString(const QCborMap& record)> actionsText;
     // A control of a row was pressed (its KivoCellAction id).
     std::function<void(const QCborMap& record, const QString& actionId)> onAction;
     // A row was tapped; none: rows do not open.

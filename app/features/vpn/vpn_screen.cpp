@@ -298,7 +298,7 @@ QWidget* VpnScreen::statusCard() {
   statusLabel->setWordWrap(true);
   auto* detailLabel = new ui::Label(detail, lines);
   detailLabel->setObjectName(QStringLiteral("vpn-detail"));
-  detailLabel->setTextColor(theme().scheme.onSurfaceVariant);
+  detailLabel->setTextStyle(theme().text.bodyMedium, theme().scheme.onSurfaceVariant);
   detailLabel->setWordWrap(true);
   detail_ = detailLabel;
   texts->addWidget(statusLabel);
@@ -392,7 +392,7 @@ QWidget* VpnScreen::serverList() {
     if (!subtitle.isEmpty()) {
       auto* sub = new ui::Label(subtitle, c);
       sub->setObjectName(key + QStringLiteral("-subtitle"));
-      sub->setTextColor(theme().scheme.onSurfaceVariant);
+      sub->setTextStyle(theme().text.bodyMedium, theme().scheme.onSurfaceVariant);
       sub->setWordWrap(true);
       texts->addWidget(sub);
     }
@@ -432,7 +432,7 @@ QWidget* VpnScreen::serverList() {
     auto* dot = new ui::IconView(QStringLiteral("circle"), 10, online ? QColor(0x2E, 0x9E, 0x5B) : QColor(Qt::gray));
     state->addWidget(dot);
     auto* word = new ui::Label(t(online ? QStringLiteral("vpn.servers.online") : QStringLiteral("vpn.servers.offline")));
-    word->setTextColor(theme().scheme.onSurfaceVariant);
+    word->setTextStyle(theme().text.bodyMedium, theme().scheme.onSurfaceVariant);
     state->addWidget(word);
     std::function<void()> tap;
     if (online) {
@@ -457,7 +457,7 @@ QWidget* VpnScreen::deviceLine() {
       t(QStringLiteral("vpn.device.this"), {{QStringLiteral("name"), JsonValues::text(*vpn_->device(), QStringLiteral("name"))}}),
       line);
   name->setObjectName(QStringLiteral("vpn-device"));
-  name->setTextColor(theme().scheme.onSurfaceVariant);
+  name->setTextStyle(theme().text.bodyMedium, theme().scheme.onSurfaceVariant);
   name->setWordWrap(true);
   row->addWidget(name, 1);
   auto* remove = new ui::KitButton({ui::KitButton::Variant::Text, QStringLiteral("vpn.device.remove")}, line);

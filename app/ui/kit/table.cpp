@@ -126,8 +126,11 @@ void paintTableCell(QPainter* p, const Theme& t, const KivoCell& cell, const QRe
   p->save();
   if (!cell.actions.isEmpty()) {
     const auto rects = tableActionRects(cell, content, alignment);
-    for (int i = 0; i < cell.actions.size(); ++i)
-      icons::paint(p, rects[i], cell.actions[i].icon, 18, t.iconColor);
+    for (int i = 0; i < cell.actions.size(); ++i) {
+      QColor colour = t.iconColor;
+      if (!cell.actions[i].enabled) colour.setAlphaF(colour.alphaF() * 0.38);
+      icons::paint(p, rects[i], cell.actions[i].icon, 18, colour);
+    }
   } else if (cell.tag && !cell.text.isEmpty()) {
     const QColor c = tag::kivoToneColor(t, *cell.tag);
     const QFont f = Theme::font(11, 500);
@@ -417,7 +420,7 @@ class KivoTableDefaultCard : public QWidget {
       const auto rects = tableActionRects(cell, line, Qt::AlignLeft | Qt::AlignVCenter);
       const auto& params = table_->params();
       for (int i = 0; i < rects.size(); ++i)
-        if (rects[i].contains(at) && params.onAction)
+        if (rects[i].contains(at) && cell.actions[i].enabled && params.onAction)
           params.onAction(params.rows[row_], params.columns[c].id, cell.actions[i].id);
       return;
     }
@@ -655,7 +658,17 @@ void KivoTable::layoutColumns() {
   footerRow_->setFixedHeight(int(std::round(rowH)));
   const int available = table_->viewport()->width() > 0 ? table_->viewport()->width() : width();
   widths_ = columnWidths(params_.columns, available);
-  for (int c = 0; c < widths_.size(); ++c) table_->setColumnWidth(c, int(std::round(widths_[c])));
+  // Rounded by their edges, not one by one: rounding each width could add up
+  // to a few pixels more than the viewport and bring up a horizontal
+  // scrollbar that covers the last row.
+  qreal edge = 0;
+  int shownEdge = 0;
+  for (int c = 0; c < widths_.size(); ++c) {
+    edge += widths_[c];
+    const int next = int(std::round(edge));
+    table_->setColumnWidth(c, next - shownEdge);
+    shownEdge = next;
+  }
   // Cards.
   auto* cardDelegate = static_cast<KivoTableCardDelegate*>(cards_->itemDelegate());
   cardDelegate->insideCard = KivoCard::contains(this);
@@ -715,7 +728,8 @@ void KivoTable::tapRow(int row, int column, const QPoint& inCell) {
     const QRectF content = QRectF(QPointF(0, 0), QSizeF(cellRect.size())).marginsRemoved(QMarginsF(params_.cellPadding));
     const auto rects = tableActionRects(cell, content, params_.columns[column].alignment);
     for (int i = 0; i < rects.size(); ++i)
-      if (rects[i].contains(inCell) && params_.onAction) params_.onAction(item, params_.columns[column].id, cell.actions[i].id);
+      if (rects[i].contains(inCell) && cell.actions[i].enabled && params_.onAction)
+        params_.onAction(item, params_.columns[column].id, cell.actions[i].id);
     return;
   }
   if (!params_.onTap) return;
@@ -773,7 +787,7 @@ bool KivoTable::eventFilter(QObject* watched, QEvent* event) {
           const KivoCell cell = model_->cell(index.row(), c);
           const auto rects = tableActionRects(cell, line, Qt::AlignLeft | Qt::AlignVCenter);
           for (int i = 0; i < rects.size(); ++i)
-            if (rects[i].contains(inCard) && params_.onAction)
+            if (rects[i].contains(inCard) && cell.actions[i].enabled && params_.onAction)
               params_.onAction(params_.rows[index.row()], params_.columns[c].id, cell.actions[i].id);
           return true;
         }

@@ -32,11 +32,13 @@ class KivoBusyBar;
 class KivoLazyColumn;
 class KivoLoading;
 
-// A control inside an interactive cell, drawn as an icon button.
+// A control inside an interactive cell, drawn as an icon button. A
+// disabled control is drawn faded and its presses are ignored.
 struct KIVO_APP_EXPORT KivoCellAction {
   QString id;
   QString icon;
   QString tooltipKey;
+  bool enabled = true;
 };
 
 // What a column shows for one row.
