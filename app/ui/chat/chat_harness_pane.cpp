@@ -226,7 +226,7 @@ ChatHarnessPane::ChatHarnessPane(Params params, QWidget* parent, Clock* clock)
 
   if (draft_) {
     connect(draft_, &ChatDraft::changed, this, [this] {
-      syncDraft();
+      if (composer_->highlighter()) composer_->highlighter()->refresh();
       syncQuote();
     });
     async::runDetached(restoreDraft(this));
@@ -439,12 +439,8 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
     footer->addWidget(sending);
   }
   if (!compact && !time.isEmpty()) footer->addWidget(harnessSmallLabel(time, scheme.onSurfaceVariant));
-  if (footer->count() > 2 || !reactionLabel->isHidden()) {
-    texts->addLayout(footer);
-  } else {
-    delete footer;
-    delete reactionLabel;
-  }
+  // Kept while hidden, so a first reaction shows in place.
+  texts->addLayout(footer);
 
   QWidget* tile = content;
   if (!deleted && !pending) {
@@ -540,21 +536,6 @@ void ChatHarnessPane::toggleReaction(const QCborMap& message, const QString& emo
     label->setText(reactionLine(reactions));
     label->setTextColor(reactedByMe(reactions) ? theme().scheme.primary : theme().scheme.onSurfaceVariant);
     label->setVisible(!label->text().isEmpty());
-  } else {
-    // No reaction line yet: the tile is drawn anew after this event.
-    QPointer<ChatHarnessPane> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, key] {
-          if (!self) return;
-          const qsizetype at = self->list_->keys().indexOf(key);
-          auto* r = at >= 0 ? static_cast<HarnessRow*>(self->list_->rowWidget(int(at))) : nullptr;
-          if (!r) return;
-          auto* fresh = static_cast<HarnessRow*>(self->buildRow(int(at), r->width()));
-          r->setTile(fresh->tile(), fresh->shownAs());
-          delete fresh;
-        },
-        Qt::QueuedConnection);
   }
   if (auto* hover = qobject_cast<DesktopMessageHover*>(row->tile())) {
     DesktopMessageHover::Params p = hover->params();
@@ -580,7 +561,10 @@ void ChatHarnessPane::syncDraft() {
   if (!draft_ || !restored_) return;
   // The draft changed under the editor (restored, or emptied after a send).
   if (draft_->text() != text_->text()) {
-    text_->setText(draft_->text());
+    EditingValue value;
+    value.text = draft_->text();
+    value.selection = TextSelection::collapsed(value.text.size());
+    MentionEditingController::apply(composer_->editor(), value);
     editing_ = MentionEditingController::valueOf(composer_->editor());
   }
   if (composer_->highlighter()) composer_->highlighter()->refresh();
@@ -674,6 +658,7 @@ QCoro::Task<> ChatHarnessPane::queue(QPointer<ChatHarnessPane> self) {
     co_return;
   }
   if (draft) draft->clearIfUnchanged(revision);
+  if (self) self->syncDraft();
   try {
     auto flushing = outbox->flush();
     co_await std::move(flushing);

@@ -99,6 +99,8 @@ class KIVO_APP_EXPORT ChatHarnessPane : public KitWidget {
   QWidget* buildRow(int index, int width);
   void rebuildShown();
   void toggleReaction(const QCborMap& message, const QString& emoji);
+  // Puts the draft's text into the editor when they differ (after the
+  // restore, and after a send emptied the draft).
   void syncDraft();
   void syncQuote();
   qint64 myUserId() const;
