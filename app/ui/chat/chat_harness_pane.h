@@ -124,6 +124,8 @@ class KIVO_APP_EXPORT ChatHarnessPane : public KitWidget {
   EditingValue editing_;
   quint64 pendingGeneration_ = 0;
   bool sending_ = false;
+  // The composer is writing into the draft.
+  bool writing_ = false;
   bool restored_ = false;
   std::optional<ChatDisplayMode> shownMode_;
 };
