@@ -2,7 +2,11 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QApplication>
 #include <QDateTime>
+#include <QEnterEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/chat_drafts/chat_draft.h"
@@ -124,10 +128,19 @@ void openChatOverlays(QWidget* window) {
     const QString newest = ChatHarnessPane::keyOf(pane->shown().constLast());
     ui::DesktopMessageHover* hover = pane->hoverOf(newest);
     if (!hover) continue;
-    if (pane->mode() == ChatDisplayMode::compact)
-      hover->setFocus(Qt::OtherFocusReason);
-    else
+    if (pane->mode() == ChatDisplayMode::expanded) {
       hover->run(QStringLiteral("react-picker"));
+      continue;
+    }
+    // The pointer rests on the newest message (once the picker's dialog
+    // has taken the keyboard focus).
+    QPointer<ui::DesktopMessageHover> shown(hover);
+    QTimer::singleShot(300, hover, [shown] {
+      if (!shown) return;
+      const QPointF at(shown->width() / 2.0, shown->height() / 2.0);
+      QEnterEvent enter(at, shown->mapTo(shown->window(), at), shown->mapToGlobal(at));
+      QApplication::sendEvent(shown, &enter);
+    });
   }
 }
 

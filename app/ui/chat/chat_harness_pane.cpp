@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -134,11 +135,40 @@ class HarnessRow : public QWidget {
   }
   const QCborMap& shownAs() const { return shownAs_; }
   QWidget* tile() const { return tile_; }
+  // An expanded message's bubble: as wide as its text's longest line
+  // (`natural`), at most kBubbleWidth of the room beside the avatar.
+  void setBubble(QWidget* bubble, int natural) {
+    bubble_ = bubble;
+    natural_ = natural;
+  }
+  QWidget* bubble() const { return bubble_; }
+  int natural() const { return natural_; }
+  int heightForWidth(int width) const override {
+    fitBubble(width);
+    return QWidget::heightForWidth(width);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    fitBubble(width());
+    QWidget::resizeEvent(event);
+  }
+
+ private:
+  void fitBubble(int width) const {
+    if (!bubble_) return;
+    const int widest = std::max(120, int((width - 2 * kSideInset - kAvatarSize - 8) * kBubbleWidth));
+    if (bubble_->maximumWidth() == widest) return;
+    bubble_->setMaximumWidth(widest);
+    bubble_->setMinimumWidth(std::min(widest, natural_));
+  }
 
  private:
   QVBoxLayout* box_;
   QPointer<QWidget> tile_;
   QCborMap shownAs_;
+  QPointer<QWidget> bubble_;
+  int natural_ = 0;
 };
 
 Label* harnessSmallLabel(const QString& text, const QColor& color) {
@@ -195,14 +225,18 @@ ChatHarnessPane::ChatHarnessPane(Params params, QWidget* parent, Clock* clock)
     const EditingValue current = MentionEditingController::valueOf(composer_->editor());
     const EditingValue previous = std::exchange(editing_, current);
     if (composer::atomicMentionDeletion(previous, current, pickedNames()) != current) return;
+    const bool writing = std::exchange(writing_, true);
     draft_->setText(now);
+    writing_ = writing;
   };
   field.onPicked = [this](const QCborMap& person) {
     const qint64 id = JsonValues::number(person, QStringLiteral("user_id"));
     if (!draft_ || id <= 0) return;
     QList<qint64> picked = draft_->picked();
     picked.append(id);
+    const bool writing = std::exchange(writing_, true);
     draft_->setPicked(picked);
+    writing_ = writing;
   };
   composer_ = new MentionField(field, this, clock_);
   composer_->highlighter()->setAtomicDeletion(true);
@@ -226,7 +260,8 @@ ChatHarnessPane::ChatHarnessPane(Params params, QWidget* parent, Clock* clock)
 
   if (draft_) {
     connect(draft_, &ChatDraft::changed, this, [this] {
-      syncDraft();
+      // Changes the composer makes itself are in the editor already.
+      if (!writing_) syncDraft();
       syncQuote();
     });
     async::runDetached(restoreDraft(this));
@@ -318,6 +353,7 @@ void ChatHarnessPane::rebuildShown() {
       QWidget* fresh = buildRow(index, row->width());
       auto* freshRow = static_cast<HarnessRow*>(fresh);
       row->setTile(freshRow->tile(), shownAs);
+      row->setBubble(freshRow->bubble(), freshRow->natural());
       delete freshRow;
     }
   }
@@ -361,6 +397,8 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
   line->setContentsMargins(kSideInset, start ? 6 : 1, kSideInset, 1);
   line->setSpacing(compact ? 10 : 8);
 
+  QWidget* bubbleWidget = nullptr;
+  int natural = 0;
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(3);
@@ -370,7 +408,12 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
   } else {
     auto* bubble = new HarnessBubble(mine);
     bubble->setObjectName(QStringLiteral("message-bubble"));
-    bubble->setMaximumWidth(std::max(120, int((width - 2 * kSideInset - kAvatarSize - 8) * kBubbleWidth)));
+    // The text's own hint is only what its wrapped lines need: the row
+    // gives the bubble the width of the longest line, within bounds.
+    const QFontMetrics metrics(Theme::font(theme().text.bodyMedium));
+    for (const QString& paragraph : harnessText(message, "body").split(QLatin1Char('\n')))
+      natural = std::max(natural, metrics.horizontalAdvance(paragraph) + 24 + 12);
+    bubbleWidget = bubble;
     bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     texts->setContentsMargins(12, 7, 12, 7);
     bubble->setLayout(texts);
@@ -391,7 +434,6 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
     auto* name = new Label(mine && compact ? i18n::text(QStringLiteral("chat.you")) : authorName);
     name->setObjectName(QStringLiteral("message-author"));
     name->setFont(Theme::font(13, 600));
-    name->setElideMode(Qt::ElideRight);
     header->addWidget(name, 0, Qt::AlignBottom);
     if (compact && !time.isEmpty()) header->addWidget(harnessSmallLabel(time, scheme.onSurfaceVariant), 0, Qt::AlignBottom);
     header->addStretch(1);
@@ -439,12 +481,8 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
     footer->addWidget(sending);
   }
   if (!compact && !time.isEmpty()) footer->addWidget(harnessSmallLabel(time, scheme.onSurfaceVariant));
-  if (footer->count() > 2 || !reactionLabel->isHidden()) {
-    texts->addLayout(footer);
-  } else {
-    delete footer;
-    delete reactionLabel;
-  }
+  // Kept while hidden, so a first reaction shows in place.
+  texts->addLayout(footer);
 
   QWidget* tile = content;
   if (!deleted && !pending) {
@@ -476,6 +514,7 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
   }
 
   auto* row = new HarnessRow;
+  if (bubbleWidget) row->setBubble(bubbleWidget, natural);
   QCborMap shownAs = message;
   shownAs.insert(QStringLiteral("_start"), start);
   row->setTile(tile, shownAs);
@@ -540,21 +579,6 @@ void ChatHarnessPane::toggleReaction(const QCborMap& message, const QString& emo
     label->setText(reactionLine(reactions));
     label->setTextColor(reactedByMe(reactions) ? theme().scheme.primary : theme().scheme.onSurfaceVariant);
     label->setVisible(!label->text().isEmpty());
-  } else {
-    // No reaction line yet: the tile is drawn anew after this event.
-    QPointer<ChatHarnessPane> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, key] {
-          if (!self) return;
-          const qsizetype at = self->list_->keys().indexOf(key);
-          auto* r = at >= 0 ? static_cast<HarnessRow*>(self->list_->rowWidget(int(at))) : nullptr;
-          if (!r) return;
-          auto* fresh = static_cast<HarnessRow*>(self->buildRow(int(at), r->width()));
-          r->setTile(fresh->tile(), fresh->shownAs());
-          delete fresh;
-        },
-        Qt::QueuedConnection);
   }
   if (auto* hover = qobject_cast<DesktopMessageHover*>(row->tile())) {
     DesktopMessageHover::Params p = hover->params();
@@ -580,7 +604,10 @@ void ChatHarnessPane::syncDraft() {
   if (!draft_ || !restored_) return;
   // The draft changed under the editor (restored, or emptied after a send).
   if (draft_->text() != text_->text()) {
-    text_->setText(draft_->text());
+    EditingValue value;
+    value.text = draft_->text();
+    value.selection = TextSelection::collapsed(value.text.size());
+    MentionEditingController::apply(composer_->editor(), value);
     editing_ = MentionEditingController::valueOf(composer_->editor());
   }
   if (composer_->highlighter()) composer_->highlighter()->refresh();
@@ -674,6 +701,7 @@ QCoro::Task<> ChatHarnessPane::queue(QPointer<ChatHarnessPane> self) {
     co_return;
   }
   if (draft) draft->clearIfUnchanged(revision);
+  if (self) self->syncDraft();
   try {
     auto flushing = outbox->flush();
     co_await std::move(flushing);

@@ -99,6 +99,8 @@ class KIVO_APP_EXPORT ChatHarnessPane : public KitWidget {
   QWidget* buildRow(int index, int width);
   void rebuildShown();
   void toggleReaction(const QCborMap& message, const QString& emoji);
+  // Puts the draft's text into the editor when they differ (after the
+  // restore, and after a send emptied the draft).
   void syncDraft();
   void syncQuote();
   qint64 myUserId() const;
@@ -122,6 +124,8 @@ class KIVO_APP_EXPORT ChatHarnessPane : public KitWidget {
   EditingValue editing_;
   quint64 pendingGeneration_ = 0;
   bool sending_ = false;
+  // The composer is writing into the draft.
+  bool writing_ = false;
   bool restored_ = false;
   std::optional<ChatDisplayMode> shownMode_;
 };

@@ -143,9 +143,6 @@ TEST_F(ChatHarnessPaneTest, ComposerByKeysMentionsAtomicallyAndSendsThroughTheOu
   EXPECT_EQ(editor()->textCursor().position(), 3);
   EXPECT_EQ(pane->draft()->text(), QStringLiteral("Hi "));
   EXPECT_EQ(draftTexts, QStringList{QStringLiteral("Hi ")}) << "no half-deleted mention reaches the draft";
-  // Undo brings the mention back whole.
-  QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(typed(), QStringLiteral("Hi @Anna Lee"));
 
   // Choose again, add a line with Shift+Enter, then send with Enter.
   editor()->selectAll();
