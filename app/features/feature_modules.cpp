@@ -6,6 +6,7 @@
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
+#include "features/library/library_modules.h"
 #include "features/qr_approval/qr_approval_modules.h"
 #include "features/profile/profile_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
@@ -23,6 +24,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);
+  registerLibraryModules(registry);
   registerQrApprovalModules(registry);
   registerProfileModules(registry);
   registerRelationEditorModules(registry);
