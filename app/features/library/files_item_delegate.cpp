@@ -14,7 +14,10 @@
 #include "core/transfers/file_upload_progress.h"
 #include "features/library/files_list_model.h"
 #include "features/library/files_screen.h"
+#include "ui/kit/environment.h"
 #include "ui/kit/tokens.h"
+
+#include <cmath>
 #include "ui/media/file_icon.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
@@ -90,6 +93,10 @@ QString fileDate(const QString& text) {
   return QLocale().toString(time.toLocalTime(), QStringLiteral("d MMM yyyy"));
 }
 
+int FilesItemDelegate::columnWidth(int base) {
+  return int(std::lround(base * std::max(1.0, ui::LayoutEnvironment::instance()->textScale())));
+}
+
 FilesItemDelegate::FilesItemDelegate(FilesScreen* screen) : QStyledItemDelegate(screen), screen_(screen) {}
 
 QSize FilesItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -162,19 +169,20 @@ void FilesItemDelegate::paintRow(QPainter* p, const QRect& r, const LibraryItem&
   if (desktop) {
     p->setFont(ui::Theme::font(13));
     p->setPen(secondary);
-    const QRect sizeBox(right - kSizeWidth, r.top(), kSizeWidth, r.height());
+    const QRect sizeBox(right - columnWidth(kSizeWidth), r.top(), columnWidth(kSizeWidth), r.height());
     p->drawText(sizeBox.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                 item.isFolder() ? QStringLiteral("—") : sizeText(item));
-    const QRect dateBox(sizeBox.left() - kDateWidth, r.top(), kDateWidth, r.height());
+    const QRect dateBox(sizeBox.left() - columnWidth(kDateWidth), r.top(), columnWidth(kDateWidth), r.height());
     const QString when = JsonValues::text(item.record(), files->scope() == FilesController::kRecycle
                                                              ? QStringLiteral("deleted_at")
                                                              : QStringLiteral("updated_at"));
-    p->drawText(dateBox.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, fileDate(when));
-    const QRect ownerBox(dateBox.left() - kOwnerWidth, r.top(), kOwnerWidth, r.height());
+    p->drawText(dateBox.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(fileDate(when), Qt::ElideRight, dateBox.width() - 8));
+    const QRect ownerBox(dateBox.left() - columnWidth(kOwnerWidth), r.top(), columnWidth(kOwnerWidth), r.height());
     const QString owner = JsonValues::text(item.record(), QStringLiteral("owner"));
     p->drawText(ownerBox.adjusted(8, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(owner.isEmpty() ? QStringLiteral("—") : owner, Qt::ElideRight,
-                                                   kOwnerWidth - 12));
+                                                   ownerBox.width() - 12));
     right = ownerBox.left();
   }
 

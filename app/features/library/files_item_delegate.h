@@ -34,6 +34,9 @@ class KIVO_APP_EXPORT FilesItemDelegate : public QStyledItemDelegate {
 
   explicit FilesItemDelegate(FilesScreen* screen);
 
+  // A fixed column's width at the user's text scale (never narrower than stated).
+  static int columnWidth(int base);
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -454,17 +454,20 @@ void FilesScreen::buildHeader() {
   columnsRow->addWidget(sortButton(QStringLiteral("name"), QStringLiteral("files.column.name"), 0), 1, Qt::AlignLeft);
   auto* owner = new ui::Label(i18n::text(QStringLiteral("files.column.owner")), parts->columns);
   owner->setObjectName(QStringLiteral("files-column-owner"));
-  owner->setFixedWidth(FilesItemDelegate::kOwnerWidth);
+  owner->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kOwnerWidth));
+  owner->setFont(ui::Theme::font(12, 500));
   owner->setContentsMargins(8, 0, 0, 0);
   columnsRow->addWidget(owner);
   auto* modified = new QWidget(parts->columns);
-  modified->setFixedWidth(FilesItemDelegate::kDateWidth);
+  modified->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kDateWidth));
+  modified->setObjectName(QStringLiteral("files-column-modified"));
   auto* modifiedRow = new QHBoxLayout(modified);
   modifiedRow->setContentsMargins(8, 0, 0, 0);
   modifiedRow->addWidget(sortButton(QStringLiteral("updated"), QStringLiteral("files.column.modified"), 0), 0, Qt::AlignLeft);
   columnsRow->addWidget(modified);
   auto* size = new QWidget(parts->columns);
-  size->setFixedWidth(FilesItemDelegate::kSizeWidth);
+  size->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kSizeWidth));
+  size->setObjectName(QStringLiteral("files-column-size"));
   auto* sizeRow = new QHBoxLayout(size);
   sizeRow->setContentsMargins(0, 0, 4, 0);
   sizeRow->addStretch(1);
@@ -545,7 +548,8 @@ void FilesScreen::rebuild() {
   }
   rebuildSelectionBar();
 
-  // Count line.
+  // Count line (small type at the user's text scale).
+  count_->setFont(ui::Theme::font(12));
   const int total = files_->total();
   if (files_->nextCursor())
     count_->setText(withArgs(QStringLiteral("files.itemsOf"), QCborMap{{QStringLiteral("shown"), int(items.size())},
@@ -659,6 +663,15 @@ void FilesScreen::rebuildHeader() {
   // Search field or the count.
   searchField_->setVisible(searchOpen_);
   parts.countSmall->setVisible(!searchOpen_);
+  parts.countSmall->setFont(ui::Theme::font(12));
+  if (auto* owner = parts.columns->findChild<QWidget*>(QStringLiteral("files-column-owner"))) {
+    owner->setFont(ui::Theme::font(12, 500));
+    owner->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kOwnerWidth));
+  }
+  if (auto* w = parts.columns->findChild<QWidget*>(QStringLiteral("files-column-modified")))
+    w->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kDateWidth));
+  if (auto* w = parts.columns->findChild<QWidget*>(QStringLiteral("files-column-size")))
+    w->setFixedWidth(FilesItemDelegate::columnWidth(FilesItemDelegate::kSizeWidth));
   const int total = files_->total();
   parts.countSmall->setText(withArgs(total == 1 ? QStringLiteral("files.items.one") : QStringLiteral("files.items.other"),
                                QCborMap{{QStringLiteral("count"), total}}));
