@@ -8,6 +8,7 @@
 #include "features/home/home_modules.h"
 #include "features/it_inventory/it_inventory_modules.h"
 #include "features/it_vpn_admin/it_vpn_admin_modules.h"
+#include "features/library/library_modules.h"
 #include "features/qr_approval/qr_approval_modules.h"
 #include "features/profile/profile_modules.h"
 #include "features/relation_editor/relation_editor_modules.h"
@@ -27,6 +28,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerHomeModules(registry);
   registerItInventoryModules(registry);
   registerItVpnAdminModules(registry);
+  registerLibraryModules(registry);
   registerQrApprovalModules(registry);
   registerProfileModules(registry);
   registerRelationEditorModules(registry);
