@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,8 +52,11 @@ QString copyInto(QString source, std::optional<QByteArray> bytes, QString folder
 }
 
 QString removeFile(QString path) {
+  const QFileInfo info(path);
+  // Only a staged copy (a file, or a link in its place) is deleted; a folder
+  // that happens to carry such a name is left alone.
+  if (!info.isSymLink() && (!info.exists() || info.isDir())) return {};
   QFile file(path);
-  if (!file.exists()) return {};
   if (!file.remove()) return path + QStringLiteral(": ") + file.errorString();
   return {};
 }

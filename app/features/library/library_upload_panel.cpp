@@ -143,6 +143,8 @@ LibraryUploadPanel::LibraryUploadPanel(LibraryUploads* uploads, QWidget* parent)
   m_rowsLayout->setSpacing(0);
   m_rowsLayout->addStretch(1);
   m_scroll->setWidget(m_rowsHost);
+  // The rows stand on the card's own surface (setWidget turns filling on).
+  m_rowsHost->setAutoFillBackground(false);
   outer->addWidget(m_scroll, 1);
 
   if (parent) parent->installEventFilter(this);
@@ -241,7 +243,7 @@ LibraryUploadPanel::Row* LibraryUploadPanel::makeRow(const LibraryUploads::Uploa
   column->addWidget(row->bar);
 
   auto* details = new QWidget(row->widget);
-  auto* flow = new FlowLayout(details);
+  auto* flow = new FlowLayout(details, 12, 2);
   flow->setContentsMargins(0, 0, 0, 0);
   row->status = new Label(QString(), details);
   row->status->setObjectName(QStringLiteral("upload-status"));
@@ -444,7 +446,8 @@ void LibraryUploadPanel::place() {
   if (layout()) layout()->activate();
   QSize size;
   if (m_hidden) {
-    size = m_show->sizeHint() + QSize(2, 2);
+    size = QSize(m_show->sizeHint().width(), std::max(m_show->sizeHint().height(), m_show->minimumHeight())) +
+           QSize(2, 2);
     size.setWidth(std::min(size.width(), availableWidth));
   } else {
     const int width = std::min(kMaxWidth, availableWidth);

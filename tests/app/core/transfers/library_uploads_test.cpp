@@ -314,6 +314,10 @@ TEST_F(LibraryUploadsTest, AChangedStagedCopyFailsAndStaysPaused) {
 
 TEST_F(LibraryUploadsTest, AtMostTwoRunAndAThirdWaitsForASlot) {
   uploads = makeUploads();
+  // The first two finishes take a moment, so both runs are still going when
+  // the third file is queued.
+  server.script("POST", QStringLiteral("/api/v1/files/upload/finish"),
+                Reply::json(QJsonObject{{"id", 501}}).withDelay(500), 2);
   await(uploads->add({pick(QStringLiteral("1.txt"), "one"), pick(QStringLiteral("2.txt"), "two"),
                       pick(QStringLiteral("3.txt"), "three")},
                      std::nullopt, "Mine"));
@@ -323,17 +327,19 @@ TEST_F(LibraryUploadsTest, AtMostTwoRunAndAThirdWaitsForASlot) {
   EXPECT_TRUE(list[1]->running);
   EXPECT_FALSE(list[2]->running);
   EXPECT_EQ(list[2]->phase, UploadPhase::waiting);
-  EXPECT_TRUE(session->hasActiveUploads());
+  EXPECT_TRUE(uploads->hasRunningUpload());
   for (const auto& u : list) waitSettled(u);
   for (const auto& u : list) EXPECT_TRUE(u->done()) << qPrintable(u->name);
-  EXPECT_FALSE(session->hasActiveUploads());
+  EXPECT_FALSE(uploads->hasRunningUpload());
 }
 
 TEST_F(LibraryUploadsTest, PauseLetsThePartFinishAndRemovalReleasesTheCopy) {
   uploads = makeUploads();
+  // The first part's answer takes a moment: the pause lands while it is in
+  // flight.
+  server.script("POST", QStringLiteral("/api/v1/files/upload/chunk"), Reply::json(QJsonObject{}).withDelay(400));
   await(uploads->add({pick(QStringLiteral("a.bin"), pattern(2 * P))}, std::nullopt, "Mine"));
   const LibraryUploads::Upload u = uploads->uploads().first();
-  // Pause as soon as the first part's bytes are going out.
   ASSERT_TRUE(spinUntil([&] { return u->phase == UploadPhase::uploading; }, 20000));
   await(uploads->pause(u));
   waitSettled(u);
@@ -348,8 +354,8 @@ TEST_F(LibraryUploadsTest, PauseLetsThePartFinishAndRemovalReleasesTheCopy) {
   await(uploads->remove(u));
   EXPECT_TRUE(uploads->uploads().isEmpty());
   EXPECT_TRUE(QFile::exists(u->path));
-  ASSERT_TRUE(spinUntil([&] { return !u->running; }, 20000));
-  EXPECT_FALSE(QFile::exists(u->path));
+  // The run lets the copy go once it stops.
+  EXPECT_TRUE(spinUntil([&] { return !u->running && !QFile::exists(u->path); }, 20000));
   EXPECT_EQ(storedList().size(), 0);
 }
 

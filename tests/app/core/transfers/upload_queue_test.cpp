@@ -75,7 +75,7 @@ TEST_F(UploadQueueTest, UploadsInPartsAndHandsTheAttachmentToTheThreadsDraft) {
   waitEmpty();
   EXPECT_TRUE(job->removed);
   EXPECT_TRUE(job->error.isEmpty()) << qPrintable(job->error);
-  EXPECT_FALSE(QFile::exists(job->path));
+  EXPECT_TRUE(spinUntil([&] { return !QFile::exists(job->path); })) << "the run lets the copy go when it ends";
 
   const auto chunks = server.journal("POST", QStringLiteral("/api/v1/chat/upload/chunk"));
   ASSERT_EQ(chunks.size(), 2);
@@ -138,6 +138,11 @@ TEST_F(UploadQueueTest, TheServersLimitAndThePartBoundRefuseFiles) {
 
 TEST_F(UploadQueueTest, TwoJobsRunAcrossConversationsInTheOrderAdded) {
   start();
+  // The first two finishes take a moment, so both jobs still run while the
+  // others are queued.
+  for (const char* path : {"chat-uploads/s/1", "chat-uploads/s/2"})
+    server.script("POST", QStringLiteral("/api/v1/chat/upload/finish"),
+                  Reply::json(QJsonObject{{"attachment", QJsonObject{{"path", path}}}}).withDelay(500));
   await(queue->add({file(QStringLiteral("a1"), 10), file(QStringLiteral("a2"), 10)}, 1));
   await(queue->add({file(QStringLiteral("b1"), 10)}, 2));
   await(queue->add({file(QStringLiteral("b2"), 10)}, 2, 9));

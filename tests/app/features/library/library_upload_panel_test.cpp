@@ -163,7 +163,7 @@ TEST_F(LibraryUploadPanelTest, EscapeHidesItAndANewUploadBringsItBackOpen) {
   QTest::keyClick(panel->toggleControl(), Qt::Key_Escape);
   EXPECT_TRUE(panel->hiddenToButton());
   EXPECT_TRUE(panel->showButton()->isVisible());
-  EXPECT_TRUE(panel->titleLabel()->isHidden());
+  EXPECT_FALSE(panel->titleLabel()->isVisible());
   EXPECT_EQ(panel->showButton()->params().label, QStringLiteral("Uploads (2)"));
   EXPECT_GE(panel->height(), 36);
   shoot(QStringLiteral("panel-hidden"));
