@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <kivo/clock.h>
 
+#include <algorithm>
+
 namespace kivo::download_test {
 namespace {
 
