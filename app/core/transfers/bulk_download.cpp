@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
+#include <exception>
 
 namespace kivo {
 

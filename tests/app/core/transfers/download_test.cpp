@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <kivo/clock.h>
 
+#include <algorithm>
+
 namespace kivo::download_test {
 namespace {
 
@@ -312,9 +314,10 @@ TEST_F(DownloadTest, ASilentServerStallsAfterThreeAttempts) {
     const auto out = start(url("s"));
     for (int attempt = 1; attempt <= 3; ++attempt) {
       ASSERT_TRUE(test::spinUntil([&] { return requests().size() == attempt; }));
-      // Let the reply's head (or first bytes) arrive before time moves.
+      // Let the reply's head (or first bytes) arrive before time moves; a
+      // head that is late still times out within the longer wait.
       test::spinUntil([] { return false; }, 100);
-      clock.advance(row.wait);
+      clock.advance(std::max(row.wait, download::kHeadTimeout));
     }
     ASSERT_TRUE(test::spinUntil([&] { return out->done; }));
     ASSERT_TRUE(out->failure());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <optional>
+#include <stdexcept>
 
 #include "core/transfers/download_types.h"
 
