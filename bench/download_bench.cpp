@@ -59,14 +59,16 @@ void resetPeak() {
 }
 
 QCoro::Task<> downloadOnce(QNetworkAccessManager* network, QUrl address, std::shared_ptr<DownloadTarget> target,
-                           bool* ok) {
+                           bool* ok, std::string* why, qint64* received) {
   try {
+    const std::function<void(DownloadProgress)> progress = [received](DownloadProgress p) { *received = p.received; };
     QCoro::Task<> task = download::downloadTo(download::DownloadHttp(network, Clock::system()), address, target,
-                                              DownloadCancellation(), {});
+                                              DownloadCancellation(), progress);
     co_await std::move(task);
     *ok = true;
-  } catch (...) {
+  } catch (const std::exception& e) {
     *ok = false;
+    *why = e.what();
   }
 }
 
@@ -89,13 +91,15 @@ void BM_DownloadTo256MiB(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
-    QCoro::waitFor(downloadOnce(&network, address, target, &ok));
+    std::string why;
+    qint64 written = 0;  // bytes handed to the target (the file may still buffer a few)
+    QCoro::waitFor(downloadOnce(&network, address, target, &ok, &why, &written));
     seconds += timer.elapsed() / 1000.0;
     rises.push_back(double(statusKib("VmHWM") - before) / 1024.0);
-    const qint64 written = QFileInfo(std::static_pointer_cast<DiskDownloadTarget>(target)->filePath()).size();
     QCoro::waitFor(target->dispose());
     if (!ok || written != kSize) {
-      state.SkipWithError("the download did not complete");
+      why = "the download did not complete: " + (why.empty() ? std::to_string(written) + " bytes" : why);
+      state.SkipWithError(why.c_str());
       break;
     }
   }
