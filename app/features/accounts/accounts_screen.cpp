@@ -276,14 +276,7 @@ void AccountsScreen::rebuild() {
   holder->setObjectName(QStringLiteral("accounts-body"));
 
   auto* list = new ui::KivoPageList({{holder}, QMargins()});
-  if (list_) {
-    delete column->replaceWidget(list_, list);  // the old item is the caller's
-    list_->hide();
-    list_->deleteLater();
-  } else {
-    column->addWidget(list, 1);
-  }
-  list_ = list;
+  list_ = ui::page_list::replace(column, list_, list);
   ++builds_;
   // The previous-data record is read at every build; its answer builds again
   // only when it differs from what is shown.
