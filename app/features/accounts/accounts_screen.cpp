@@ -25,6 +25,7 @@
 #include "ui/kit/modal.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
+#include "ui/kit/count_pill.h"
 #include "ui/kit/page_list.h"
 #include "ui/kit/tokens.h"
 #include "ui/media/avatar.h"
@@ -144,20 +145,8 @@ void AccountCard::paintEvent(QPaintEvent*) {
     ui::icons::paint(&p, check, QStringLiteral("check"), 20, t.scheme.primary);
     right = check.left() - 10;
   }
-  if (!badge_.isEmpty()) {
-    const QFont f = Theme::font(11.5, 600);
-    const QFontMetricsF fm(f);
-    const qreal h = std::max<qreal>(20, fm.height() + 2);
-    const qreal w = std::max(h, fm.horizontalAdvance(badge_) + 12);
-    const QRectF pill(right - w, midY - h / 2, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.scheme.error);
-    p.drawRoundedRect(pill, h / 2, h / 2);
-    p.setPen(t.scheme.onError);
-    p.setFont(f);
-    p.drawText(pill, Qt::AlignCenter, badge_);
-    right = pill.left() - 10;
-  }
+  if (!badge_.isEmpty())
+    right = ui::count_pill::paint(&p, right, midY, badge_, t, ui::count_pill::Size::Regular).left() - 10;
 
   const qreal left = kPadX + kAvatar + 14;
   const qreal width = std::max<qreal>(0, right - left);
@@ -287,14 +276,7 @@ void AccountsScreen::rebuild() {
   holder->setObjectName(QStringLiteral("accounts-body"));
 
   auto* list = new ui::KivoPageList({{holder}, QMargins()});
-  if (list_) {
-    delete column->replaceWidget(list_, list);  // the old item is the caller's
-    list_->hide();
-    list_->deleteLater();
-  } else {
-    column->addWidget(list, 1);
-  }
-  list_ = list;
+  list_ = ui::page_list::replace(column, list_, list);
   ++builds_;
   // The previous-data record is read at every build; its answer builds again
   // only when it differs from what is shown.

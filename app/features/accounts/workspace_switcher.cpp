@@ -17,6 +17,7 @@
 #include "core/i18n/translations_scope.h"
 #include "core/session/session.h"
 #include "core/session/shared_completion.h"
+#include "ui/kit/count_pill.h"
 #include "ui/kit/label.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_layer.h"
@@ -122,20 +123,8 @@ void WorkspaceSwitcherRow::paintEvent(QPaintEvent*) {
     ui::icons::paint(&p, check, QStringLiteral("check"), 18, t.scheme.primary);
     right = check.left() - 8;
   }
-  if (!badge_.isEmpty()) {
-    const QFont f = Theme::font(11, 600);
-    const QFontMetricsF fm(f);
-    const qreal h = std::max<qreal>(18, fm.height() + 2);
-    const qreal w = std::max(h, fm.horizontalAdvance(badge_) + 10);
-    const QRectF pill(right - w, box.center().y() - h / 2, w, h);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.scheme.error);
-    p.drawRoundedRect(pill, h / 2, h / 2);
-    p.setPen(t.scheme.onError);
-    p.setFont(f);
-    p.drawText(pill, Qt::AlignCenter, badge_);
-    right = pill.left() - 8;
-  }
+  if (!badge_.isEmpty())
+    right = ui::count_pill::paint(&p, right, box.center().y(), badge_, t, ui::count_pill::Size::Small).left() - 8;
   if (!shortcut_.isEmpty()) {
     const QFont f = Theme::font(11);
     const qreal w = QFontMetricsF(f).horizontalAdvance(shortcut_);

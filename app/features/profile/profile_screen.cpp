@@ -195,14 +195,7 @@ void ProfileScreen::rebuild() {
   }
   auto* list = new ui::KivoPageList({children, QMargins(20, 20, 20, 20)});
   auto* column = static_cast<QVBoxLayout*>(layout());
-  if (list_) {
-    delete column->replaceWidget(list_, list);  // the old item is the caller's
-    list_->hide();
-    list_->deleteLater();
-  } else {
-    column->addWidget(list, 1);
-  }
-  list_ = list;
+  list_ = ui::page_list::replace(column, list_, list);
 }
 
 void ProfileScreen::openBusinessCard() {

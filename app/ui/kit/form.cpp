@@ -4,6 +4,7 @@
 #include "ui/kit/label.h"
 #include "ui/kit/scope.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kivo::ui {
@@ -38,6 +39,13 @@ void KitFormField::reset() {
   errorLabel_->clear();
   errorLabel_->hide();
   if (params_.showError) params_.showError(QString());
+}
+
+void KitFormField::didChange() {
+  QPointer<KitFormField> self(this);
+  QPointer<KitForm> form = KitForm::of(this);
+  Q_EMIT changed();
+  if (self && form) Q_EMIT form->changed(self);
 }
 
 void KitFormField::environmentChanged() {

@@ -1,7 +1,9 @@
 #pragma once
 // Forms: a `KitForm` scope validates and resets the form fields inside it.
 // A `KitFormField` wraps one control with a validator and shows the error
-// under it.
+// under it. A field whose value the user changed tells the form
+// (`didChange`), so a form can follow its fields without listening to each
+// control; nothing validates on a change.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 
@@ -37,6 +39,12 @@ class KIVO_APP_EXPORT KitFormField : public KitWidget {
   // The value reset() restores from now on.
   void setInitialValue(const QVariant& value) { params_.initialValue = value; }
   QString errorText() const { return error_; }
+  // The user changed the value: emits `changed()` here and on the enclosing
+  // form. Not called by `reset()` or by programmatic writes.
+  void didChange();
+
+ Q_SIGNALS:
+  void changed();
 
  protected:
   void environmentChanged() override;
@@ -56,6 +64,10 @@ class KIVO_APP_EXPORT KitForm : public QWidget {
   bool validate();
   void reset();
   QList<KitFormField*> fields() const;
+
+ Q_SIGNALS:
+  // A field inside changed its value through the user.
+  void changed(KitFormField* field);
 };
 
 }  // namespace kivo::ui

@@ -1,5 +1,6 @@
 #include "ui/kit/input.h"
 
+#include "ui/kit/clock_animation.h"
 #include "ui/kit/field_label.h"
 #include "ui/theme/icons.h"
 #include "ui/kit/label.h"
@@ -23,6 +24,17 @@ namespace {
 // set the border in from the label and the controls above and below.
 constexpr int kRing = 2;
 
+// A colour on its way from `a` to `b`; "none" takes part as the other colour
+// at no opacity, so a fill fades in or out instead of flashing black.
+QColor lerpDecoration(const QColor& a, const QColor& b, qreal t) {
+  if (!a.isValid() && !b.isValid()) return {};
+  if (t >= 1) return b;
+  if (t <= 0) return a;
+  const QColor from = a.isValid() ? a : withOpacity(b, 0);
+  const QColor to = b.isValid() ? b : withOpacity(a, 0);
+  return lerpColor(from, to, t);
+}
+
 }  // namespace
 
 // The frame: fill, border, corners and the focus ring.
@@ -38,13 +50,14 @@ class InputFrameWidget : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = owner_->params().radius;
     const QRectF box = QRectF(rect());
-    const QColor fill = owner_->fillColour();
-    const QColor border = owner_->borderColour();
+    const QColor fill = owner_->shownFillColour();
+    const QColor border = owner_->shownBorderColour();
+    const qreal ring = owner_->shownRingOpacity();
     p.setPen(Qt::NoPen);
     p.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
     p.drawRoundedRect(box, r, r);
-    if (owner_->focusRingShown()) {
-      p.setBrush(withOpacity(owner_->theme().scheme.primary, 0.12));
+    if (ring > 0) {
+      p.setBrush(withOpacity(owner_->theme().scheme.primary, 0.12 * ring));
       QPainterPath ring;
       ring.addRoundedRect(box.adjusted(1, 1, -1, -1), std::max<qreal>(0, r - 1), std::max<qreal>(0, r - 1));
       QPainterPath inner;
@@ -59,7 +72,7 @@ class InputFrameWidget : public QWidget {
   bool event(QEvent* e) override {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
       owner_->hovered_ = e->type() == QEvent::HoverEnter;
-      update();
+      owner_->redecorate(true);
     }
     return QWidget::event(e);
   }
@@ -74,7 +87,9 @@ class InputFrameWidget : public QWidget {
   KivoInput* owner_;
 };
 
-KivoInput::KivoInput(Params params, QWidget* parent) : KitWidget(parent) {
+KivoInput::KivoInput(Params params, QWidget* parent, Clock* clock) : KitWidget(parent) {
+  decoration_ = new ClockAnimation(std::chrono::milliseconds(kDecorationMs), this, clock);
+  connect(decoration_, &ClockAnimation::advanced, this, [this] { frame_->update(); });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -119,6 +134,7 @@ void KivoInput::setParams(const Params& next) {
   }
   syncFromController();
   applyLook();
+  redecorate(true);
 }
 
 void KivoInput::buildEditor() {
@@ -211,7 +227,43 @@ QString KivoInput::accessibleLabel() const {
   return params_.required ? params_.label + QStringLiteral(", required") : params_.label;
 }
 
-void KivoInput::environmentChanged() { applyLook(); }
+QColor KivoInput::shownFillColour() const { return shownLook().fill; }
+QColor KivoInput::shownBorderColour() const { return shownLook().border; }
+qreal KivoInput::shownRingOpacity() const { return shownLook().ring; }
+bool KivoInput::decorationRunning() const { return decoration_->isRunning(); }
+
+KivoInput::FrameLook KivoInput::resolvedLook() const {
+  return {fillColour(), borderColour(), focusRingShown() ? 1.0 : 0.0};
+}
+
+KivoInput::FrameLook KivoInput::shownLook() const {
+  const qreal t = decoration_->isRunning() ? decoration_->progress() : 1.0;
+  return {lerpDecoration(lookFrom_.fill, lookTo_.fill, t), lerpDecoration(lookFrom_.border, lookTo_.border, t),
+          lookFrom_.ring + (lookTo_.ring - lookFrom_.ring) * t};
+}
+
+void KivoInput::redecorate(bool animate) {
+  const FrameLook target = resolvedLook();
+  if (decorated_ && target == lookTo_) return;
+  // A change midway starts from what is painted now.
+  lookFrom_ = decorated_ ? shownLook() : target;
+  lookTo_ = target;
+  decorated_ = true;
+  if (animate && !reducedMotion() && isVisible() && lookFrom_ != lookTo_) {
+    decoration_->start();
+  } else {
+    decoration_->stop();
+    lookFrom_ = lookTo_;
+  }
+  frame_->update();
+}
+
+// A theme or layout change takes the new look at once: the theme change
+// has its own transition over the whole window.
+void KivoInput::environmentChanged() {
+  applyLook();
+  redecorate(false);
+}
 
 void KivoInput::applyLook() {
   if (!editor_) return;
@@ -303,7 +355,7 @@ void KivoInput::applyLook() {
 }
 
 bool KivoInput::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) frame_->update();
+  if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) redecorate(true);
   return KitWidget::eventFilter(watched, event);
 }
 

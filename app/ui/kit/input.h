@@ -11,8 +11,13 @@
 #include <functional>
 #include <optional>
 
+namespace kivo {
+class Clock;
+}
+
 namespace kivo::ui {
 
+class ClockAnimation;
 class FieldLabel;
 class Label;
 class IconView;
@@ -77,7 +82,10 @@ class KIVO_APP_EXPORT KivoInput : public KitWidget {
     std::function<void(const QString&)> onSubmitted;
     QString key;  // the input's object name
   };
-  explicit KivoInput(Params params, QWidget* parent = nullptr);
+  // The frame's decoration changes over 120 ms of `clock` (none with
+  // reduced motion).
+  static constexpr int kDecorationMs = 120;
+  explicit KivoInput(Params params, QWidget* parent = nullptr, Clock* clock = nullptr);
   ~KivoInput() override;
   void setParams(const Params& params);
   const Params& params() const { return params_; }
@@ -101,6 +109,12 @@ class KIVO_APP_EXPORT KivoInput : public KitWidget {
   bool focusRingShown() const;
   QMargins textPadding() const;
   QString accessibleLabel() const;
+  // The decoration as painted now: on the way from the previous look to the
+  // resolved one while the change runs.
+  QColor shownFillColour() const;
+  QColor shownBorderColour() const;
+  qreal shownRingOpacity() const;  // 0..1 of the ring's 12 %
+  bool decorationRunning() const;
 
  protected:
   void environmentChanged() override;
@@ -114,7 +128,20 @@ class KIVO_APP_EXPORT KivoInput : public KitWidget {
   void editorTextChanged(const QString& text);
   void updateCounter();
   QString editorText() const;
+  // Moves the painted decoration towards the resolved one, animated or at once.
+  void redecorate(bool animate);
+  struct FrameLook {
+    QColor fill;    // invalid: none
+    QColor border;  // invalid: none
+    qreal ring = 0;
+    bool operator==(const FrameLook&) const = default;
+  };
+  FrameLook resolvedLook() const;
+  FrameLook shownLook() const;
   Params params_;
+  ClockAnimation* decoration_;
+  FrameLook lookFrom_, lookTo_;
+  bool decorated_ = false;
   QWidget* frame_;
   QWidget* editor_ = nullptr;
   IconView* prefix_ = nullptr;

@@ -366,4 +366,15 @@ void KivoPageList::buildNarrow() {
   flushRows();
 }
 
+KivoPageList* page_list::replace(QBoxLayout* column, KivoPageList* current, KivoPageList* next, int stretch) {
+  if (current && column->indexOf(current) >= 0) {
+    delete column->replaceWidget(current, next);  // the old item is the caller's
+    current->hide();
+    current->deleteLater();
+  } else {
+    column->addWidget(next, stretch);
+  }
+  return next;
+}
+
 }  // namespace kivo::ui

@@ -14,6 +14,7 @@
 #include <QMargins>
 #include <QPointer>
 
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -111,5 +112,14 @@ class KIVO_APP_EXPORT KivoPageList : public KitWidget {
   };
   QList<CardTile> cardTiles_;
 };
+
+namespace page_list {
+// Puts `next` where `current` stands in `column` (appended with `stretch`
+// when there is none yet) and returns it. A page that rebuilds its list
+// swaps the whole list in one step: the old one is hidden at once, so it is
+// never painted or hit again, and deleted after the current event, whose
+// sender may be one of its children.
+KIVO_APP_EXPORT KivoPageList* replace(QBoxLayout* column, KivoPageList* current, KivoPageList* next, int stretch = 1);
+}  // namespace page_list
 
 }  // namespace kivo::ui

@@ -258,6 +258,9 @@ void KivoSelectFormField::rebuild() {
   if (params_.onChanged) {
     p.onChanged = [this](const QVariant& v) {
       value_ = v;
+      QPointer<KivoSelectFormField> self(this);
+      formField_->didChange();  // the enclosing form hears of the choice before the owner does
+      if (!self) return;
       rebuild();
       if (auto fn = params_.onChanged) fn(v);
     };

@@ -25,6 +25,7 @@
 #include "ui/root/desktop_host.h"
 #include "ui/root/desktop_update_banner.h"
 #include "ui/root/root_layers.h"
+#include "ui/root/theme_fade.h"
 #include "ui/root/startup_splash.h"
 #include "ui/shell/workspace_command_root.h"
 #include "ui/shell/workspace_shortcuts.h"
@@ -94,6 +95,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   docked_->setChild(impersonation_);
   hostColumn->addWidget(updates_);
   dockedLayer_ = new DockedWindowsLayer(dockedWindows_, host);
+  // Over everything, the docked windows and dialogs included, while the look changes.
+  themeFade_ = new ThemeFade(this);
   applyTheme();
   if (auth_) connect(auth_, &AuthController::changed, this, &KivoApp::authChanged);
   authChanged();

@@ -42,6 +42,7 @@ class KivoStatusBar;
 class Navigator;
 class RootLayer;
 class StartupNotices;
+class ThemeFade;
 class WorkspaceCommandRoot;
 class WorkspaceCommands;
 class WorkspaceShortcuts;
@@ -87,6 +88,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   // The signed-in session's watermark over the content; none without a session.
   WorkspaceWatermark* watermark() const;
   StartupNotices* startupNotices() const { return notices_; }
+  // The 200 ms change between the light and the dark look.
+  ThemeFade* themeFade() const { return themeFade_; }
   // Shows a notice from start-up (a key or keyed text) above every screen
   // until the user closes it.
   void showStartupNotice(const QString& text);
@@ -138,6 +141,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
 
   Communications* communications_;
   WorkspaceCommands* commands_;
+  ThemeFade* themeFade_ = nullptr;
   WorkspaceShortcuts* shortcuts_;
   WorkspaceCommandRoot* commandRoot_;
   QPointer<WorkspaceWatermark> watermark_;

@@ -2,70 +2,16 @@
 
 #include "core/i18n/text.h"
 #include "ui/kit/controls.h"
-#include "ui/kit/kit_widget.h"
 #include "ui/kit/label.h"
 #include "ui/kit/modal.h"
 #include "ui/shell/chat_inbox_rules.h"
+#include "ui/shell/keyboard_help.h"
 #include "ui/shell/module_registry.h"
 #include "ui/theme/theme.h"
 
-#include <QGridLayout>
-#include <QVBoxLayout>
 #include <functional>
 
 namespace kivo::ui::chat_inbox {
-
-namespace chat_inbox_dialogs_detail {
-
-// The key sheet's lines: keys in a fixed column, descriptions beside them.
-class ChatKeySheetBody : public KitWidget {
- public:
-  ChatKeySheetBody() {
-    setObjectName(QStringLiteral("chat-key-sheet"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    grid->setColumnMinimumWidth(0, kKeyColumn);
-    grid->setColumnStretch(1, 1);
-    int line = 0;
-    for (const KeyRow& row : shortcutRows()) {
-      auto* keys = new Label(keyLabel(row.keys), this);
-      keys->setObjectName(QStringLiteral("chat-key-") + QString::number(line));
-      keys->setFixedWidth(kKeyColumn);
-      auto* text = new Label(i18n::text(row.textKey), this);
-      text->setWordWrap(true);
-      grid->addWidget(keys, line, 0, Qt::AlignTop);
-      grid->addWidget(text, line, 1);
-      keys_.append(keys);
-      texts_.append(text);
-      ++line;
-    }
-    refreshEnvironment(true);
-  }
-
- protected:
-  void environmentChanged() override {
-    const Theme& th = theme();
-    QFont mono = Theme::font(12, 600);
-    mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    mono.setStyleHint(QFont::Monospace);
-    for (Label* k : std::as_const(keys_)) {
-      k->setFont(mono);
-      k->setTextColor(th.scheme.primary);
-    }
-    for (Label* t : std::as_const(texts_)) {
-      t->setFont(Theme::font(13));
-      t->setTextColor(th.scheme.onSurface);
-    }
-  }
-
- private:
-  QList<Label*> keys_;
-  QList<Label*> texts_;
-};
-
-}  // namespace chat_inbox_dialogs_detail
 
 QCoro::Task<QVariant> confirmChatAction(QWidget* context, ModuleContext arguments) {
   if (!context) co_return QVariant();
@@ -93,15 +39,11 @@ QCoro::Task<QVariant> confirmChatAction(QWidget* context, ModuleContext argument
 }
 
 QCoro::Task<> showChatKeySheet(QWidget* context) {
-  if (!context) co_return;
-  const std::function<QWidget*()> build = [] {
-    auto* close = new KitButton({KitButton::Variant::Text, QStringLiteral("common.close")});
-    close->setObjectName(QStringLiteral("chat-key-sheet-close"));
-    QObject::connect(close, &QAbstractButton::clicked, close, [close] { modal::closeDialog(close); });
-    return new KivoModal({i18n::text(QStringLiteral("keys.title")), new chat_inbox_dialogs_detail::ChatKeySheetBody,
-                          {close}, qreal(kKeySheetWidth)});
-  };
-  co_await modal::showKivoDialog(context, build);
+  // The shell's one key dialog, with the chat's lines.
+  QList<keyboard_help::KeyRow> rows;
+  for (const KeyRow& row : shortcutRows()) rows.append(keyboard_help::KeyRow(keyLabel(row.keys), row.textKey));
+  auto shown = keyboard_help::showKeyboardHelp(context, std::move(rows));
+  co_await std::move(shown);
 }
 
 }  // namespace kivo::ui::chat_inbox

@@ -17,8 +17,6 @@ struct ModuleContext;
 namespace chat_inbox {
 
 inline constexpr qreal kConfirmWidth = 420;
-inline constexpr int kKeySheetWidth = 420;
-inline constexpr int kKeyColumn = 130;
 
 // Asks `arguments.title` (a key or text) with `arguments.body` and the
 // buttons "common.cancel" and `arguments.confirmLabel` ("common.confirm"
@@ -26,8 +24,8 @@ inline constexpr int kKeyColumn = 130;
 // dismissed.
 KIVO_APP_EXPORT QCoro::Task<QVariant> confirmChatAction(QWidget* context, ModuleContext arguments);
 
-// The chat key sheet ("chat-key-sheet"): one line per row of `shortcutRows`,
-// the keys in a 130-wide column, in a 420-wide dialog titled "keys.title".
+// The chat key sheet: the lines of `shortcutRows` in the shell's key dialog
+// (`keyboard_help::showKeyboardHelp`).
 KIVO_APP_EXPORT QCoro::Task<> showChatKeySheet(QWidget* context);
 
 }  // namespace chat_inbox

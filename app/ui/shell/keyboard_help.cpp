@@ -25,6 +25,9 @@ KeyboardHelpList::KeyboardHelpList(QList<KeyRow> rows, QWidget* parent) : KitWid
     auto* keys = new Label(rows_.at(i).keys, this);
     keys->setObjectName(QStringLiteral("keyboard-help-keys"));
     keys->setFixedWidth(kKeyColumn);
+    // A long chord breaks at its blanks under a large text scale instead of
+    // being cut at the column's edge.
+    keys->setWordWrap(true);
     auto* description = new Label(i18n::text(rows_.at(i).description), this);
     description->setObjectName(QStringLiteral("keyboard-help-description"));
     description->setWordWrap(true);

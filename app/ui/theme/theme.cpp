@@ -258,15 +258,27 @@ ThemeController* ThemeController::instance() {
 void ThemeController::setThemeMode(ThemeMode mode) {
   if (mode_ == mode) return;
   const Brightness before = brightness();
+  const ThemeMode previous = mode_;
   mode_ = mode;
-  if (brightness() != before) Q_EMIT changed();
+  const bool flips = brightness() != before;
+  if (!flips) return;
+  mode_ = previous;
+  Q_EMIT aboutToChange();
+  mode_ = mode;
+  Q_EMIT changed();
 }
 
 void ThemeController::setSystemBrightness(Brightness b) {
   if (system_ == b) return;
   const Brightness before = brightness();
+  const Brightness previous = system_;
   system_ = b;
-  if (brightness() != before) Q_EMIT changed();
+  const bool flips = brightness() != before;
+  if (!flips) return;
+  system_ = previous;
+  Q_EMIT aboutToChange();
+  system_ = b;
+  Q_EMIT changed();
 }
 
 Brightness ThemeController::brightness() const {

@@ -156,6 +156,9 @@ class KIVO_APP_EXPORT ThemeController : public QObject {
   const Theme& theme(Brightness b, bool desktop) const;
 
  Q_SIGNALS:
+  // The brightness is about to change (still the old theme): the root view
+  // takes its picture of the old look here for the transition.
+  void aboutToChange();
   void changed();
 
  private:

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QVariantAnimation>
+#include <kivo/clock.h>
 
 namespace kivo::ui::test {
 namespace {
@@ -89,15 +90,19 @@ TEST_F(InputFixture, DisabledInputUsesScaffoldFillAndIgnoresTapsAndHover) {
 }
 
 TEST_F(InputFixture, TapOnFrameFocusesAndHighlights) {
-  KivoInput input(base());
+  FakeClock clock;
+  KivoInput input(base(), nullptr, &clock);
   layoutAt(&input, QSize(300, 80));
   QApplication::setActiveWindow(&input);
   input.focus()->clearFocus();  // activation focuses the first field
+  clock.advance(std::chrono::milliseconds(KivoInput::kDecorationMs));
   EXPECT_FALSE(input.isFocused());
   QTest::mouseClick(input.frame(), Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_TRUE(input.isFocused());
   EXPECT_TRUE(input.focusRingShown());
   EXPECT_EQ(input.borderColour(), input.theme().scheme.primary);
+  clock.advance(std::chrono::milliseconds(KivoInput::kDecorationMs));
+  EXPECT_FALSE(input.decorationRunning());
   // The border in primary at the frame's edge (in line with the label), the
   // ring (primary at 12 %) just inside it.
   const QColor border = pixel(input.frame(), QPoint(input.frame()->width() / 2, 0));
@@ -106,6 +111,73 @@ TEST_F(InputFixture, TapOnFrameFocusesAndHighlights) {
   const QColor ring = pixel(input.frame(), QPoint(input.frame()->width() / 2, 2));
   EXPECT_NEAR(ring.red(), lerpColor(input.fillColour(), input.theme().scheme.primary, 0.12).red(), 4);
   EXPECT_NEAR(ring.green(), lerpColor(input.fillColour(), input.theme().scheme.primary, 0.12).green(), 4);
+}
+
+// Every change of decoration (hover, focus, enabled) runs over 120 ms of the
+// clock from what is painted; reduced motion and a theme change take it at once.
+TEST_F(InputFixture, DecorationChangesOver120Milliseconds) {
+  using std::chrono::milliseconds;
+  FakeClock clock;
+  KivoInput input(base(), nullptr, &clock);
+  layoutAt(&input, QSize(300, 80));
+  QApplication::setActiveWindow(&input);
+  input.focus()->clearFocus();
+  clock.advance(milliseconds(200));
+  const QColor rest = KivoTokens::light().border;
+  const QColor primary = input.theme().scheme.primary;
+  ASSERT_EQ(input.shownBorderColour(), rest);
+  ASSERT_EQ(input.shownRingOpacity(), 0);
+
+  // Focus: border and ring halfway at 60 ms, there at 120 ms.
+  input.focus()->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(input.decorationRunning());
+  EXPECT_EQ(input.shownBorderColour(), rest);
+  clock.advance(milliseconds(60));
+  const QColor half = input.shownBorderColour();
+  EXPECT_NEAR(half.red(), lerpColor(rest, primary, 0.5).red(), 6);
+  EXPECT_NEAR(half.blue(), lerpColor(rest, primary, 0.5).blue(), 6);
+  EXPECT_NEAR(input.shownRingOpacity(), 0.5, 0.15);
+  // The frame paints what is shown now.
+  const QColor painted = pixel(input.frame(), QPoint(input.frame()->width() / 2, 0));
+  EXPECT_NEAR(painted.red(), half.red(), 6);
+  clock.advance(milliseconds(60));
+  EXPECT_FALSE(input.decorationRunning());
+  EXPECT_EQ(input.shownBorderColour(), primary);
+  EXPECT_EQ(input.shownRingOpacity(), 1);
+
+  // Losing the focus midway turns back from where the frame stands.
+  input.focus()->clearFocus();
+  clock.advance(milliseconds(30));
+  const qreal ringAt30 = input.shownRingOpacity();
+  EXPECT_GT(ringAt30, 0.5);
+  EXPECT_LT(ringAt30, 1);
+  input.focus()->setFocus(Qt::TabFocusReason);
+  EXPECT_NEAR(input.shownRingOpacity(), ringAt30, 0.01);
+  clock.advance(milliseconds(120));
+  EXPECT_EQ(input.shownRingOpacity(), 1);
+
+  // Disabling fades the fill to the page colour.
+  KivoInput::Params off = base();
+  off.enabled = false;
+  input.setParams(off);
+  EXPECT_TRUE(input.decorationRunning());
+  clock.advance(milliseconds(120));
+  EXPECT_EQ(input.shownFillColour(), input.theme().scaffoldBackground);
+  EXPECT_EQ(input.shownRingOpacity(), 0);
+
+  // Reduced motion: at once, and no timer left running.
+  LayoutEnvironment::instance()->setReducedMotion(true);
+  input.setParams(base());
+  EXPECT_FALSE(input.decorationRunning());
+  EXPECT_EQ(input.shownFillColour(), input.fillColour());
+  LayoutEnvironment::instance()->setReducedMotion(false);
+
+  // A theme change: the new colours at once (the window fades as a whole).
+  ThemeController::instance()->setThemeMode(ThemeMode::Dark);
+  QApplication::processEvents();
+  EXPECT_FALSE(input.decorationRunning());
+  EXPECT_EQ(input.shownFillColour(), input.theme().scheme.surface);
+  EXPECT_EQ(input.theme().scheme.surface, ThemeController::instance()->theme().scheme.surface);
 }
 
 TEST_F(InputFixture, BareInputHasNoFrameAndTapsOutsideTheTextDoNothing) {

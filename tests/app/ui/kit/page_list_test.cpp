@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -323,6 +324,33 @@ TEST_F(PageListTest, EmptyAndRebuiltKeepTheFilterState) {
   auto* rows = qobject_cast<RowCard*>(w.list->output().value(1));
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->rows().size(), 2);
+}
+
+// A rebuilt list takes the old one's place between its neighbours; the old
+// one is out of sight at once and gone after the current event.
+TEST_F(PageListTest, ReplaceSwapsTheListInPlace) {
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  auto* bar = new QWidget;
+  auto* footer = new QWidget;
+  column->addWidget(bar);
+  KivoPageList* first = page_list::replace(column, nullptr, new KivoPageList({{tile("a")}}));
+  column->addWidget(footer);
+  layoutAt(&page, {700, 500});
+  EXPECT_EQ(column->indexOf(first), 1);
+  EXPECT_EQ(column->stretch(1), 1);
+
+  QPointer<KivoPageList> old = first;
+  KivoPageList* second = page_list::replace(column, first, new KivoPageList({{tile("b")}}));
+  EXPECT_EQ(column->indexOf(second), 1);
+  EXPECT_EQ(column->indexOf(footer), 2);
+  EXPECT_EQ(column->count(), 3);
+  ASSERT_TRUE(old);
+  EXPECT_FALSE(old->isVisible());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(old);
+  EXPECT_TRUE(second->isVisible());
 }
 
 }  // namespace

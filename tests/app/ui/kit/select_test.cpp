@@ -462,5 +462,41 @@ TEST_F(SelectFormFieldTest, ErrorsAppearOnlyWhenTheFormValidates) {
   EXPECT_EQ(combo->lineEdit()->text(), QString());
 }
 
+// A choice tells the enclosing form before the owner hears of it; a new
+// initial value, a reset or a validation is no change by the user.
+TEST_F(SelectFormFieldTest, AChoiceTellsTheFormThatTheFieldChanged) {
+  KitForm form;
+  auto* field = new KivoSelectFormField(params(QStringLiteral("open")), &form);
+  QStringList events;
+  QObject::connect(&form, &KitForm::changed, &form, [&](KitFormField* f) {
+    EXPECT_EQ(f, field->formField());
+    EXPECT_EQ(f->value(), field->value());  // recorded before the form hears of it
+    events << QStringLiteral("form:") + field->value().toString();
+  });
+  QObject::connect(field->formField(), &KitFormField::changed, &form, [&] { events << QStringLiteral("field"); });
+  KivoSelectFormField::Params p = params(QStringLiteral("open"));
+  p.onChanged = [&](const QVariant& v) { events << QStringLiteral("owner:") + v.toString(); };
+  field->setParams(p);
+  KivoCombobox* combo = field->select()->combobox();
+  combo->pick(combo->params().options[1]);
+  EXPECT_EQ(events, (QStringList{"field", "form:done", "owner:done"}));
+
+  events.clear();
+  KivoSelectFormField::Params other = p;
+  other.initialValue = QStringLiteral("done");
+  field->setParams(other);
+  form.validate();
+  form.reset();
+  EXPECT_TRUE(events.isEmpty()) << events.join(',').toStdString();
+
+  // Outside a form a choice still reaches its owner.
+  KivoSelectFormField::Params looseParams = p;
+  looseParams.initialValue = QVariant();
+  looseParams.items = {{QStringLiteral("open"), new Label(QStringLiteral("Open")), true}};
+  KivoSelectFormField loose(looseParams);
+  loose.select()->combobox()->pick(loose.select()->combobox()->params().options[0]);
+  EXPECT_EQ(events, QStringList{"owner:open"});
+}
+
 }  // namespace
 }  // namespace kivo::ui::test

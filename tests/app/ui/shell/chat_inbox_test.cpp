@@ -28,6 +28,7 @@
 #include "ui/shell/chat_inbox_parts.h"
 #include "ui/shell/chat_inbox_rules.h"
 #include "ui/shell/home_screen.h"
+#include "ui/shell/keyboard_help.h"
 #include "ui/shell/persistent_app_navigator.h"
 #include "ui/theme/theme.h"
 #include "workspace/demo_chat.h"
@@ -400,15 +401,23 @@ TEST_F(ChatInboxTest, CompactSectionsChipsCatchUpAndTheTip) {
   EXPECT_EQ(store->text(QStringLiteral("kivo-chat-settings-tip")), QStringLiteral("seen"));
 }
 
-TEST_F(ChatInboxTest, TheKeySheetListsThirteenLines) {
+// The sheet is the shell's key dialog (420 wide, keys in a 130 column) with the chat's lines.
+TEST_F(ChatInboxTest, TheKeySheetListsThirteenLinesInTheShellsKeyDialog) {
   open();
   page()->showShortcuts();
-  ASSERT_TRUE(kivo::test::spinUntil([&] { return window->findChild<QWidget*>(QStringLiteral("chat-key-sheet")); }, 2000));
-  QWidget* sheet = window->findChild<QWidget*>(QStringLiteral("chat-key-sheet"));
-  EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("chat-key-12")));
-  EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("chat-key-13")));
-  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("chat-key-0"))->text(), "Ctrl K");
-  clickButton(QStringLiteral("chat-key-sheet-close"));
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return window->findChild<keyboard_help::KeyboardHelpList*>(); }, 2000));
+  settle();
+  auto* sheet = window->findChild<keyboard_help::KeyboardHelpList*>();
+  EXPECT_EQ(sheet->width(), keyboard_help::kDialogWidth);
+  const QList<QLabel*> keys = sheet->findChildren<QLabel*>(QStringLiteral("keyboard-help-keys"));
+  ASSERT_EQ(keys.size(), 13);
+  EXPECT_EQ(keys.first()->text(), "Ctrl K");
+  EXPECT_EQ(keys.last()->text(), "Alt 1–9");
+  EXPECT_EQ(keys.first()->width(), keyboard_help::kKeyColumn);
+  EXPECT_EQ(sheet->findChildren<QLabel*>(QStringLiteral("keyboard-help-description")).first()->text(),
+            i18n::text(QStringLiteral("keys.chat.search")));
+  clickButton(QStringLiteral("keyboard-help-close"));
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return !modalShown(); }, 2000));
 }
 
 // Screenshots for a person to look at: only when KIVO_INBOX_SHOTS names a folder.
@@ -443,6 +452,15 @@ TEST_F(ChatInboxTest, Screenshots) {
     open({480, 800}, ChatDisplayMode::expanded);
     settle();
     EXPECT_TRUE(window->grab().save(QStringLiteral("%1/inbox-page-%2.png").arg(folder, QString::number(scale))));
+    window.reset();
+    home = nullptr;
+    session.reset();
+    open({1200, 760}, ChatDisplayMode::expanded);
+    page()->showShortcuts();
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return window->findChild<keyboard_help::KeyboardHelpList*>(); }, 2000));
+    settle();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("%1/inbox-keys-%2.png").arg(folder, QString::number(scale))));
+    clickButton(QStringLiteral("keyboard-help-close"));
     window.reset();
     home = nullptr;
     session.reset();
