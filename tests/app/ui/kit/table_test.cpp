@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QLocale>
 #include <QTableView>
 #include <QTest>
@@ -196,6 +197,37 @@ TEST_F(TableTest, TapsOpenRowsAfterRemovingFocusButNotOnInteractiveCells) {
   EXPECT_EQ(actions, QStringList{"2/__actions/delete"});
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, actionCell.topRight() + QPoint(-4, actionCell.height() / 2));
   EXPECT_EQ(tapped, QStringList{"1"});  // the rest of an interactive cell swallows the tap
+}
+
+TEST_F(TableTest, ColumnsThatFitFillTheViewExactlyAndDisabledControlsIgnorePresses) {
+  QStringList actions;
+  KivoTable::Params p = tableParams(numberedRows(3));
+  p.columns.append(textColumn("d"));
+  p.columns.append(textColumn("e"));
+  p.columns.append({"__actions", "", [](const QCborMap& o) {
+                      const bool enabled = JsonValues::text(o, "id") != QLatin1String("1");
+                      return KivoCell{{}, std::nullopt, false, {}, {{"delete", "delete", "common.delete", enabled}}};
+                    }, true, 240, 0, Qt::AlignLeft | Qt::AlignVCenter});
+  p.onAction = [&](const QCborMap& o, const QString&, const QString& action) {
+    actions << JsonValues::text(o, "id") + "/" + action;
+  };
+  KivoTable table(p);
+  QTableView* view = table.tableView();
+  // Widths whose share of the spare room is a half pixel: rounded one by
+  // one they came to more than the view and brought a horizontal scrollbar
+  // over the last row.
+  for (const int width : {1243, 1244, 1245, 1246, 1247, 1248}) {
+    layoutAt(&table, QSize(width, 400));
+    int sum = 0;
+    for (int c = 0; c < table.model()->columnCount(); ++c) sum += view->columnWidth(c);
+    EXPECT_EQ(sum, view->viewport()->width()) << width;
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << width;
+  }
+  for (const int row : {1, 0}) {
+    const QRect cell = view->visualRect(table.model()->index(row, 5));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(12 + 14, cell.height() / 2));
+  }
+  EXPECT_EQ(actions, QStringList{"0/delete"});
 }
 
 TEST_F(TableTest, HeaderFixedRowsAndTotalsRow) {
