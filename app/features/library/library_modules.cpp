@@ -1,7 +1,11 @@
 #include "features/library/library_modules.h"
 
+#include <QPointer>
+
 #include "core/library/files_controller.h"
+#include "core/transfers/library_uploads.h"
 #include "features/library/files_screen.h"
+#include "features/library/library_upload_panel.h"
 #include "ui/shell/module_registry.h"
 
 namespace kivo::features {
@@ -10,7 +14,21 @@ void registerLibraryModules(ui::ModuleRegistry& registry) {
   registry.registerFactory(QStringLiteral("FilesScreen"), [](const ui::ModuleContext& context) -> QWidget* {
     library::FilesScreen::Params params;
     params.session = context.session;
-    return new library::FilesScreen(std::move(params));
+    // The session's upload queue, made on first use: the screen reloads when
+    // one of its uploads has finished with a document, and the upload panel
+    // floats over the screen's lower right corner.
+    QPointer<LibraryUploads> uploads = LibraryUploads::of(context.session);
+    params.finishedUploads = [uploads]() {
+      QStringList ids;
+      if (!uploads) return ids;
+      for (const LibraryUploads::Upload& upload : uploads->uploads()) {
+        if (upload->done()) ids.append(upload->id);
+      }
+      return ids;
+    };
+    auto* screen = new library::FilesScreen(std::move(params));
+    if (uploads) new ui::LibraryUploadPanel(uploads, screen);
+    return screen;
   });
 }
 
