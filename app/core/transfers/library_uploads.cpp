@@ -300,7 +300,7 @@ QCoro::Task<> LibraryUploads::runSteps(Upload u) {
   QCborMap preflight = preflightBody(u->name, u->size, u->folderId);
   co_await m_session->client()->request(kPreflightPath, QStringLiteral("POST"), preflight);
   if (!self || stopped()) co_return;
-  const QCborMap status = co_await m_session->client()->request(kStatusPath + u->id);
+  const QCborMap status = co_await m_session->client()->request(detail_library_uploads::kStatusPath + u->id);
   if (!self) co_return;
 
   const qint64 total = u->total();
@@ -325,7 +325,7 @@ QCoro::Task<> LibraryUploads::runSteps(Upload u) {
       u->update(base + std::clamp<qint64>(written, 0, partLength));
       self->notify();
     };
-    const QString path = kChunkPath + u->id + QStringLiteral("&index=") + QString::number(index) +
+    const QString path = detail_library_uploads::kChunkPath + u->id + QStringLiteral("&index=") + QString::number(index) +
                          QStringLiteral("&total=") + QString::number(total) + QStringLiteral("&partBytes=") +
                          QString::number(LibraryUpload::kPartBytes);
     co_await m_session->client()->requestBytes(path, QStringLiteral("POST"), std::move(bytes),
@@ -355,7 +355,7 @@ QCoro::Task<> LibraryUploads::runSteps(Upload u) {
   // The upload id doubles as the idempotency key: a finish sent again after
   // a lost answer makes no second document.
   const QCborMap reply =
-      co_await m_session->client()->request(kFinishPath, QStringLiteral("POST"), finish, u->id, kFinishTimeout);
+      co_await m_session->client()->request(detail_library_uploads::kFinishPath, QStringLiteral("POST"), finish, u->id, detail_library_uploads::kFinishTimeout);
   if (!self) co_return;
   if (JsonValues::number(reply, QStringLiteral("id")) == 0) throw FormatError(QStringLiteral("files.upload.uncertain"));
   u->document = reply;

@@ -292,7 +292,7 @@ QCoro::Task<> UploadQueue::runSteps(Job job) {
   if (!self || !m_session) co_return;
   if (length != job->size) throw FormatError(QStringLiteral("uploads.chat.sourceChanged"));
 
-  const QCborMap status = co_await m_session->client()->request(kStatusPath + job->id);
+  const QCborMap status = co_await m_session->client()->request(detail_upload_queue::kStatusPath + job->id);
   if (!self || !m_session) co_return;
   const qint64 total = job->total();
   const QSet<qint64> stored = upload_parts::storedParts(status, total);
@@ -315,7 +315,7 @@ QCoro::Task<> UploadQueue::runSteps(Job job) {
       job->update(base + std::clamp<qint64>(written, 0, partLength));
       self->notify();
     };
-    const QString path = kChunkPath + job->id + QStringLiteral("&index=") + QString::number(index) +
+    const QString path = detail_upload_queue::kChunkPath + job->id + QStringLiteral("&index=") + QString::number(index) +
                          QStringLiteral("&total=") + QString::number(total) + QStringLiteral("&partBytes=") +
                          QString::number(UploadJob::kPartBytes);
     co_await m_session->client()->requestBytes(path, QStringLiteral("POST"), std::move(bytes),
@@ -340,7 +340,7 @@ QCoro::Task<> UploadQueue::runSteps(Job job) {
   // The upload id doubles as the idempotency key: the finish is sent again
   // after a failed one, and must not make a second attachment.
   const QCborMap reply =
-      co_await m_session->client()->request(kFinishPath, QStringLiteral("POST"), finish, job->id, kFinishTimeout);
+      co_await m_session->client()->request(detail_upload_queue::kFinishPath, QStringLiteral("POST"), finish, job->id, detail_upload_queue::kFinishTimeout);
   if (!self) co_return;
   const QCborMap attachment = JsonValues::obj(reply, QStringLiteral("attachment"));
   if (JsonValues::text(attachment, QStringLiteral("path")).isEmpty())
