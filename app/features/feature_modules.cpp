@@ -3,6 +3,7 @@
 #include "features/activity/activity_modules.h"
 #include "features/accounts/accounts_modules.h"
 #include "features/auth/auth_modules.h"
+#include "features/calendar/calendar_modules.h"
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
@@ -23,6 +24,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerActivityModules(registry);
   registerAccountsModules(registry);
   registerAuthModules(registry);
+  registerCalendarModules(registry);
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);

@@ -30,6 +30,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoPreferences(server);
   installDemoNotifications(server);
   installDemoAlerts(server);
+  installDemoHub(server);
   installDemoMyActivities(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);

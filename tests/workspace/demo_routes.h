@@ -101,6 +101,10 @@ void installDemoNotifications(WorkspaceServer& server);
 // (demo_alerts.h).
 void installDemoAlerts(WorkspaceServer& server);
 
+// The chat ping, presence heartbeat, push-token withdrawal and due calendar
+// reminders (demo_hub.h).
+void installDemoHub(WorkspaceServer& server);
+
 // The user's CRM activities (demo_my_activities.cpp): GET
 // /api/v1/sales/crm/my-activities {"open_count", "overdue", "today",
 // "upcoming", "undated" (open ones by due time), "done" (the five latest

@@ -1,5 +1,7 @@
 #include "core/native_notifications/local_notifications.h"
 
+#include <utility>
+
 #include "core/api/json.h"
 #include "core/api/json_values.h"
 #include "core/desktop/desktop_notifier.h"
@@ -79,7 +81,15 @@ qint32 LocalNotifications::callNotificationId(const NotificationTarget& target) 
 QCoro::Task<> LocalNotifications::show(LocalNotification notification) {
   facility();
   const std::shared_ptr<NotificationFacility> facility = facility_;
+  shown_.insert(notification.id);
   co_await facility->showNotification(std::move(notification));
+}
+
+QCoro::Task<> LocalNotifications::cancelAll() {
+  facility();
+  const std::shared_ptr<NotificationFacility> facility = facility_;
+  const QSet<qint32> ids = std::exchange(shown_, {});
+  for (const qint32 id : ids) co_await facility->cancelNotification(id);
 }
 
 QCoro::Task<> LocalNotifications::showChatNotification(QCborMap payload, bool showPreview, bool sound) {
@@ -177,6 +187,7 @@ QCoro::Task<> LocalNotifications::dismissIncomingCallNotification(qint32 id) {
     } catch (const channel::MissingHandlerError&) {
     }
   }
+  if (self) self->shown_.remove(id);
   co_await facility->cancelNotification(id);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QCborMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -72,6 +73,11 @@ class KIVO_APP_EXPORT LocalNotifications : public QObject {
   // the notification `id`.
   QCoro::Task<> dismissIncomingCallNotification(qint32 id);
 
+  // Shows a notification made by the caller (a calendar reminder).
+  QCoro::Task<> showLocal(LocalNotification notification) { return show(std::move(notification)); }
+  // Closes every notification shown through this object.
+  QCoro::Task<> cancelAll();
+
   static qint32 callNotificationId(const NotificationTarget& target);
 
  private:
@@ -81,6 +87,7 @@ class KIVO_APP_EXPORT LocalNotifications : public QObject {
 
   std::shared_ptr<NotificationFacility> facility_;
   channel::Messenger* messenger_;
+  QSet<qint32> shown_;
 };
 
 }  // namespace kivo

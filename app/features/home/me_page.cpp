@@ -276,7 +276,7 @@ void MePage::buildSettings(QWidget* card) {
   retry_ = new KitButton({KitButton::Variant::Text, QStringLiteral("common.retry")}, errorRow);
   retry_->setObjectName(QStringLiteral("me-notification-retry"));
   connect(retry_, &QAbstractButton::clicked, this, [this] {
-    if (NotificationSettings* n = notifications()) n->initialize();
+    if (Communications* hub = CommunicationsScope::maybeOf(this)) hub->initialize();
   });
   errorLine->addWidget(notificationError_, 1);
   errorLine->addWidget(retry_);
@@ -317,11 +317,11 @@ void MePage::buildSettings(QWidget* card) {
 }
 
 void MePage::setSwitch(int which, bool on) {
-  NotificationSettings* n = notifications();
-  if (!n) return;
-  QCoro::Task<> change = which == me_page_detail::NotificationsSwitch ? n->setEnabled(on)
-                         : which == me_page_detail::SoundSwitch       ? n->setSound(on)
-                                                                      : n->setPreview(on);
+  Communications* hub = CommunicationsScope::maybeOf(this);
+  if (!hub) return;
+  QCoro::Task<> change = which == me_page_detail::NotificationsSwitch ? hub->setEnabled(on)
+                         : which == me_page_detail::SoundSwitch       ? hub->setSound(on)
+                                                                      : hub->setPreview(on);
   [](QPointer<MePage> self, QCoro::Task<> change) -> QCoro::Task<> {
     try {
       co_await std::move(change);
@@ -442,11 +442,12 @@ void MePage::sync() {
   if (KitListTile* row = tile("me-message-layout")) row->setVisible(desktopShellLayout());
 
   // Notification switches: only with a communications hub in scope.
+  Communications* hub = CommunicationsScope::maybeOf(this);
   NotificationSettings* n = notifications();
-  if (n && n != watchedSettings_) {
-    if (watchedSettings_) disconnect(watchedSettings_, nullptr, this, nullptr);
-    watchedSettings_ = n;
-    connect(n, &NotificationSettings::changed, this, &MePage::sync);
+  if (hub && hub != watchedHub_) {
+    if (watchedHub_) disconnect(watchedHub_, nullptr, this, nullptr);
+    watchedHub_ = hub;
+    connect(hub, &Communications::changed, this, &MePage::sync);
   }
   const auto switchTile = [&](const char* name, const char* key, bool checked, bool enabled) {
     KitListTile* row = tile(name);
@@ -462,7 +463,9 @@ void MePage::sync() {
   switchTile("me-notifications", "home.notifications", on, n != nullptr);
   switchTile("me-notification-sounds", "home.notificationSounds", n && n->sound(), on);
   switchTile("me-message-previews", "home.messagePreviews", n && n->preview(), on);
-  const QString error = n ? n->error() : QString();
+  // The hub's failure first (its start), else the switches' own.
+  QString error = hub ? hub->error() : QString();
+  if (error.isEmpty() && n) error = n->error();
   notificationError_->setText(error.isEmpty() ? QString() : t.orRaw(error));
   notificationError_->setTextColor(theme().scheme.error);
   if (QWidget* errorRow = row(QStringLiteral("me-notification-error"))) errorRow->setVisible(!error.isEmpty());

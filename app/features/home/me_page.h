@@ -18,6 +18,7 @@
 
 namespace kivo {
 class AuthController;
+class Communications;
 class NotificationSettings;
 class Session;
 }  // namespace kivo
@@ -89,7 +90,7 @@ class KIVO_APP_EXPORT MePage : public ui::KitWidget {
   QPointer<Session> session_;
   QPointer<AuthController> controller_;
   QPointer<ui::DesktopHost> desktop_;
-  QPointer<NotificationSettings> watchedSettings_;
+  QPointer<Communications> watchedHub_;
   QWidget* content_ = nullptr;
   QWidget* settingsColumn_ = nullptr;
   ui::Label* title_ = nullptr;

@@ -172,6 +172,8 @@ class KIVO_APP_EXPORT DesktopHost : public QObject {
   const LoginState& loginState() const { return login_; }
   // Start at login, made with the host; the tray's checkbox shows it.
   StartAtLogin* startAtLoginState() const { return startAtLogin_; }
+  // The host's side of the native channels; null without a host.
+  channel::Messenger* messenger() const { return messenger_; }
   // The one desktop-update state of the process (the root view starts it).
   DesktopUpdates* updates() const { return updates_; }
 

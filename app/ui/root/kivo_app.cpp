@@ -8,7 +8,6 @@
 #include "core/auth/auth_scope.h"
 #include "core/auth/workspace_account.h"
 #include "core/communications/communications.h"
-#include "core/communications/notification_settings.h"
 #include "core/desktop_updates/desktop_updates.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
@@ -54,11 +53,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   new DockedWindowsScope(this, dockedWindows_);
   if (translations_) new TranslationsScope(this, translations_);
   new AuthScope(this, auth_);
-  communications_ = new Communications(auth_, nullptr, this);
+  communications_ = new Communications(auth_, hubOptions(), this);
   new CommunicationsScope(this, communications_);
-  auto* notifications = new NotificationSettings(store_, communications_);
-  communications_->setNotificationSettings(notifications);
-  notifications->initialize();
   // Presses and scrolls anywhere in the app, dialogs included, are user
   // activity for presence.
   qApp->installEventFilter(this);
@@ -105,6 +101,41 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
     desktopUpdates->prepareForRestart = [self = QPointer<KivoApp>(this)] { return prepareRestart(self); };
     desktopUpdates->start();
   }
+}
+
+Communications::Options KivoApp::hubOptions() {
+  Communications::Options options;
+  const QPointer<KivoApp> self(this);
+  options.openNotification = [self](QString accountId, NotificationTarget target) {
+    return openNotification(self, std::move(accountId), std::move(target));
+  };
+  if (!desktop_) return options;
+  const QPointer<DesktopHost> desktop(desktop_);
+  options.messenger = desktop->messenger();
+  options.host.focused = [desktop] { return !desktop || desktop->focused(); };
+  options.host.setNotificationsEnabled = [desktop](bool on) {
+    if (desktop) desktop->setNotificationsEnabled(on);
+  };
+  options.host.setHubAlerts = [desktop](bool on) {
+    if (desktop) desktop->setHubAlerts(on);
+  };
+  options.host.setForegroundCallback = [desktop](std::function<void(bool)> callback) {
+    if (desktop) desktop->onForegroundChanged = std::move(callback);
+  };
+  options.host.show = [desktop]() -> QCoro::Task<> {
+    if (desktop) desktop->show();
+    return []() -> QCoro::Task<> { co_return; }();
+  };
+  return options;
+}
+
+QCoro::Task<> KivoApp::openNotification(QPointer<KivoApp> self, QString accountId, NotificationTarget target) {
+  if (!self || !self->auth_) co_return;
+  if (self->auth_->activeId() != accountId) {
+    co_await self->auth_->switchAccount(accountId);
+    if (!self) co_return;
+  }
+  if (auto* home = qobject_cast<HomeScreen*>(self->screenWidget())) co_await home->openNotification(target);
 }
 
 QCoro::Task<> KivoApp::prepareRestart(QPointer<KivoApp> self) {

@@ -13,6 +13,7 @@
 // A change of the visible session builds a fresh navigator, so no route of
 // one account survives into another.
 #include "app_export.h"
+#include "core/communications/communications.h"
 #include "ui/theme/theme.h"
 
 #include <QPointer>
@@ -117,6 +118,9 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The hub's view of the desktop host and the home shell.
+  Communications::Options hubOptions();
+  static QCoro::Task<> openNotification(QPointer<KivoApp> self, QString accountId, NotificationTarget target);
   bool inThisApp(const QWidget* widget) const;
   void authChanged();
   void rebuild();

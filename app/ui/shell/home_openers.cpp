@@ -10,6 +10,7 @@
 #include "core/api/json_values.h"
 #include "core/app_hub/workspace_app.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/calls/meeting_room_controller.h"
 #include "core/communications/communications.h"
 #include "core/global_search/global_search_controller.h"
 #include "core/i18n/text.h"

@@ -214,21 +214,26 @@ TEST_F(KivoAppTest, PressesAndScrollsAnywhereInTheAppAreUserActivity) {
   rig.restore();
   QApplication::processEvents();
   ASSERT_NE(app->communications(), nullptr);
-  EXPECT_FALSE(app->communications()->lastActivityMs().has_value());
+  // The hub counts its construction as the first activity.
+  const std::optional<qint64> started = app->communications()->lastActivityMs();
+  ASSERT_TRUE(started.has_value());
+  QTest::qWait(3);  // the process clock must move for a new stamp to show
 
   QWidget elsewhere;
   elsewhere.resize(100, 100);
   elsewhere.show();
   QTest::mouseClick(&elsewhere, Qt::LeftButton);
-  EXPECT_FALSE(app->communications()->lastActivityMs().has_value());
+  EXPECT_EQ(app->communications()->lastActivityMs(), started);
 
   QTest::mouseClick(app->screenWidget(), Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(app->communications()->lastActivityMs().has_value());
+  EXPECT_GT(app->communications()->lastActivityMs().value_or(0), *started);
 
   for (const bool wheel : {false, true}) {
     SCOPED_TRACE(wheel ? "scroll in a dialog" : "press in a dialog");
     AuthRig other;
     auto fresh = makeApp(other);
+    const qint64 before = fresh->communications()->lastActivityMs().value_or(0);
+    QTest::qWait(3);
     QDialog dialog(fresh.get());
     dialog.resize(200, 120);
     dialog.show();
@@ -239,7 +244,7 @@ TEST_F(KivoAppTest, PressesAndScrollsAnywhereInTheAppAreUserActivity) {
     } else {
       QTest::mouseClick(&dialog, Qt::LeftButton);
     }
-    EXPECT_TRUE(fresh->communications()->lastActivityMs().has_value());
+    EXPECT_GT(fresh->communications()->lastActivityMs().value_or(0), before);
   }
 }
 

@@ -45,9 +45,8 @@ class HomeAccountTest : public ::testing::Test {
                                                      QStringLiteral("demo-password"))));
     communications = new Communications(rig.auth.get(), nullptr, &window);
     new CommunicationsScope(&window, communications);
-    settings = new NotificationSettings(store, communications);
-    communications->setNotificationSettings(settings);
-    kivo::test::await(settings->initialize());
+    settings = communications->notificationSettings();
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return !communications->initializing(); }));
     window.resize(1100, 760);
     host = new MessageBarHost(&window);
     host->setGeometry(window.rect());
@@ -197,7 +196,7 @@ TEST_F(HomeAccountTest, TheMePageRowsFollowTheLayoutTheSwitchesAndTheMeRecord) {
   settle();
   EXPECT_TRUE(notifications->params().checked);
   EXPECT_TRUE(sounds->isEnabled());
-  EXPECT_EQ(kivo::test::await(store->read(QStringLiteral("kivo.notifications"))), QStringLiteral("true"));
+  EXPECT_EQ(kivo::test::await(rig.store->read(QStringLiteral("kivo.notifications"))), QStringLiteral("true"));
 
   // Narrower than 640: no message layout row.
   window.resize(600, 760);

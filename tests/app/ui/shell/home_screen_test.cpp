@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
+#include "app/core/auth/auth_test_support.h"
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
 #include "core/app_hub/workspace_app.h"
@@ -58,13 +59,13 @@ class HomeScreenTest : public kivo::test::SessionFixture {
   void open(int userId = 1, QSize size = {1200, 800}, std::optional<QCborMap> me = std::nullopt,
             const std::function<void()>& beforeEvents = {}) {
     token = server.issueToken(userId);
-    session = makeSession(me ? *me : kivo::test::cborObject(server.meRecord(userId)));
+    if (!signedIn) session = makeSession(me ? *me : kivo::test::cborObject(server.meRecord(userId)));
     window = std::make_unique<QWidget>();
     window->resize(size);
     auto* nav = new Navigator(window.get());
     nav->setGeometry(window->rect());
     HomeScreen::Params params;
-    params.session = session.get();
+    params.session = signedIn ? signedIn.data() : session.get();
     home = new HomeScreen(params);
     nav->push(new Route(Route::Kind::Page, home, QStringLiteral("home")));
     if (beforeEvents) beforeEvents();
@@ -108,6 +109,7 @@ class HomeScreenTest : public kivo::test::SessionFixture {
   }
 
   std::unique_ptr<Session> session;
+  QPointer<Session> signedIn;  // a session of an account registry, shown instead of `session`
   std::unique_ptr<QWidget> window;
   HomeScreen* home = nullptr;
 };
@@ -474,13 +476,21 @@ TEST_F(HomeScreenTest, TheRailMenuAndStepCommands) {
 
 
 TEST_F(HomeScreenTest, MeetingsGoToTheHubAndAJoinedMeetingIsRestored) {
+  // The hub holds meetings of signed-in accounts only.
+  AuthController auth(store, Credentials(std::make_shared<auth_test::MemorySecureStore>(), &clock), {}, &clock);
+  kivo::test::await(auth.restore());
+  ASSERT_TRUE(kivo::test::await(auth.signInWithToken(server.baseUrl().toString(), server.issueToken(1))));
+  signedIn = auth.session();
   open(1);
   waitLanded();
   const QCborMap meeting{{QStringLiteral("id"), 41}, {QStringLiteral("title"), QStringLiteral("Standup")}};
   kivo::test::await(home->joinMeeting(meeting));
   EXPECT_EQ(error(), i18n::text(QStringLiteral("home.callsStarting")));
 
-  Communications hub(nullptr);
+  Communications::Options options;
+  options.clock = &clock;
+  options.followApplicationState = false;
+  Communications hub(&auth, options);
   new CommunicationsScope(window.get(), &hub);
   kivo::test::await(home->joinMeeting(meeting));
   ASSERT_TRUE(hub.presentation());
@@ -493,6 +503,10 @@ TEST_F(HomeScreenTest, MeetingsGoToTheHubAndAJoinedMeetingIsRestored) {
   kivo::test::await(home->joinMeeting(QCborMap{{QStringLiteral("id"), 42}}));
   EXPECT_EQ(error(), i18n::text(QStringLiteral("meetings.room.leaveCurrentCall")));
   EXPECT_EQ(JsonValues::number(hub.presentation()->meeting, QStringLiteral("id")), 41);
+  home = nullptr;
+  window.reset();
+  kivo::test::await(hub.close());
+  auth.dispose();
 }
 
 TEST_F(HomeScreenTest, DueRemindersShowOneDialogAtATime) {
@@ -508,6 +522,8 @@ TEST_F(HomeScreenTest, DueRemindersShowOneDialogAtATime) {
     int n = 0;
     for (auto* p : window->findChildren<ModulePlaceholder*>())
       n += p->name() == QLatin1String("CalendarReminderAlerts") && p->isVisible();
+    for (auto* v : window->findChildren<QWidget*>(QStringLiteral("calendar-reminder-alerts")))
+      n += v->isVisible();
     return n;
   };
   ASSERT_TRUE(kivo::test::spinUntil([&] { return dialogs() == 1; }, 3000));

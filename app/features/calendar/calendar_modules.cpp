@@ -1,0 +1,27 @@
+#include "features/calendar/calendar_modules.h"
+
+#include "core/communications/calendar_reminders.h"
+#include "features/calendar/calendar_reminder_alerts.h"
+#include "ui/kit/modal.h"
+#include "ui/shell/module_registry.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace kivo::features {
+
+void registerCalendarModules(ui::ModuleRegistry& registry) {
+  registry.registerFactory(QStringLiteral("CalendarReminderAlerts"), [](const ui::ModuleContext& context) -> QWidget* {
+    // Opening a reminder closes the dialog with it (and tells the caller).
+    auto view = std::make_shared<QPointer<CalendarReminderAlerts>>();
+    auto open = [view, onOpen = context.onOpenRecord](const QCborMap& reminder) {
+      if (onOpen) onOpen(reminder);
+      if (*view) ui::modal::closeDialog(*view, QVariant::fromValue(reminder));
+    };
+    auto* alerts = new CalendarReminderAlerts(qobject_cast<CalendarReminders*>(context.model), open);
+    *view = alerts;
+    return alerts;
+  });
+}
+
+}  // namespace kivo::features

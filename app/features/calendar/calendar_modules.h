@@ -1,0 +1,11 @@
+#pragma once
+// The calendar's modules the shell opens by name.
+namespace kivo::ui {
+class ModuleRegistry;
+}
+
+namespace kivo::features {
+// "CalendarReminderAlerts": the due reminders dialog; it closes with the
+// reminder the user opens.
+void registerCalendarModules(ui::ModuleRegistry& registry);
+}  // namespace kivo::features
