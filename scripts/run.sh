@@ -7,7 +7,7 @@ build="${KIVO_RUN_BUILD_DIR:-$root/build/release}"
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_BUILD_TESTS=OFF -DKIVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Kivo kivo_barcode kivo-workspace
+cmake --build "$build" -j "$(nproc)" --target Kivo kivo_barcode kivo_mpv kivo-workspace
 
 log="$(mktemp -t kivo-workspace.XXXXXX)"
 pids=()

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-multimedia-dev qt6-pdf-dev qt6-l10n-tools
   qcoro-qt6-dev qtkeychain-qt6-dev libssl-dev libmpv-dev libzxing-dev libqrencode-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring
+  xvfb xauth dbus dbus-x11 gnome-keyring dunst
   fonts-inter fonts-material-design-icons-iconfont
   unicode-data unicode-cldr-core fonts-noto-color-emoji
 )

@@ -82,6 +82,24 @@ void CallController::clearNotice() {
   notify();
 }
 
+void CallController::dismissError() {
+  if (error_.isEmpty()) return;
+  error_.clear();
+  notify();
+}
+
+void CallController::dismissOutcome() {
+  if (outcome_.isEmpty()) return;
+  outcome_.clear();
+  notify();
+}
+
+void CallController::minimize(bool minimized) {
+  if (closed_ || !active_ || minimized_ == minimized) return;
+  minimized_ = minimized;
+  notify();
+}
+
 QCoro::Task<> CallController::poll() {
   if (closed_ || !session_ || session_->isClosed()) co_return;
   const QPointer<CallController> self(this);
@@ -205,6 +223,7 @@ void CallController::endActive(const QString& outcome) {
   const QCborMap ended = *active_;
   active_.reset();
   join_ = {};
+  minimized_ = false;
   outcome_ = outcome;
   ++generation_;
   camera_->reset();

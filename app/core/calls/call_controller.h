@@ -60,6 +60,13 @@ class KIVO_APP_EXPORT CallController : public QObject {
   const QString& outcome() const { return outcome_; }
   // Clears the error and outcome (the overlay's notice was dismissed).
   void clearNotice();
+  // Clears only the error (the overlay's error card) or only the outcome.
+  void dismissError();
+  void dismissOutcome();
+  // The active call is shown as a small card instead of the full call view;
+  // a new call starts shown in full.
+  bool minimized() const { return minimized_; }
+  void minimize(bool minimized);
   // A join, leave or decline is running.
   bool busy() const { return busy_; }
   // The local camera as last applied: the wish AND the foreground.
@@ -98,6 +105,7 @@ class KIVO_APP_EXPORT CallController : public QObject {
   QString error_;
   QString outcome_;
   bool busy_ = false;
+  bool minimized_ = false;
   bool cameraOn_ = false;
   bool closed_ = false;
   quint64 generation_ = 0;  // raised by every change a poll reply must not undo

@@ -92,6 +92,12 @@ bool CallDesk::anyCallBusy() const {
   return false;
 }
 
+bool CallDesk::anyCallOrRinging() const {
+  for (const CallAccount& account : accounts())
+    if (account.calls && (account.calls->activeCall() || account.calls->incomingCall())) return true;
+  return false;
+}
+
 void CallDesk::callsChanged() {
   if (closed_) return;
   syncDesktopRinging();

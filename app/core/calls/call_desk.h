@@ -10,6 +10,7 @@
 // `makeController`) and hands the desk a view of it through `Environment`;
 // the desk owns the ring player, the shown call alert and the meeting.
 #include "app_export.h"
+#include "core/calls/meeting_room_controller.h"  // meeting() converts its QPointer
 #include "core/calls/ring_player.h"
 #include "core/communications/communications.h"  // MeetingPresentation
 
@@ -52,7 +53,7 @@ class KIVO_APP_EXPORT CallAlerts {
 class KIVO_APP_EXPORT CallDesk : public QObject {
   Q_OBJECT
  public:
-  static inline const QString kRingSource = QStringLiteral("asset://assets/incoming_call.mp3");
+  static inline const QString kRingSource = QStringLiteral("asset://assets/incoming_call.wav");
 
   // What the hub hands in; every function is asked each time it matters.
   struct Environment {
@@ -84,6 +85,8 @@ class KIVO_APP_EXPORT CallDesk : public QObject {
   CallController* overlay() const;
   // Any controller in a call or busy.
   bool anyCallBusy() const;
+  // Any controller in a call or with a ringing call (a restart must wait).
+  bool anyCallOrRinging() const;
 
   // Listener of every call controller: rings and tells the hub's listeners
   // when the overlay's controller or its in-call flag changed.

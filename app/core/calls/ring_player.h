@@ -14,7 +14,7 @@ class KIVO_APP_EXPORT RingPlayer {
   virtual ~RingPlayer();
   // Loops the playlist forever; given before `open`.
   virtual void setLoop(bool loop) = 0;
-  // Opens the sound ("asset://assets/incoming_call.mp3"), which starts playing.
+  // Opens the sound ("asset://assets/incoming_call.wav", generated at build time), which starts playing.
   virtual void open(const QString& source) = 0;
   // Stops playing and lets go of the audio device.
   virtual void dispose() = 0;

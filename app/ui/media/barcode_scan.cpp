@@ -1,6 +1,7 @@
 #include "ui/media/barcode_scan.h"
 
 #include "core/api/api_exception.h"
+#include "core/app_info/app_library_folder.h"
 #include "ui/kit/navigator.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <kivo/channel.h>
-
-#include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcKivoBarcodeScan, "kivo.ui.barcode")
 
@@ -42,21 +41,12 @@ struct ScanEntryLoad {
   QString error;
 };
 
-// The folder libApp was loaded from, as the dynamic loader reports it: the
-// scanner library is looked for there only, never on the library path or in
-// the working folder, so no code from an unexpected place is loaded.
-QString appLibraryFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&appLibraryFolder), &info) == 0 || !info.dli_fname) return {};
-  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
 // Runs on a worker thread: loading the library maps Qt Multimedia and its
 // audio stacks from disk, which is no work for the UI thread. An empty
 // `overridden` means libApp's folder.
 ScanEntryLoad loadScanEntry(const QString& overridden) {
   ScanEntryLoad load;
-  const QString folder = overridden.isEmpty() ? appLibraryFolder() : overridden;
+  const QString folder = overridden.isEmpty() ? app_library::folder() : overridden;
   if (folder.isEmpty()) {
     load.error = QStringLiteral("the folder of libApp is unknown");
     return load;

@@ -7,6 +7,8 @@
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_scope.h"
 #include "core/auth/workspace_account.h"
+#include "core/calls/call_controller.h"
+#include "core/calls/call_desk.h"
 #include "core/communications/communications.h"
 #include "core/desktop_updates/desktop_updates.h"
 #include "core/i18n/translations.h"
@@ -21,6 +23,7 @@
 #include "ui/docked/docked_windows_layer.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
+#include "ui/root/call_layer.h"
 #include "ui/root/desktop_host.h"
 #include "ui/root/desktop_update_banner.h"
 #include "ui/root/root_layers.h"
@@ -89,8 +92,12 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   impersonation_ = new ImpersonationBanner(auth_);
   updates_->setChild(docked_);
   docked_->setChild(impersonation_);
-  hostColumn->addWidget(updates_);
-  dockedLayer_ = new DockedWindowsLayer(dockedWindows_, host);
+  // The call layer stacks the call and meeting overlays and the watermark
+  // over the content stack (banners, navigator, docked windows).
+  callLayer_ = new CallLayer(host);
+  callLayer_->setContentChild(updates_);
+  hostColumn->addWidget(callLayer_, 1);
+  dockedLayer_ = new DockedWindowsLayer(dockedWindows_, callLayer_->content());
   // Over everything, the docked windows and dialogs included, while the look changes.
   themeFade_ = new ThemeFade(this);
   applyTheme();
@@ -194,7 +201,9 @@ QCoro::Task<> KivoApp::restartGuard() {
   QPointer<AuthController> auth = auth_;
   if (!auth) co_return;
   if (auth->restoring()) throw KeyedStateError(QStringLiteral("desktopUpdates.restoringAccounts"));
-  if (communications_->hasBusyCall()) throw KeyedStateError(QStringLiteral("desktopUpdates.finishCall"));
+  const CallDesk* calls = callLayer_->desk();
+  if (communications_->hasBusyCall() || (calls && calls->anyCallOrRinging()))
+    throw KeyedStateError(QStringLiteral("desktopUpdates.finishCall"));
   for (WorkspaceAccount* account : auth->accounts())
     if (account->session()->hasActiveUploads())
       throw KeyedStateError(QStringLiteral("desktopUpdates.waitUploads"));
@@ -294,13 +303,27 @@ void KivoApp::authChanged() {
     }
   }
   rebuild();
+  syncCalls();
   syncWatermark();
+}
+
+void KivoApp::syncCalls() {
+  // The call side of the hub, once the hub has one; the active account may
+  // have changed without a change of the desk.
+  CallDesk* desk = communications_->findChild<CallDesk*>();
+  if (desk && desk != callLayer_->desk())
+    connect(desk, &CallDesk::changed, this, &KivoApp::syncWatermark, Qt::UniqueConnection);
+  callLayer_->setDesk(desk);
+  callLayer_->sync();
 }
 
 WorkspaceWatermark* KivoApp::watermark() const { return watermark_; }
 
 void KivoApp::syncWatermark() {
   Session* visible = screen_ == Screen::Home ? session_.data() : nullptr;
+  // During a call the watermark names the account of the call on show.
+  const CallController* call = callLayer_->desk() ? callLayer_->desk()->overlay() : nullptr;
+  if (visible && call && call->activeCall() && call->session()) visible = call->session();
   // One watermark per signed-in session: a switch starts a new one.
   if (watermark_ && watermark_->property("kivoSession").value<QObject*>() != visible) {
     watermark_->hide();
@@ -309,7 +332,8 @@ void KivoApp::syncWatermark() {
   }
   if (!visible) return;
   if (!watermark_) {
-    watermark_ = new WorkspaceWatermark(visible->clock(), this);
+    watermark_ = new WorkspaceWatermark(visible->clock(), callLayer_);
+    callLayer_->setWatermark(watermark_);
     watermark_->setProperty("kivoSession", QVariant::fromValue<QObject*>(visible));
     // The me record is read again with every refresh of the session.
     connect(visible, &Session::updates, watermark_, [self = QPointer<KivoApp>(this)] {

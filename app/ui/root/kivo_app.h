@@ -33,6 +33,7 @@ class Translations;
 
 namespace kivo::ui {
 
+class CallLayer;
 class DesktopHost;
 class DesktopUpdateBanner;
 class DockedBackground;
@@ -77,6 +78,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   KivoStatusBar* statusBar() const { return statusBar_; }
 
   Communications* communications() const { return communications_; }
+  // The call scope and the call and meeting overlays over the content.
+  CallLayer* callLayer() const { return callLayer_; }
   // The docked windows of every account, and the layer that draws the
   // active account's over the whole root area.
   DockedWindowsController* dockedWindows() const { return dockedWindows_; }
@@ -126,6 +129,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   void rebuild();
   void applyTheme();
   void syncWatermark();
+  void syncCalls();
   Screen chooseScreen() const;
   QWidget* buildScreen(Screen screen);
 
@@ -150,6 +154,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   WorkspaceCommandRoot* commandRoot_;
   QPointer<WorkspaceWatermark> watermark_;
   StartupNotices* notices_;
+  CallLayer* callLayer_;
   DesktopUpdateBanner* updates_;
   DockedBackground* docked_;
   DockedWindowsController* dockedWindows_;

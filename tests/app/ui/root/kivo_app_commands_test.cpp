@@ -1,6 +1,7 @@
 // The root view's command and watermark layers: the registry loaded from the
 // app's store, the home screen answering its commands, the zoom keys, and the
 // session's watermark over the content.
+#include "ui/root/call_layer.h"
 #include "ui/root/kivo_app.h"
 
 #include "../kit_test_support.h"
@@ -91,8 +92,10 @@ TEST_F(KivoAppCommandsTest, TheWatermarkLiesOverTheSignedInContentAndGoesWithThe
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->lines(), (QStringList{QStringLiteral("Internal"), QStringLiteral("Sam Signed")}));
   EXPECT_TRUE(view->isVisible());
-  EXPECT_EQ(view->geometry(), app->rect());
-  EXPECT_EQ(app->children().last(), view);
+  // Over the content and the call and meeting overlays of the call layer.
+  EXPECT_EQ(view->parentWidget(), app->callLayer());
+  EXPECT_EQ(view->geometry(), app->callLayer()->rect());
+  EXPECT_EQ(app->callLayer()->children().last(), view);
 
   (void)kivo::test::awaitFailure(rig.auth->signOut());
   settle();
