@@ -11,6 +11,7 @@
 #include "core/calls/call_desk.h"
 #include "core/communications/communications.h"
 #include "core/desktop_updates/desktop_updates.h"
+#include "core/playback/ring_playback.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
 #include "core/refresh/resource.h"
@@ -119,6 +120,8 @@ Communications::Options KivoApp::hubOptions() {
   if (!desktop_) return options;
   const QPointer<DesktopHost> desktop(desktop_);
   options.messenger = desktop->messenger();
+  // Incoming calls ring through libmpv, loaded on the first ring.
+  options.ringPlayer = playback::mpvRingPlayerFactory();
   options.host.focused = [desktop] { return !desktop || desktop->focused(); };
   options.host.setNotificationsEnabled = [desktop](bool on) {
     if (desktop) desktop->setNotificationsEnabled(on);
