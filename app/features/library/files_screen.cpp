@@ -27,6 +27,8 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/environment.h"
+
+#include <cmath>
 #include "ui/kit/input.h"
 #include "ui/kit/label.h"
 #include "ui/kit/loading.h"
@@ -55,6 +57,11 @@ QString scopeIcon(const QString& scope) {
 
 QString withArgs(const QString& key, const QCborMap& arguments = {}) { return Translations::current()(key, arguments); }
 
+// The scope column widens with large text so its names stay whole.
+int scopesWidth() {
+  return int(std::lround(FilesScreen::kScopesWidth * std::max(1.0, ui::LayoutEnvironment::instance()->textScale())));
+}
+
 // One entry of the scopes column: icon and label, the current one in the
 // accent colour on a light tint.
 class ScopeButton : public ui::KitControl {
@@ -67,7 +74,7 @@ class ScopeButton : public ui::KitControl {
     setAccessibleName(i18n::text(QStringLiteral("files.scope.") + scope_));
   }
   QSize sizeHint() const override {
-    return {FilesScreen::kScopesWidth - 16, std::max(36, QFontMetrics(ui::Theme::font(14)).height() + 16)};
+    return {scopesWidth() - 16, std::max(36, QFontMetrics(ui::Theme::font(14)).height() + 16)};
   }
 
  protected:
@@ -187,7 +194,7 @@ FilesScreen::FilesScreen(Params params, QWidget* parent)
 
   scopes_ = new QWidget(this);
   scopes_->setObjectName(QStringLiteral("files-scopes"));
-  scopes_->setFixedWidth(kScopesWidth);
+  scopes_->setFixedWidth(scopesWidth());
   scopeColumn_ = new QVBoxLayout(scopes_);
   scopeColumn_->setContentsMargins(8, 12, 8, 12);
   scopeColumn_->setSpacing(2);

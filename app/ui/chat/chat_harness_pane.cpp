@@ -50,7 +50,7 @@ namespace kivo::ui {
 
 namespace chat_harness_detail {
 
-constexpr int kAvatarSize = 26;
+constexpr int kHarnessAvatarSize = 26;
 constexpr int kSideInset = 16;
 constexpr int kBubbleRadius = 12;
 constexpr double kBubbleWidth = 0.72;  // of the row
@@ -157,7 +157,7 @@ class HarnessRow : public QWidget {
  private:
   void fitBubble(int width) const {
     if (!bubble_) return;
-    const int widest = std::max(120, int((width - 2 * kSideInset - kAvatarSize - 8) * kBubbleWidth));
+    const int widest = std::max(120, int((width - 2 * kSideInset - kHarnessAvatarSize - 8) * kBubbleWidth));
     if (bubble_->maximumWidth() == widest) return;
     bubble_->setMaximumWidth(widest);
     bubble_->setMinimumWidth(std::min(widest, natural_));
@@ -381,14 +381,14 @@ QWidget* ChatHarnessPane::buildRow(int index, int width) {
   auto avatarColumn = [&]() -> QWidget* {
     if (!start) {
       auto* room = new QWidget;
-      room->setFixedWidth(kAvatarSize);
+      room->setFixedWidth(kHarnessAvatarSize);
       return room;
     }
     AvatarLook look;
     look.name = authorName;
     look.avatarUrl = harnessText(author, "avatar_url");
-    look.size = kAvatarSize;
-    return new StickyAvatar(kAvatarSize, new KivoAvatar(look));
+    look.size = kHarnessAvatarSize;
+    return new StickyAvatar(kHarnessAvatarSize, new KivoAvatar(look));
   };
 
   auto* content = new QWidget;

@@ -311,9 +311,9 @@ void KivoApp::authChanged() {
 }
 
 void KivoApp::syncCalls() {
-  // The call side of the hub, once the hub has one; the active account may
-  // have changed without a change of the desk.
-  CallDesk* desk = communications_->findChild<CallDesk*>();
+  // The call side of the hub; the active account may have changed without a
+  // change of the desk.
+  CallDesk* desk = communications_->desk();
   if (desk && desk != callLayer_->desk())
     connect(desk, &CallDesk::changed, this, &KivoApp::syncWatermark, Qt::UniqueConnection);
   callLayer_->setDesk(desk);

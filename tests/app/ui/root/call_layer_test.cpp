@@ -26,8 +26,8 @@ using ui::KivoApp;
 
 class CallLayerTest : public ui::test::KitTest {
  protected:
-  // The call side of the hub as the hub makes it: a child of the hub, with
-  // one account whose controller is `controller`.
+  // A call desk like the hub's, with one account whose controller is
+  // `controller`.
   CallDesk* addDesk(KivoApp& app) {
     CallDesk::Environment env;
     env.accounts = [this] { return QList<CallAccount>{CallAccount{QStringLiteral("a1"), nullptr, controller}}; };
@@ -35,8 +35,10 @@ class CallLayerTest : public ui::test::KitTest {
     auto* desk = new CallDesk(env, app.communications());
     controller = new CallController(nullptr, {}, desk);
     QObject::connect(controller, &CallController::changed, desk, &CallDesk::callsChanged);
-    // The hub tells its listeners; the root reads the desk on the next change.
-    Q_EMIT rig.auth->changed();
+    // The hub's own desk has no accounts here (nobody is signed in): the
+    // layer is pointed at this one, as the root points it at the hub's.
+    app.callLayer()->setDesk(desk);
+    app.callLayer()->sync();
     return desk;
   }
   static QCborMap ringingCall() {
@@ -55,7 +57,7 @@ TEST_F(CallLayerTest, TheHubsCallsReachTheScopeAndTheOverlaysAboveTheContent) {
   ASSERT_TRUE(layer);
   // The navigator and the docked windows live in the content stack.
   EXPECT_TRUE(layer->content()->isAncestorOf(app.navigator()));
-  EXPECT_EQ(layer->desk(), nullptr);
+  EXPECT_EQ(layer->desk(), app.communications()->desk());
   EXPECT_EQ(layer->callOverlay()->form(), CallOverlay::Form::Nothing);
 
   CallDesk* desk = addDesk(app);
