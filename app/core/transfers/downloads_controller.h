@@ -9,6 +9,7 @@
 // (SessionContext::cancelDownloads).
 #include "app_export.h"
 #include "core/transfers/download_types.h"
+#include "kivo/clock.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +25,7 @@ namespace kivo {
 
 class Clock;
 class SharedCompletion;
-class Timer;
+
 struct BulkStatus;
 
 class ManagedDownload;

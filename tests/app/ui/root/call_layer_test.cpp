@@ -14,6 +14,7 @@
 #include "ui/calls/call_overlay.h"
 #include "ui/calls/call_scope.h"
 #include "ui/calls/meeting_overlay.h"
+#include "ui/kit/navigator.h"
 #include "ui/root/kivo_app.h"
 
 #include <QApplication>
