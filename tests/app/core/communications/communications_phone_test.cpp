@@ -105,6 +105,8 @@ TEST_F(CommunicationsPhoneTest, TheDesktopHubHasNoPhonePaths) {
   start();
   EXPECT_EQ(hub->phone(), nullptr);
   EXPECT_EQ(registrations(), 0);
+  // The launcher badge's channel call finishes before the messenger goes.
+  settle();
 }
 
 }  // namespace
