@@ -153,7 +153,11 @@ LibraryUploadPanel::LibraryUploadPanel(LibraryUploads* uploads, QWidget* parent)
   refreshEnvironment(true);
 }
 
-LibraryUploadPanel::~LibraryUploadPanel() { disconnect(m_listening); }
+LibraryUploadPanel::~LibraryUploadPanel() {
+  disconnect(m_listening);
+  // The rows' widgets are children of the panel; their records are ours.
+  qDeleteAll(m_rows);
+}
 
 LibraryUploads* LibraryUploadPanel::uploads() const { return m_uploads.data(); }
 
