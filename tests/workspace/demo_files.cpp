@@ -178,13 +178,13 @@ Handler formEcho(const QString& field, const QString& resultKey, std::shared_ptr
 // "bytes=FIRST-" or "bytes=FIRST-LAST" (one range); none for anything else.
 std::optional<std::pair<qint64, std::optional<qint64>>> requestedRange(const QByteArray& header) {
   if (!header.startsWith("bytes=")) return std::nullopt;
-  const QByteArray spec = header.mid(6).trimmed();
-  const qsizetype dash = spec.indexOf('-');
-  if (dash <= 0 || spec.contains(',')) return std::nullopt;
+  const QByteArray range = header.mid(6).trimmed();
+  const qsizetype dash = range.indexOf('-');
+  if (dash <= 0 || range.contains(',')) return std::nullopt;
   bool ok = false;
-  const qint64 first = spec.left(dash).toLongLong(&ok);
+  const qint64 first = range.left(dash).toLongLong(&ok);
   if (!ok || first < 0) return std::nullopt;
-  const QByteArray lastText = spec.mid(dash + 1);
+  const QByteArray lastText = range.mid(dash + 1);
   if (lastText.isEmpty()) return std::pair<qint64, std::optional<qint64>>{first, std::nullopt};
   const qint64 last = lastText.toLongLong(&ok);
   if (!ok || last < first) return std::nullopt;
