@@ -254,8 +254,13 @@ TEST_F(CommunicationsEventsTest, ActionsLeftPendingAreCarriedOutAndRemoved) {
   await(store->write(Communications::kPendingCallKey, QStringLiteral("not json")));
   start();
   ASSERT_TRUE(spinUntil([&] { return opened.size() == 1; }));
-  EXPECT_FALSE(await(store->read(Communications::kPendingNotificationKey)));
-  EXPECT_FALSE(await(store->read(Communications::kPendingCallKey)));
+  // The tap opens before the damaged call key is looked at: wait for the
+  // drain to reach it rather than racing it.
+  EXPECT_TRUE(spinUntil([&] {
+    return !await(store->read(Communications::kPendingNotificationKey)) &&
+           !await(store->read(Communications::kPendingCallKey));
+  }));
+  EXPECT_EQ(opened.size(), 1);
 }
 
 }  // namespace
