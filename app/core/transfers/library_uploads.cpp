@@ -71,7 +71,7 @@ QCborMap LibraryUpload::toJson() const {
   return record;
 }
 
-std::optional<LibraryUpload> LibraryUpload::restore(const QCborMap& record) {
+std::optional<LibraryUpload> LibraryUpload::fromJson(const QCborMap& record) {
   LibraryUpload upload;
   upload.id = JsonValues::text(record, QStringLiteral("id"));
   upload.path = JsonValues::text(record, QStringLiteral("path"));
@@ -97,11 +97,9 @@ std::optional<LibraryUpload> LibraryUpload::restore(const QCborMap& record) {
 }
 
 LibraryUploads::LibraryUploads(Session* session, file_sources_io::StagedFiles files, QObject* parent)
-    : AccountService(AccountServiceKind::LibraryUploads, parent),
-      m_session(session),
-      m_files(std::move(files)),
-      m_restored(std::make_shared<SharedCompletion>()) {
-  SharedCompletion::run(m_restored, restore());
+    : StagedUploads(AccountServiceKind::LibraryUploads, session, std::move(files), QStringLiteral("library-uploads"),
+                    parent) {
+  startRestore();
 }
 
 LibraryUploads::~LibraryUploads() = default;
@@ -110,74 +108,10 @@ LibraryUploads* LibraryUploads::of(Session* session) {
   return session ? qobject_cast<LibraryUploads*>(session->libraryUploads()) : nullptr;
 }
 
-QString LibraryUploads::key() const {
-  return (m_session ? m_session->scope() : QString()) + QStringLiteral("library-uploads");
-}
-
-bool LibraryUploads::stopped() const { return m_closed || !m_session || m_session->isClosed(); }
+bool LibraryUploads::stopped() const { return isClosed() || !m_session || m_session->isClosed(); }
 
 void LibraryUploads::notify() {
   if (!stopped()) Q_EMIT changed();
-}
-
-bool LibraryUploads::hasRunningUpload() const {
-  return std::any_of(m_uploads.cbegin(), m_uploads.cend(), [](const Upload& u) { return u->running; });
-}
-
-QCoro::Task<> LibraryUploads::restored() { return SharedCompletion::wait(m_restored, false); }
-
-QCoro::Task<> LibraryUploads::persist() {
-  QCborArray list;
-  for (const Upload& upload : std::as_const(m_uploads)) list.append(upload->toJson());
-  if (!m_session) throw KeyedStateError(QStringLiteral("system.session.ended"));
-  return m_writes.write(m_session->store(), key(), QString::fromUtf8(json::encode(list)));
-}
-
-QCoro::Task<> LibraryUploads::restore() {
-  QPointer<LibraryUploads> self(this);
-  if (!m_session) co_return;
-  const std::shared_ptr<Store> store = m_session->store();
-  std::optional<QString> text;
-  try {
-    text = co_await store->read(key());
-  } catch (...) {
-    // An unreadable store leaves the list empty; nothing is written over it
-    // until the list changes.
-  }
-  if (!self) co_return;
-  if (text) {
-    const std::optional<QCborValue> decoded = json::decode(text->toUtf8());
-    if (decoded && decoded->isArray()) {
-      for (const QCborValue& item : decoded->toArray()) {
-        // A bad record is skipped alone: the records after it still come
-        // back, so the next write of the list does not drop them.
-        if (std::optional<LibraryUpload> upload = LibraryUpload::restore(api::object(item)))
-          m_uploads.append(std::make_shared<LibraryUpload>(std::move(*upload)));
-      }
-    }
-  }
-  notify();
-}
-
-QCoro::Task<> LibraryUploads::release(QString path) {
-  if (path.isEmpty()) co_return;
-  co_await m_files.release(std::move(path));
-}
-
-void LibraryUploads::startRun(const Upload& upload) {
-  [](QPointer<LibraryUploads> self, Upload u) -> QCoro::Task<> {
-    if (!self) co_return;
-    co_await self->resume(std::move(u));
-  }(this, upload);
-}
-
-void LibraryUploads::startIdle() {
-  QList<Upload> idle;
-  for (const Upload& upload : std::as_const(m_uploads)) {
-    if (upload->idle()) idle.append(upload);
-    if (idle.size() == 2) break;
-  }
-  for (const Upload& upload : std::as_const(idle)) startRun(upload);
 }
 
 QCoro::Task<> LibraryUploads::add(QList<NamedFile> files, std::optional<qint64> folderId, QString destination) {
@@ -205,86 +139,28 @@ QCoro::Task<> LibraryUploads::add(QList<NamedFile> files, std::optional<qint64> 
     upload->size = length;
     upload->folderId = folderId;
     upload->destination = destination;
-    if (stopped()) {
-      co_await release(upload->path);
-      co_return;
-    }
-    m_uploads.append(upload);
-    std::exception_ptr writeFailure;
-    try {
-      co_await persist();
-    } catch (...) {
-      writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-      // The list could not be stored: the upload is not kept.
-      if (self) {
-        m_uploads.removeAll(upload);
-        try {
-          co_await release(upload->path);
-        } catch (...) {
-        }
-      }
-      std::rethrow_exception(writeFailure);
-    }
-    if (!self || m_closed) co_return;
-    notify();
-    startRun(upload);
+    co_await keep(upload);
   }
 }
 
-QCoro::Task<> LibraryUploads::resume(Upload upload) {
-  if (!upload || stopped() || upload->running || upload->removed || upload->done() || upload->finalizing) co_return;
-  upload->paused = false;
-  const auto running = std::count_if(m_uploads.cbegin(), m_uploads.cend(), [](const Upload& u) { return u->running; });
-  if (running >= 2) {
-    upload->phase = UploadPhase::waiting;
-    notify();
-    co_return;
-  }
-  upload->running = true;
-  upload->error.clear();
-  upload->phase = UploadPhase::preparing;
-  notify();
-
-  QPointer<LibraryUploads> self(this);
-  std::exception_ptr failure;
+QString LibraryUploads::failureText(LibraryUpload& upload, const std::exception_ptr& failure) {
+  std::exception_ptr cause = failure;
   try {
-    co_await runSteps(upload);
+    std::rethrow_exception(failure);
   } catch (const FinishNotSent& local) {
     // Writing the list before the finish failed: the finish never went out,
     // so the outcome is not open.
-    upload->finalizing = false;
-    failure = local.failure;
+    upload.finalizing = false;
+    cause = local.failure;
   } catch (...) {
-    failure = std::current_exception();
   }
-  if (!self) co_return;
-  if (failure) {
-    if (upload->finalizing && isRefusal(failure)) {
-      // The server refused the finish for good.
-      upload->finalizing = false;
-      upload->error = api::errorText(failure);
-    } else if (upload->finalizing) {
-      upload->error = QStringLiteral("files.upload.uncertain");
-    } else {
-      upload->error = api::errorText(failure);
-    }
-    upload->sent = upload->confirmed;
-    upload->phase = UploadPhase::failed;
-    upload->paused = true;
+  if (upload.finalizing && isRefusal(cause)) {
+    // The server refused the finish for good.
+    upload.finalizing = false;
+    return api::errorText(cause);
   }
-  upload->running = false;
-  if (upload->paused && upload->error.isEmpty()) upload->phase = UploadPhase::paused;
-  if (!stopped()) startIdle();
-  if (upload->removed) {
-    try {
-      co_await release(upload->path);
-    } catch (...) {
-    }
-    if (!self) co_return;
-  }
-  notify();
+  if (upload.finalizing) return QStringLiteral("files.upload.uncertain");
+  return api::errorText(cause);
 }
 
 QCoro::Task<> LibraryUploads::runSteps(Upload u) {
@@ -311,31 +187,8 @@ QCoro::Task<> LibraryUploads::runSteps(Upload u) {
   u->sent = confirmed;
   notify();
 
-  for (qint64 index = 0; index < total; ++index) {
-    if (halted()) co_return;
-    if (stored.contains(index)) continue;
-    const qint64 partLength = upload_parts::partLength(u->size, index, LibraryUpload::kPartBytes);
-    QByteArray bytes = co_await file_sources_io::readRange(source, index * LibraryUpload::kPartBytes, partLength);
-    if (!self) co_return;
-    if (bytes.size() < partLength) throw FormatError(QStringLiteral("files.upload.readIncomplete"));
-    if (halted()) co_return;
-
-    UploadProgress progress = [self, u, base = u->confirmed, partLength](qint64 written, qint64) {
-      if (!self || self->stopped() || u->removed) return;
-      u->update(base + std::clamp<qint64>(written, 0, partLength));
-      self->notify();
-    };
-    const QString path = detail_library_uploads::kChunkPath + u->id + QStringLiteral("&index=") + QString::number(index) +
-                         QStringLiteral("&total=") + QString::number(total) + QStringLiteral("&partBytes=") +
-                         QString::number(LibraryUpload::kPartBytes);
-    co_await m_session->client()->requestBytes(path, QStringLiteral("POST"), std::move(bytes),
-                                               QByteArrayLiteral("application/octet-stream"), QString(),
-                                               std::move(progress));
-    if (!self) co_return;
-    u->confirmed += partLength;
-    u->sent = u->confirmed;
-    notify();
-  }
+  co_await sendParts(u, source, stored, total, LibraryUpload::kPartBytes, detail_library_uploads::kChunkPath,
+                     QStringLiteral("files.upload.readIncomplete"));
   if (halted()) co_return;
 
   u->finalizing = true;
@@ -369,71 +222,6 @@ QCoro::Task<> LibraryUploads::runSteps(Upload u) {
   } catch (...) {
     // The document exists; a copy left behind is no failure of the upload.
   }
-}
-
-QCoro::Task<> LibraryUploads::pause(Upload upload) {
-  if (!upload || upload->finalizing) co_return;
-  upload->paused = true;
-  if (!upload->running) upload->phase = UploadPhase::paused;
-  notify();
-  co_await persist();
-}
-
-QCoro::Task<> LibraryUploads::remove(Upload upload) {
-  if (!upload || (upload->running && upload->finalizing)) co_return;
-  QPointer<LibraryUploads> self(this);
-  upload->removed = true;
-  m_uploads.removeAll(upload);
-  std::exception_ptr failure;
-  try {
-    co_await persist();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (!upload->running) {
-    try {
-      co_await release(upload->path);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    if (!self) co_return;
-  }
-  notify();
-  if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> LibraryUploads::purge() {
-  QPointer<LibraryUploads> self(this);
-  co_await restored();
-  if (!self) co_return;
-  std::exception_ptr failure;
-  const QList<Upload> uploads = m_uploads;
-  for (const Upload& upload : uploads) {
-    upload->removed = true;
-    if (upload->running) continue;
-    // Every copy is tried, also after one failed to go.
-    try {
-      co_await release(upload->path);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    if (!self) co_return;
-  }
-  m_uploads.clear();
-  co_await persist();
-  if (!self) co_return;
-  notify();
-  if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> LibraryUploads::close() {
-  QPointer<LibraryUploads> self(this);
-  m_closed = true;
-  for (const Upload& upload : std::as_const(m_uploads)) upload->paused = true;
-  co_await restored();
-  if (!self) co_return;
-  co_await persist();
 }
 
 }  // namespace kivo

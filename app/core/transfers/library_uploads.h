@@ -17,9 +17,8 @@
 #include <optional>
 
 #include "core/named_file/named_file.h"
-#include "core/session/account_service.h"
 #include "core/transfers/file_sources_io.h"
-#include "core/transfers/file_upload_progress.h"
+#include "core/transfers/staged_uploads.h"
 #include "core/transfers/upload_parts.h"
 
 namespace kivo {
@@ -28,20 +27,13 @@ class Session;
 class SharedCompletion;
 
 // One library upload: the progress record plus what the queue keeps of it.
-struct KIVO_APP_EXPORT LibraryUpload : FileUploadProgress {
+struct KIVO_APP_EXPORT LibraryUpload : StagedUpload {
   static constexpr qint64 kPartBytes = 4'194'304;
   static constexpr qint64 kMaxSize = kPartBytes * upload_parts::kMaxParts;
 
-  QString id;    // upload id, also the staged copy's name
-  QString path;  // the staged copy
   std::optional<qint64> folderId;  // none: the top of the user's own files
   QString destination;             // the target folder's display name
-  std::optional<PickedFile> source;  // the staged handle; none after a restart
   std::optional<QCborMap> document;  // the finish reply: set means done
-  qint64 confirmed = 0;  // bytes of the parts the server holds
-  bool running = false;
-  bool paused = false;
-  bool removed = false;
   bool finalizing = false;  // the finish request went out, its outcome is open
 
   LibraryUpload();
@@ -55,13 +47,13 @@ struct KIVO_APP_EXPORT LibraryUpload : FileUploadProgress {
   QCborMap toJson() const;
   // An upload rebuilt paused (or uncertain, when it was finalizing) from a
   // stored object; none when "folder_id" is neither a whole number nor null.
-  static std::optional<LibraryUpload> restore(const QCborMap& record);
+  static std::optional<LibraryUpload> fromJson(const QCborMap& record);
 };
 
-class KIVO_APP_EXPORT LibraryUploads : public AccountService {
+class KIVO_APP_EXPORT LibraryUploads : public StagedUploads<LibraryUpload> {
   Q_OBJECT
  public:
-  using Upload = std::shared_ptr<LibraryUpload>;
+  using Upload = Entry;
 
   // Starts restoring the stored list at once. `session` owns the manager.
   explicit LibraryUploads(Session* session,
@@ -74,46 +66,28 @@ class KIVO_APP_EXPORT LibraryUploads : public AccountService {
   static LibraryUploads* of(Session* session);
 
   // Oldest first.
-  const QList<Upload>& uploads() const { return m_uploads; }
-  bool isClosed() const { return m_closed; }
-  // Session scope + "library-uploads".
-  QString key() const;
+  const QList<Upload>& uploads() const { return m_items; }
 
   // Checks (size 1..kMaxSize, preflight), stages and queues each file and
   // starts its run; completes when every file is queued. Fails with the
   // first failure; files queued before it stay.
   QCoro::Task<> add(QList<NamedFile> files, std::optional<qint64> folderId, QString destination);
-  // A run of the upload; completes when the run ends.
-  QCoro::Task<> resume(Upload upload);
-  QCoro::Task<> pause(Upload upload);
-  QCoro::Task<> remove(Upload upload);
-
-  QCoro::Task<> restored() override;
-  QCoro::Task<> persist() override;
-  // The account is removed: every upload goes, staged copies included.
-  QCoro::Task<> purge() override;
-  // Final: every upload paused and the list written; no notice afterwards.
-  QCoro::Task<> close() override;
-  bool hasRunningUpload() const override;
 
  Q_SIGNALS:
   void changed();
 
- private:
-  bool stopped() const;
-  void notify();
-  void startRun(const Upload& upload);
-  void startIdle();
-  QCoro::Task<> restore();
-  QCoro::Task<> runSteps(Upload upload);
-  QCoro::Task<> release(QString path);
-
-  QPointer<Session> m_session;
-  file_sources_io::StagedFiles m_files;
-  QList<Upload> m_uploads;
-  std::shared_ptr<SharedCompletion> m_restored;
-  ChainedWrites m_writes;
-  bool m_closed = false;
+ protected:
+  // Closed, or the session gone or closed.
+  bool stopped() const override;
+  void notify() override;
+  QCoro::Task<> runSteps(Upload upload) override;
+  QString failureText(LibraryUpload& upload, const std::exception_ptr& failure) override;
+  // Done, or waiting for the outcome of its finish.
+  bool held(const LibraryUpload& upload) const override { return upload.done() || upload.finalizing; }
+  // An open finish can be neither paused nor, while it runs, removed.
+  bool locked(const LibraryUpload& upload, bool removing) const override {
+    return removing ? upload.running && upload.finalizing : upload.finalizing;
+  }
 };
 
 }  // namespace kivo

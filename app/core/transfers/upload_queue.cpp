@@ -92,11 +92,8 @@ std::optional<UploadJob> UploadJob::fromJson(const QCborMap& record) {
 }
 
 UploadQueue::UploadQueue(Session* session, file_sources_io::StagedFiles files, QObject* parent)
-    : AccountService(AccountServiceKind::Uploads, parent),
-      m_session(session),
-      m_files(std::move(files)),
-      m_restored(std::make_shared<SharedCompletion>()) {
-  SharedCompletion::run(m_restored, restore());
+    : StagedUploads(AccountServiceKind::Uploads, session, std::move(files), QStringLiteral("uploads"), parent) {
+  startRestore();
 }
 
 UploadQueue::~UploadQueue() = default;
@@ -105,82 +102,15 @@ UploadQueue* UploadQueue::of(Session* session) {
   return session ? qobject_cast<UploadQueue*>(session->uploads()) : nullptr;
 }
 
-QString UploadQueue::key() const { return (m_session ? m_session->scope() : QString()) + QStringLiteral("uploads"); }
-
 QList<UploadQueue::Job> UploadQueue::forChat(qint64 conversation, std::optional<qint64> parent) const {
   QList<Job> jobs;
-  for (const Job& job : m_jobs)
+  for (const Job& job : m_items)
     if (job->conversation == conversation && job->parent == parent) jobs.append(job);
   return jobs;
 }
 
 void UploadQueue::notify() {
-  if (!m_closed) Q_EMIT changed();
-}
-
-bool UploadQueue::hasRunningUpload() const {
-  return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const Job& j) { return j->running; });
-}
-
-QCoro::Task<> UploadQueue::restored() { return SharedCompletion::wait(m_restored, false); }
-
-QCoro::Task<> UploadQueue::persist() {
-  QCborArray list;
-  for (const Job& job : std::as_const(m_jobs)) list.append(job->toJson());
-  if (!m_session) throw KeyedStateError(QStringLiteral("system.session.ended"));
-  return m_writes.write(m_session->store(), key(), QString::fromUtf8(json::encode(list)));
-}
-
-QCoro::Task<> UploadQueue::restore() {
-  QPointer<UploadQueue> self(this);
-  if (!m_session) co_return;
-  const std::shared_ptr<Store> store = m_session->store();
-  std::optional<QString> text;
-  bool failed = false;
-  try {
-    text = co_await store->read(key());
-  } catch (...) {
-    failed = true;
-  }
-  if (!self) co_return;
-  if (text) {
-    const std::optional<QCborValue> decoded = json::decode(text->toUtf8());
-    if (!decoded) {
-      failed = true;
-    } else if (decoded->isArray()) {
-      for (const QCborValue& item : decoded->toArray()) {
-        // A bad record is skipped alone (and told): the jobs after it still
-        // come back, so the next write of the list does not drop them.
-        if (std::optional<UploadJob> job = UploadJob::fromJson(api::object(item)))
-          m_jobs.append(std::make_shared<UploadJob>(std::move(*job)));
-        else
-          failed = true;
-      }
-    }
-  }
-  if (failed) m_notice = kRestoreFailed;
-  notify();
-}
-
-QCoro::Task<> UploadQueue::release(QString path) {
-  if (path.isEmpty()) co_return;
-  co_await m_files.release(std::move(path));
-}
-
-void UploadQueue::startRun(const Job& job) {
-  [](QPointer<UploadQueue> self, Job j) -> QCoro::Task<> {
-    if (!self) co_return;
-    co_await self->resume(std::move(j));
-  }(this, job);
-}
-
-void UploadQueue::startIdle() {
-  QList<Job> idle;
-  for (const Job& job : std::as_const(m_jobs)) {
-    if (job->idle()) idle.append(job);
-    if (idle.size() == 2) break;
-  }
-  for (const Job& job : std::as_const(idle)) startRun(job);
+  if (!isClosed()) Q_EMIT changed();
 }
 
 QCoro::Task<> UploadQueue::add(QList<NamedFile> files, qint64 conversation, std::optional<qint64> parent, bool voice,
@@ -189,7 +119,7 @@ QCoro::Task<> UploadQueue::add(QList<NamedFile> files, qint64 conversation, std:
   co_await restored();
   if (!self) co_return;
   for (const NamedFile& file : std::as_const(files)) {
-    if (!self || m_closed || !m_session) co_return;
+    if (!self || isClosed() || !m_session) co_return;
     const qint64 length = co_await file.length();
     if (!self || !m_session) co_return;
     if (length == 0) throw FormatError(QStringLiteral("uploads.chat.emptyFile"));
@@ -215,69 +145,8 @@ QCoro::Task<> UploadQueue::add(QList<NamedFile> files, qint64 conversation, std:
     job->parent = parent;
     job->voice = voice;
     job->durationMs = durationMs;
-    m_jobs.append(job);
-    std::exception_ptr writeFailure;
-    try {
-      co_await persist();
-    } catch (...) {
-      writeFailure = std::current_exception();
-    }
-    if (writeFailure) {
-      // The list could not be stored: the upload is not kept.
-      if (self) {
-        m_jobs.removeAll(job);
-        try {
-          co_await release(job->path);
-        } catch (...) {
-        }
-      }
-      std::rethrow_exception(writeFailure);
-    }
-    if (!self || m_closed) co_return;
-    notify();
-    startRun(job);
+    co_await keep(job);
   }
-}
-
-QCoro::Task<> UploadQueue::resume(Job job) {
-  if (!job || m_closed || job->running || job->removed) co_return;
-  job->paused = false;
-  const auto running = std::count_if(m_jobs.cbegin(), m_jobs.cend(), [](const Job& j) { return j->running; });
-  if (running >= 2) {
-    job->phase = UploadPhase::waiting;
-    notify();
-    co_return;
-  }
-  job->running = true;
-  job->error.clear();
-  job->phase = UploadPhase::preparing;
-  notify();
-
-  QPointer<UploadQueue> self(this);
-  std::exception_ptr failure;
-  try {
-    co_await runSteps(job);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (failure) {
-    job->error = api::errorText(failure);
-    job->sent = job->confirmed;
-    job->phase = UploadPhase::failed;
-    job->paused = true;
-  }
-  job->running = false;
-  if (job->paused && job->error.isEmpty()) job->phase = UploadPhase::paused;
-  if (!m_closed) startIdle();
-  if (job->removed) {
-    try {
-      co_await release(job->path);
-    } catch (...) {
-    }
-    if (!self) co_return;
-  }
-  notify();
 }
 
 QCoro::Task<> UploadQueue::runSteps(Job job) {
@@ -302,31 +171,10 @@ QCoro::Task<> UploadQueue::runSteps(Job job) {
   job->sent = confirmed;
   job->phase = UploadPhase::uploading;
   notify();
-
-  for (qint64 index = 0; index < total; ++index) {
-    if (m_closed || job->removed || job->paused) co_return;
-    if (stored.contains(index)) continue;
-    const qint64 partLength = upload_parts::partLength(job->size, index, UploadJob::kPartBytes);
-    QByteArray bytes = co_await file_sources_io::readRange(source, index * UploadJob::kPartBytes, partLength);
-    if (!self || !m_session) co_return;
-    if (bytes.size() < partLength) throw FormatError(QStringLiteral("uploads.chat.readIncomplete"));
-    UploadProgress progress = [self, job, base = job->confirmed, partLength](qint64 written, qint64) {
-      if (!self || self->m_closed || job->removed) return;
-      job->update(base + std::clamp<qint64>(written, 0, partLength));
-      self->notify();
-    };
-    const QString path = detail_upload_queue::kChunkPath + job->id + QStringLiteral("&index=") + QString::number(index) +
-                         QStringLiteral("&total=") + QString::number(total) + QStringLiteral("&partBytes=") +
-                         QString::number(UploadJob::kPartBytes);
-    co_await m_session->client()->requestBytes(path, QStringLiteral("POST"), std::move(bytes),
-                                               QByteArrayLiteral("application/octet-stream"), QString(),
-                                               std::move(progress));
-    if (!self) co_return;
-    job->confirmed += partLength;
-    job->sent = job->confirmed;
-    notify();
-  }
-  if (m_closed || job->removed || job->paused || !m_session) co_return;
+  co_await sendParts(job, source, stored, total, UploadJob::kPartBytes, detail_upload_queue::kChunkPath,
+                     QStringLiteral("uploads.chat.readIncomplete"));
+  if (!self) co_return;
+  if (isClosed() || job->removed || job->paused || !m_session) co_return;
 
   job->phase = UploadPhase::processing;
   notify();
@@ -353,7 +201,7 @@ QCoro::Task<> UploadQueue::runSteps(Job job) {
 
 QCoro::Task<> UploadQueue::handOver(Job job) {
   QPointer<UploadQueue> self(this);
-  if (m_closed || job->removed) co_return;
+  if (isClosed() || job->removed) co_return;
   job->sent = job->size;
   job->phase = UploadPhase::processing;
   notify();
@@ -377,70 +225,6 @@ QCoro::Task<> UploadQueue::handOver(Job job) {
   // resume repeats the hand-over, which adds nothing twice.
   if (draft && draft->error() == ChatDraft::kSaveFailed) throw KeyedStateError(ChatDraft::kSaveFailed);
   co_await remove(job);
-}
-
-QCoro::Task<> UploadQueue::pause(Job job) {
-  if (!job) co_return;
-  job->paused = true;
-  if (!job->running) job->phase = UploadPhase::paused;
-  notify();
-  co_await persist();
-}
-
-QCoro::Task<> UploadQueue::remove(Job job) {
-  if (!job) co_return;
-  QPointer<UploadQueue> self(this);
-  job->removed = true;
-  m_jobs.removeAll(job);
-  std::exception_ptr failure;
-  try {
-    co_await persist();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  if (!job->running) {
-    try {
-      co_await release(job->path);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    if (!self) co_return;
-  }
-  notify();
-  if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> UploadQueue::purge() {
-  QPointer<UploadQueue> self(this);
-  co_await restored();
-  if (!self) co_return;
-  std::exception_ptr failure;
-  const QList<Job> jobs = m_jobs;
-  for (const Job& job : jobs) {
-    job->removed = true;
-    if (job->running) continue;
-    try {
-      co_await release(job->path);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    if (!self) co_return;
-  }
-  m_jobs.clear();
-  co_await persist();
-  if (!self) co_return;
-  notify();
-  if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<> UploadQueue::close() {
-  QPointer<UploadQueue> self(this);
-  m_closed = true;
-  for (const Job& job : std::as_const(m_jobs)) job->paused = true;
-  co_await restored();
-  if (!self) co_return;
-  co_await persist();
 }
 
 }  // namespace kivo

@@ -17,9 +17,8 @@
 #include <optional>
 
 #include "core/named_file/named_file.h"
-#include "core/session/account_service.h"
 #include "core/transfers/file_sources_io.h"
-#include "core/transfers/file_upload_progress.h"
+#include "core/transfers/staged_uploads.h"
 #include "core/transfers/upload_parts.h"
 
 namespace kivo {
@@ -27,21 +26,14 @@ namespace kivo {
 class Session;
 class SharedCompletion;
 
-struct KIVO_APP_EXPORT UploadJob : FileUploadProgress {
+struct KIVO_APP_EXPORT UploadJob : StagedUpload {
   static constexpr qint64 kPartBytes = 6'291'456;
 
-  QString id;    // upload id, also the staged copy's name
-  QString path;  // the staged copy
   qint64 conversation = 0;
   std::optional<qint64> parent;  // the thread's parent message
   bool voice = false;
   std::optional<qint64> durationMs;
-  std::optional<PickedFile> source;    // the staged handle; none after a restart
   std::optional<QCborMap> attachment;  // the finish reply's attachment: only the hand-over remains
-  qint64 confirmed = 0;
-  bool running = false;
-  bool paused = false;
-  bool removed = false;
 
   UploadJob();
   qint64 total() const { return upload_parts::partCount(size, kPartBytes); }
@@ -53,10 +45,10 @@ struct KIVO_APP_EXPORT UploadJob : FileUploadProgress {
   static std::optional<UploadJob> fromJson(const QCborMap& record);
 };
 
-class KIVO_APP_EXPORT UploadQueue : public AccountService {
+class KIVO_APP_EXPORT UploadQueue : public StagedUploads<UploadJob> {
   Q_OBJECT
  public:
-  using Job = std::shared_ptr<UploadJob>;
+  using Job = Entry;
   static inline const QString kRestoreFailed = QStringLiteral("uploads.chat.restoreFailed");
 
   explicit UploadQueue(Session* session,
@@ -69,46 +61,27 @@ class KIVO_APP_EXPORT UploadQueue : public AccountService {
   static UploadQueue* of(Session* session);
 
   // Oldest first, across all conversations.
-  const QList<Job>& jobs() const { return m_jobs; }
+  const QList<Job>& jobs() const { return m_items; }
   // The jobs of one conversation and thread (both none, or equal), in order.
   QList<Job> forChat(qint64 conversation, std::optional<qint64> parent = std::nullopt) const;
   // "uploads.chat.restoreFailed" when stored jobs could not all be read.
   const QString& notice() const { return m_notice; }
-  bool isClosed() const { return m_closed; }
-  // Session scope + "uploads".
-  QString key() const;
 
   QCoro::Task<> add(QList<NamedFile> files, qint64 conversation, std::optional<qint64> parent = std::nullopt,
                     bool voice = false, std::optional<qint64> durationMs = std::nullopt);
-  QCoro::Task<> resume(Job job);
-  QCoro::Task<> pause(Job job);
-  QCoro::Task<> remove(Job job);
-
-  QCoro::Task<> restored() override;
-  QCoro::Task<> persist() override;
-  QCoro::Task<> purge() override;
-  QCoro::Task<> close() override;
-  bool hasRunningUpload() const override;
 
  Q_SIGNALS:
   void changed();
 
- private:
-  void notify();
-  void startRun(const Job& job);
-  void startIdle();
-  QCoro::Task<> restore();
-  QCoro::Task<> runSteps(Job job);
-  QCoro::Task<> handOver(Job job);
-  QCoro::Task<> release(QString path);
+ protected:
+  void notify() override;
+  QCoro::Task<> runSteps(Job job) override;
+  void restoreFailed() override { m_notice = kRestoreFailed; }
 
-  QPointer<Session> m_session;
-  file_sources_io::StagedFiles m_files;
-  QList<Job> m_jobs;
+ private:
+  QCoro::Task<> handOver(Job job);
+
   QString m_notice;
-  std::shared_ptr<SharedCompletion> m_restored;
-  ChainedWrites m_writes;
-  bool m_closed = false;
 };
 
 }  // namespace kivo
