@@ -1,7 +1,6 @@
 #include "features/it_inventory/it_child_dialog.h"
 
 #include "core/api/json_values.h"
-#include "core/async/detached_task.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
@@ -64,15 +63,10 @@ ItChildDialog::ItChildDialog(Params params, QWidget* parent) : KivoModal({}, par
     }
     column->addWidget(box);
   }
-  cancel_ = new ui::KitButton(QStringLiteral("it.ui.cancel"), ui::KitButton::Variant::Text);
-  cancel_->setObjectName(QStringLiteral("it-child-cancel"));
-  saveButton_ = new ui::KitButton(QStringLiteral("it.ui.save"), ui::KitButton::Variant::Filled);
-  saveButton_->setObjectName(QStringLiteral("it-child-save"));
-  connect(cancel_, &QAbstractButton::clicked, this, [this] {
-    if (!isBusy()) ui::modal::closeDialog(this);
-  });
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { async::runDetached(submit()); });
-  setParams({QString(), body, {cancel_, saveButton_}, kWidth, false});
+  const FormButtons buttons = setForm(body, QStringLiteral("it.ui.cancel"), QStringLiteral("it.ui.save"),
+                                      QStringLiteral("it-child-"), kWidth, [this] { return submit(); });
+  cancel_ = buttons.cancel;
+  saveButton_ = buttons.save;
   TranslationsScope::watch(this, [this] { retranslate(); });
   retranslate();
 }

@@ -164,15 +164,10 @@ ClusterDialog::ClusterDialog(std::optional<QCborMap> cluster, QList<QCborMap> se
   connect(activeRow_, &QAbstractButton::toggled, this, [this](bool on) { active_ = on; });
   column->addWidget(activeRow_);
 
-  cancel_ = new ui::KitButton(QStringLiteral("it.ui.cancel"), ui::KitButton::Variant::Text);
-  cancel_->setObjectName(QStringLiteral("vpn-dialog-cancel"));
-  saveButton_ = new ui::KitButton(QStringLiteral("it.ui.save"), ui::KitButton::Variant::Filled);
-  saveButton_->setObjectName(QStringLiteral("vpn-dialog-save"));
-  connect(cancel_, &QAbstractButton::clicked, this, [this] {
-    if (!isBusy()) ui::modal::closeDialog(this);
-  });
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { async::runDetached(submit()); });
-  setParams({QString(), body, {cancel_, saveButton_}, kWidth, false});
+  const FormButtons buttons = setForm(body, QStringLiteral("it.ui.cancel"), QStringLiteral("it.ui.save"),
+                                      QStringLiteral("vpn-dialog-"), kWidth, [this] { return submit(); });
+  cancel_ = buttons.cancel;
+  saveButton_ = buttons.save;
   TranslationsScope::watch(this, [this] { retranslate(); });
   retranslate();
 }
@@ -345,15 +340,10 @@ AssignDialog::AssignDialog(Session* session, QList<QCborMap> clusters, QList<QCb
   column->addSpacing(8);
   column->addWidget(targetField_);
 
-  cancel_ = new ui::KitButton(QStringLiteral("it.ui.cancel"), ui::KitButton::Variant::Text);
-  cancel_->setObjectName(QStringLiteral("vpn-dialog-cancel"));
-  saveButton_ = new ui::KitButton(QStringLiteral("it.vpn.actions.assign"), ui::KitButton::Variant::Filled);
-  saveButton_->setObjectName(QStringLiteral("vpn-dialog-save"));
-  connect(cancel_, &QAbstractButton::clicked, this, [this] {
-    if (!isBusy()) ui::modal::closeDialog(this);
-  });
-  connect(saveButton_, &QAbstractButton::clicked, this, [this] { async::runDetached(submit()); });
-  setParams({QString(), body, {cancel_, saveButton_}, kWidth, false});
+  const FormButtons buttons = setForm(body, QStringLiteral("it.ui.cancel"), QStringLiteral("it.vpn.actions.assign"),
+                                      QStringLiteral("vpn-dialog-"), kWidth, [this] { return submit(); });
+  cancel_ = buttons.cancel;
+  saveButton_ = buttons.save;
   TranslationsScope::watch(this, [this] { retranslate(); });
   retranslate();
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/modal.h"
 
+#include "core/async/detached_task.h"
+
 #include "ui/kit/controls.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/flow_layout.h"
@@ -99,6 +101,23 @@ KivoModal::KivoModal(Params params, QWidget* parent) : KitWidget(parent) {
   });
   setParams(params);
   refreshEnvironment(true);
+}
+
+KivoModal::FormButtons KivoModal::setForm(QWidget* body, const QString& cancelKey, const QString& saveKey,
+                                          const QString& namePrefix, qreal width,
+                                          std::function<QCoro::Task<>()> submit) {
+  FormButtons buttons;
+  buttons.cancel = new KitButton(cancelKey, KitButton::Variant::Text);
+  buttons.cancel->setObjectName(namePrefix + QStringLiteral("cancel"));
+  buttons.save = new KitButton(saveKey, KitButton::Variant::Filled);
+  buttons.save->setObjectName(namePrefix + QStringLiteral("save"));
+  connect(buttons.cancel, &QAbstractButton::clicked, this, [this] {
+    if (!isBusy()) modal::closeDialog(this);
+  });
+  connect(buttons.save, &QAbstractButton::clicked, this,
+          [submit = std::move(submit)] { async::runDetached(submit()); });
+  setParams({QString(), body, {buttons.cancel, buttons.save}, width, false});
+  return buttons;
 }
 
 void KivoModal::setParams(const Params& params) {

@@ -15,6 +15,7 @@ class QScrollArea;
 namespace kivo::ui {
 
 class Label;
+class KitButton;
 class KitIconButton;
 class FlowLayout;
 
@@ -62,6 +63,17 @@ class KIVO_APP_EXPORT KivoModal : public KitWidget {
   QSize sizeHint() const override;
 
  protected:
+  // The buttons of a form dialog's footer.
+  struct FormButtons {
+    KitButton* cancel = nullptr;
+    KitButton* save = nullptr;
+  };
+  // Makes `body` the dialog's body over a footer of a text button
+  // `cancelKey` (closes the dialog unless busy) and a filled button
+  // `saveKey` that runs `submit`; the buttons are named `namePrefix` +
+  // "cancel" and + "save".
+  FormButtons setForm(QWidget* body, const QString& cancelKey, const QString& saveKey, const QString& namePrefix,
+                      qreal width, std::function<QCoro::Task<>()> submit);
   void environmentChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
