@@ -34,11 +34,6 @@ class NoCookieJar final : public QNetworkCookieJar {
 // A failure of the exchange itself (no reply, a time-out, a cut or unreadable body).
 struct TransportFailure {};
 
-bool transportFailed(QNetworkReply::NetworkError error) {
-  return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError) ||
-         (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError) ||
-         error == QNetworkReply::UnknownProxyError || error == QNetworkReply::ProtocolFailure;
-}
 
 bool present(const QCborValue& value) { return !value.isUndefined() && !value.isNull(); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Internal to the REST client: waiting, on the client's clock, for a reply to
-// reach its status and headers or its end.
+// Internal to the REST client and the downloads: waiting, on the client's
+// clock, for a reply to reach its status and headers, its next bytes or its
+// end, and telling a failed transfer from an answer.
 #include <QCoreApplication>
 #include <QList>
 #include <QNetworkReply>
@@ -16,15 +17,29 @@ namespace kivo::detail_api_client {
 // A wait without a time limit.
 inline constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::milliseconds::max();
 
-enum class Stage { Headers, Finished };
+// Headers: the status and headers are in. Data: unread bytes are there.
+// Every stage is also reached when the reply has finished.
+enum class Stage { Headers, Data, Finished };
 
 inline bool stageReached(QNetworkReply* reply, Stage stage) {
   if (reply->isFinished()) return true;
-  return stage == Stage::Headers && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+  switch (stage) {
+    case Stage::Headers: return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    case Stage::Data: return reply->bytesAvailable() > 0;
+    case Stage::Finished: return false;
+  }
+  return false;
 }
 
-// `co_await ReplyStage(...)` waits until the reply has its status and headers
-// (or has finished), at most `timeout` of the clock's time (no limit with
+// The errors of the transfer itself (no connection, a cut or broken
+// transfer, the proxy), as opposed to an answer of the server.
+inline bool transportFailed(QNetworkReply::NetworkError error) {
+  return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError) ||
+         (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError) ||
+         error == QNetworkReply::UnknownProxyError || error == QNetworkReply::ProtocolFailure;
+}
+
+// `co_await ReplyStage(...)` waits until the reply reaches the stage, at most `timeout` of the clock's time (no limit with
 // kNoTimeLimit). It gives true when the stage was reached, false on time-out
 // or when the reply was deleted.
 // The coroutine is resumed from a queued call, never inside the reply's or
@@ -51,6 +66,7 @@ class ReplyStage {
       if (reply_ && stageReached(reply_, stage_)) finish(true);
     };
     connections_ << QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, check)
+                 << QObject::connect(reply_, &QNetworkReply::readyRead, reply_, check)
                  << QObject::connect(reply_, &QNetworkReply::finished, reply_, check)
                  << QObject::connect(reply_, &QObject::destroyed, QCoreApplication::instance(), [this] { finish(false); });
     if (timeout_ == kNoTimeLimit) return;

@@ -26,70 +26,9 @@ constexpr qint64 kChunkBytes = 256 * 1024;
 struct AttemptTimeout {};
 struct AttemptTransport {};
 
-bool transportError(QNetworkReply::NetworkError error) {
-  return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError) ||
-         (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError) ||
-         error == QNetworkReply::UnknownProxyError || error == QNetworkReply::ProtocolFailure;
-}
-
-// `co_await ReplyData(...)` waits until the reply has unread bytes or has
-// finished, at most `timeout` of the clock's time. True when it has; false
-// on time-out or when the reply was deleted. Resumed from a queued call.
-class ReplyData {
- public:
-  ReplyData(QNetworkReply* reply, Clock* clock, std::chrono::milliseconds timeout)
-      : reply_(reply), clock_(clock), timeout_(timeout) {}
-  ReplyData(ReplyData&&) = default;
-  ReplyData& operator=(ReplyData&&) = delete;
-  ~ReplyData() { disconnectAll(); }
-
-  bool await_ready() {
-    if (!reply_) return true;
-    ok_ = ready();
-    return ok_;
-  }
-
-  void await_suspend(std::coroutine_handle<> handle) {
-    handle_ = handle;
-    const auto check = [this] {
-      if (reply_ && ready()) finish(true);
-    };
-    connections_ << QObject::connect(reply_, &QNetworkReply::readyRead, reply_, check)
-                 << QObject::connect(reply_, &QNetworkReply::finished, reply_, check)
-                 << QObject::connect(reply_, &QObject::destroyed, QCoreApplication::instance(), [this] { finish(false); });
-    timer_.reset(clock_->createTimer());
-    connections_ << QObject::connect(timer_.get(), &Timer::timeout, timer_.get(), [this] { finish(false); });
-    timer_->start(timeout_);
-  }
-
-  bool await_resume() const { return ok_; }
-
- private:
-  bool ready() const { return reply_->bytesAvailable() > 0 || reply_->isFinished(); }
-
-  void finish(bool ok) {
-    if (done_) return;
-    done_ = true;
-    ok_ = ok;
-    disconnectAll();
-    if (timer_) timer_->stop();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = handle_] { handle.resume(); }, Qt::QueuedConnection);
-  }
-
-  void disconnectAll() {
-    for (const QMetaObject::Connection& c : std::as_const(connections_)) QObject::disconnect(c);
-    connections_.clear();
-  }
-
-  QPointer<QNetworkReply> reply_;
-  Clock* clock_;
-  std::chrono::milliseconds timeout_;
-  std::unique_ptr<Timer> timer_;
-  QList<QMetaObject::Connection> connections_;
-  std::coroutine_handle<> handle_;
-  bool done_ = false;
-  bool ok_ = false;
-};
+using detail_api_client::ReplyStage;
+using detail_api_client::Stage;
+using detail_api_client::transportFailed;
 
 // Owns one attempt's reply: aborts it when either signal fires, and aborts
 // (if still open) and deletes it later when the attempt ends however it ends.
@@ -141,10 +80,10 @@ QCoro::Task<std::optional<QString>> readErrorMessage(QPointer<QNetworkReply> rep
       continue;
     }
     if (reply->isFinished()) {
-      if (transportError(reply->error())) co_return std::nullopt;
+      if (transportFailed(reply->error())) co_return std::nullopt;
       break;
     }
-    const bool more = co_await ReplyData(reply, clock, kChunkTimeout);
+    const bool more = co_await ReplyStage(reply, Stage::Data, clock, kChunkTimeout);
     if (!more) co_return std::nullopt;
   }
   if (!reply) co_return std::nullopt;
@@ -247,7 +186,7 @@ QCoro::Task<> attemptOnce(DownloadHttp http, QUrl address, std::shared_ptr<Downl
     r = reply->get();
     if (r->bytesAvailable() == 0) {
       if (r->isFinished()) break;
-      const bool more = co_await ReplyData(r, clock, kChunkTimeout);
+      const bool more = co_await ReplyStage(r, Stage::Data, clock, kChunkTimeout);
       cancellation.check();
       if (!*reply) throw AttemptTransport();
       if (!more) throw AttemptTimeout();
@@ -263,7 +202,7 @@ QCoro::Task<> attemptOnce(DownloadHttp http, QUrl address, std::shared_ptr<Downl
   }
   cancellation.check();
   const QNetworkReply::NetworkError error = reply->get()->error();
-  if (error == QNetworkReply::OperationCanceledError || transportError(error)) throw AttemptTransport();
+  if (error == QNetworkReply::OperationCanceledError || transportFailed(error)) throw AttemptTransport();
   // "Incomplete download": the body ended before the announced total.
   if (s->total && s->received != *s->total) throw AttemptTransport();
 }
