@@ -11,6 +11,7 @@
 #include "features/procurement/procurement_widgets.h"
 #include "features/record_links/record_links.h"
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "core/activity/activity_inbox.h"
 #include "core/api/json_values.h"
@@ -76,15 +77,10 @@ class ActivityScreenTest : public kivo::test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
-    ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light);
     session = makeSession();
-    window.resize(1000, 760);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {1000, 760});
+    host = frame.host;
+    nav = frame.nav;
     record_links::setExternalOpener([this](const QUrl& url) {
       opened.append(url);
       return openWorks;

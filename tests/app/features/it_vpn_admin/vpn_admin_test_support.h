@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "features/feature_modules.h"
 #include "support/test_support.h"
@@ -26,15 +27,11 @@ class VpnAdminFixture : public kivo::test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
     admin = workspace::installDemoVpnAdmin(server);
     features::registerModules(registry);
-    window.resize(1400, 900);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {1400, 900});
+    host = frame.host;
+    nav = frame.nav;
   }
   void TearDown() override {
     delete host;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "core/library/files_controller.h"
 #include "features/library/files_item_delegate.h"
@@ -39,15 +40,10 @@ class FilesScreenTest : public test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
-    ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light);
     session = makeSession();
-    window.resize(1200, 800);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {1200, 800});
+    host = frame.host;
+    nav = frame.nav;
   }
   void TearDown() override {
     delete screen.data();

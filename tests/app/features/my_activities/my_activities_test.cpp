@@ -4,6 +4,7 @@
 // first load, and subject pages opened in the page's own stack.
 #include "features/my_activities/my_activities.h"
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "core/api/json_values.h"
 #include "features/finance/finance_sections.h"
@@ -37,15 +38,10 @@ class MyActivitiesTest : public kivo::test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
-    ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light);
     session = makeSession();
-    window.resize(1000, 800);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {1000, 800});
+    host = frame.host;
+    nav = frame.nav;
   }
   void TearDown() override {
     delete page;

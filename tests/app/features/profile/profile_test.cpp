@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "core/api/api_exception.h"
 #include "core/business_card/business_card.h"
@@ -68,14 +69,10 @@ class ProfileTest : public test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
     session = makeSession();
-    window.resize(900, 800);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {900, 800});
+    host = frame.host;
+    nav = frame.nav;
     ContactShare::setCurrent(&share);
   }
   void TearDown() override {

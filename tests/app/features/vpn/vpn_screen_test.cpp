@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
 #include "app/core/vpn/vpn_test_support.h"
 #include "core/vpn/vpn_controller.h"
@@ -30,17 +31,13 @@ class VpnScreenTest : public kivo::test::SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
     vpnState = workspace::installDemoVpn(server);
     vpnState->now = [this] { return clock.now(); };
     vpn::setMessenger(&messenger);
     session = makeSession();
-    window.resize(900, 900);
-    host = new ui::MessageBarHost(&window);
-    host->setGeometry(window.rect());
-    nav = new ui::Navigator(host);
-    nav->setGeometry(host->rect());
-    window.show();
+    const test::ScreenHost frame = test::showScreenHost(window, {900, 900});
+    host = frame.host;
+    nav = frame.nav;
   }
   void TearDown() override {
     vpn::setMessenger(nullptr);
