@@ -9,6 +9,7 @@
 #include "core/session/shared_completion.h"
 
 #include <QLoggingCategory>
+#include <kivo/clock.h>
 
 Q_LOGGING_CATEGORY(lcKivoCalls, "kivo.calls")
 
@@ -58,6 +59,9 @@ CallController::CallController(Session* session, Hooks hooks, QObject* parent)
         co_return;
       },
       this);
+  outcomeTimer_.reset((session ? session->clock() : Clock::instance())->createTimer());
+  outcomeTimer_->setSingleShot(true);
+  connect(outcomeTimer_.get(), &Timer::timeout, this, &CallController::dismissOutcome);
 }
 
 CallController::~CallController() = default;
@@ -86,6 +90,11 @@ void CallController::dismissError() {
   if (error_.isEmpty()) return;
   error_.clear();
   notify();
+}
+
+void CallController::showOutcome(const QString& outcome) {
+  outcome_ = outcome;
+  outcomeTimer_->start(kOutcomeShown);
 }
 
 void CallController::dismissOutcome() {
@@ -132,7 +141,7 @@ QCoro::Task<> CallController::poll() {
       first = mergedCall(calls.first(), {}, callIdOf(calls.first()));
     if (first == incoming_) co_return;
     // A call that stopped ringing unanswered was missed.
-    if (incoming_ && !first) outcome_ = QStringLiteral("calls.missed");
+    if (incoming_ && !first) showOutcome(QStringLiteral("calls.missed"));
     incoming_ = std::move(first);
     notify();
   } catch (const std::exception& e) {
@@ -205,7 +214,7 @@ QCoro::Task<> CallController::runLeave() {
     if (!self) co_return;
     if (declining) {
       if (incoming_ && callIdOf(*incoming_) == callId) incoming_.reset();
-      outcome_ = QStringLiteral("calls.declined");
+      showOutcome(QStringLiteral("calls.declined"));
     }
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -224,7 +233,7 @@ void CallController::endActive(const QString& outcome) {
   active_.reset();
   join_ = {};
   minimized_ = false;
-  outcome_ = outcome;
+  showOutcome(outcome);
   ++generation_;
   camera_->reset();
   cameraOn_ = false;

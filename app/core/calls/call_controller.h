@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ namespace kivo {
 class CallCameraLifecycle;
 class Session;
 class SharedCompletion;
+class Timer;
 
 class KIVO_APP_EXPORT CallController : public QObject {
   Q_OBJECT
@@ -39,6 +41,7 @@ class KIVO_APP_EXPORT CallController : public QObject {
   };
 
   static inline const QString kIncomingPath = QStringLiteral("/api/v1/chat/calls/incoming");
+  static constexpr std::chrono::seconds kOutcomeShown{6};
 
   explicit CallController(Session* session, Hooks hooks = Hooks(), QObject* parent = nullptr);
   ~CallController() override;
@@ -55,7 +58,8 @@ class KIVO_APP_EXPORT CallController : public QObject {
   const QCborMap& joinBundle() const { return join_; }
   // The last failure (a translation key or the server's text), and what
   // became of the last call ("calls.declined", "calls.ended",
-  // "calls.missed"); both empty when none.
+  // "calls.missed"); both empty when none. An outcome clears itself 6 s
+  // after it was shown (on the session's clock).
   const QString& error() const { return error_; }
   const QString& outcome() const { return outcome_; }
   // Clears the error and outcome (the overlay's notice was dismissed).
@@ -95,6 +99,8 @@ class KIVO_APP_EXPORT CallController : public QObject {
  private:
   QCoro::Task<> runLeave();
   void endActive(const QString& outcome);
+  // Shows `outcome` and (re)starts its 6 s; does not notify by itself.
+  void showOutcome(const QString& outcome);
   void notify();
 
   QPointer<Session> session_;
@@ -110,6 +116,7 @@ class KIVO_APP_EXPORT CallController : public QObject {
   bool closed_ = false;
   quint64 generation_ = 0;  // raised by every change a poll reply must not undo
   CallCameraLifecycle* camera_;
+  std::unique_ptr<Timer> outcomeTimer_;
   std::shared_ptr<SharedCompletion> leaving_;
 };
 

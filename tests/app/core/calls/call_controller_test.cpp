@@ -59,6 +59,15 @@ TEST_F(CallControllerTest, AnswersTheRingingCallAndEndsWhenTheServerEndsIt) {
   EXPECT_FALSE(controller.activeCall());
   EXPECT_EQ(controller.outcome(), QStringLiteral("calls.ended"));
   EXPECT_EQ(ended, QList<qint64>{id});
+
+  // The outcome clears itself after six seconds, and says so.
+  int changes = 0;
+  QObject::connect(&controller, &CallController::changed, [&] { ++changes; });
+  clock.advance(std::chrono::milliseconds(5999));
+  EXPECT_EQ(controller.outcome(), QStringLiteral("calls.ended"));
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(controller.outcome().isEmpty());
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(CallControllerTest, TheJoinGuardRefusesWithoutAskingTheServer) {
