@@ -3,12 +3,14 @@
 #include "core/api/json_values.h"
 #include "core/app_hub/workspace_app.h"
 #include "core/session/session.h"
+#include "ui/docked/docked_windows_controller.h"
 #include "ui/shell/module_registry.h"
 #include "ui/shell/shell_buttons.h"
 #include "ui/shell/shell_chrome.h"
 #include "ui/shell/shell_title_bar.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPainter>
 
 namespace kivo::ui {
@@ -137,7 +139,17 @@ void ShellTopBar::setParams(Params params) {
   chat_->setVisible(shell_top_bar_detail::allowed(s, "chat"));
   ShellChatButton::Params chat;
   chat.session = s;
-  chat.onOpenChat = a.openChat;
+  // A conversation picked here opens as a docked chat where docked windows
+  // exist, and in the chat app otherwise.
+  chat.onOpenChat = [bar = QPointer<ShellTopBar>(this), session = QPointer<Session>(s),
+                     open = a.openChat](const QCborMap& conversation) {
+    DockedWindowsController* docked = bar ? DockedWindowsScope::maybeOf(bar) : nullptr;
+    if (docked && session) {
+      docked->openChat(session, conversation);
+      return;
+    }
+    if (open) open(conversation);
+  };
   if (const auto openApp = a.openApp) chat.onOpenChatApp = [openApp] { openApp(QStringLiteral("chat")); };
   chat_->setParams(chat);
   admin_->setVisible(shell_top_bar_detail::allowed(s, "system"));

@@ -21,6 +21,7 @@
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
 #include "shell_test_support.h"
+#include "ui/docked/docked_windows_controller.h"
 #include "support/test_support.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/message_bar.h"
@@ -331,6 +332,17 @@ TEST_F(ShellMenusTest, TheChatMenuListsTheFirstFifteenConversations) {
   click(chat);
   click(in(chat, "shell-chat-open-app"));
   EXPECT_EQ(log.last(), "open:chat");
+
+  // Where docked windows exist, the picked conversation opens as a docked
+  // chat and the chat app is left as it is.
+  DockedWindowsController docked;
+  new DockedWindowsScope(&window, &docked);
+  docked.syncAccounts({session}, session);
+  const qsizetype logged = log.size();
+  click(chat);
+  click(in(chat, expected[1]));
+  EXPECT_EQ(log.size(), logged);
+  EXPECT_TRUE(docked.find(session, DockedKind::chat, JsonValues::number(data[1], "id")));
 }
 
 TEST_F(ShellMenusTest, TheNotificationPanelReadsAndWritesThroughTheInbox) {
