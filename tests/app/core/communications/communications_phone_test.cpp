@@ -71,6 +71,12 @@ TEST_F(CommunicationsPhoneTest, TokensAreRegisteredOnlyWhenTheirStateChanged) {
   // Unchanged tokens and flags: nothing sent again.
   await(hub->phone()->registerTokens());
   EXPECT_EQ(registrations(), 2);
+  // Switching previews off changes what the server may push: every account
+  // registers again.
+  await(hub->setPreview(false));
+  EXPECT_TRUE(spinUntil([&] { return registrations() == 4; }));
+  settle();
+  EXPECT_EQ(registrations(), 4);
 }
 
 TEST_F(CommunicationsPhoneTest, ACallTheHubEndedIsNotShownAgain) {
