@@ -35,7 +35,9 @@ constexpr int kNoDue = 9999;
 
 constexpr MyActivitySeed kMyActivitySeeds[] = {
     {"call", "Call", "Call back about the renewal", -2, 10, false, "", "lead", 41, "Northwind Traders", "Ana Ruiz"},
-    {"meeting", "Meeting", "Quarterly review", 0, 15, false, "", "opportunity", 12, "Fleet upgrade 2026", "Jon Berg"},
+    // Today without a time of day: it stays in "today" whatever the hour the
+    // demo runs at (a time would turn it overdue once passed).
+    {"meeting", "Meeting", "Quarterly review", 0, -1, false, "", "opportunity", 12, "Fleet upgrade 2026", "Jon Berg"},
     {"email", "E-mail", "Send the revised quote", 3, -1, false, "", "client", 7, "Bluebird Cafés", ""},
     {"deadline", "Deadline", "Tender submission", 10, 12, false, "", "tender", 3, "City harbour tender", ""},
     {"follow_up", "Follow-up", "Check in after the demo", kNoDue, -1, false, "", "lead", 44, "Kestrel Labs", "Mo Haddad"},

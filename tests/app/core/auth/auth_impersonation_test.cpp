@@ -100,21 +100,24 @@ TEST_F(ImpersonationTest, UnreachableRefreshRetriesEvery15Seconds) {
   // Every refresh is cut off (the network client may resend a cut request
   // once, so attempts are counted by time, not by requests).
   server.script("POST", refreshPath, Reply::drop(), 100);
-  const auto settle = [] { test::spinUntil([] { return false; }, 100); };
+  // A request that is due is waited for; a quiet spell then lets a resent
+  // copy of a cut request arrive before the next count.
+  const auto settle = [] { test::spinUntil([] { return false; }, 300); };
+  const auto arrives = [&](int before) { return test::spinUntil([&] { return requests(refreshPath) > before; }); };
   clock.advance(seconds(49));
   settle();
   EXPECT_EQ(requests(refreshPath), 0);
   clock.advance(seconds(1));  // 100-second token: after 50 s
+  EXPECT_TRUE(arrives(0));
   settle();
   int seen = requests(refreshPath);
-  EXPECT_GT(seen, 0);
   for (int retry = 1; retry <= 3; ++retry) {
     clock.advance(seconds(14));
     settle();
     EXPECT_EQ(requests(refreshPath), seen) << "not before 15 s, retry " << retry;
     clock.advance(seconds(1));
+    EXPECT_TRUE(arrives(seen)) << "retry " << retry;
     settle();
-    EXPECT_GT(requests(refreshPath), seen) << "retry " << retry;
     seen = requests(refreshPath);
   }
   EXPECT_NE(c->impersonation(), nullptr) << "still running after failed refreshes";
