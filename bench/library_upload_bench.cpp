@@ -3,7 +3,7 @@
 // through the upload transport and finished. Reports the throughput of the
 // whole upload and of the parts alone, and the peak memory the upload added
 // above what the process held before it (only one part may be in memory,
-// never the file). The server keeps only the parts' lengths.
+// never the file). The server keeps only the parts' lengths and no journal.
 #include "core/api/api_client.h"
 #include "core/named_file/named_file.h"
 #include "core/session/session.h"
@@ -51,6 +51,9 @@ void BM_LibraryUpload256MiB(benchmark::State& state) {
   server.demo().advertiseRealtime = false;
   server.listen();
   workspace::DemoUploads::of(server).keepBytes = false;
+  // The server's request journal would keep every part's body: the server
+  // runs in this process, so its copies would count as the upload's memory.
+  QObject::connect(&server, &workspace::WorkspaceServer::requestReceived, &server, [&server] { server.clearJournal(); });
   const QString token = server.issueToken(1);
   const QCborMap me = QCborValue::fromJsonValue(QJsonDocument(server.meRecord(1)).object()).toMap();
   Session session(std::make_unique<ApiClient>(server.baseUrl().toString(), token), me,

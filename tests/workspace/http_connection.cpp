@@ -177,7 +177,9 @@ void HttpConnection::process() {
     }
     if (m_state == State::Body) {
       if (m_bodyLeft > 0) {
-        const QByteArray chunk = m_socket->read(m_bodyLeft);
+        // Read what has arrived, not the whole announced length: reading
+        // the length would allocate it again on every arrival.
+        const QByteArray chunk = m_socket->read(qMin(m_bodyLeft, m_socket->bytesAvailable()));
         m_request.body += chunk;
         m_bodyLeft -= chunk.size();
         if (m_bodyLeft > 0) return;
