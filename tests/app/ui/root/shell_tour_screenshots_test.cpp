@@ -14,10 +14,12 @@
 #include "app/core/session/session_test_support.h"
 #include "core/auth/auth_controller.h"
 #include "core/i18n/translations.h"
+#include "features/feature_modules.h"
 #include "support/test_support.h"
 #include "ui/kit/environment.h"
 #include "ui/root/kivo_app.h"
 #include "ui/shell/home_screen.h"
+#include "ui/shell/module_registry.h"
 #include "ui/shell/shell_buttons.h"
 #include "ui/shell/shell_menu.h"
 #include "ui/shell/shell_top_bar.h"
@@ -48,6 +50,9 @@ TEST(ShellTour, DISABLED_Screenshots) {
   ASSERT_TRUE(server.listen());
   LayoutEnvironment::instance()->setPlatformOverride(LayoutEnvironment::Platform::Desktop);
   ThemeController::instance()->setThemeMode(ThemeMode::Light);
+  // The screens the app registers at start-up (the top bar's search box
+  // among them), so the tour shows what the app shows.
+  features::registerModules(ModuleRegistry::instance());
   for (const QString scale : {QStringLiteral("1"), QStringLiteral("1.5")}) {
     auto store = std::make_shared<kivo::test::SwitchableStore>();
     auto keychain = std::make_shared<auth_test::MemorySecureStore>();
