@@ -2,6 +2,7 @@
 // stored keys, blocked ones marked with the reason, uncertain ones left
 // alone, and no request at all when nothing waits.
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -189,6 +190,49 @@ TEST_F(MailOutboxStartTest, TheSessionSendsWaitingMailAsItStarts) {
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].header("Idempotency-Key"), QByteArray("from-last-run"));
   await(session->close());
+}
+
+}  // namespace kivo::test::mail_outbox_test
+
+namespace kivo::test::mail_outbox_test {
+
+// Mail queued while the session runs goes out on the session's own flushes:
+// the housekeeping pass (more than 29 s after the last) and the return to
+// the foreground.
+TEST_F(MailOutboxTest, TheSessionFlushesOnHousekeepingAndOnReturnToTheForeground) {
+  ASSERT_NE(session->mailDrafts(), nullptr);
+  EXPECT_EQ(session->mailDrafts(), session->service(AccountServiceKind::MailDrafts));
+  EXPECT_EQ(session->mailOutbox(), session->service(AccountServiceKind::MailOutbox));
+
+  waiting(QStringLiteral("tick"));
+  clock.advance(std::chrono::seconds(24));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(server.journal().isEmpty()) << "no pass before its spacing";
+  clock.advance(std::chrono::seconds(12));
+  ASSERT_TRUE(spinUntil([&] { return !stored(QStringLiteral("tick")); }));
+  EXPECT_EQ(sentKeys(), QStringList{QStringLiteral("key-tick")});
+
+  waiting(QStringLiteral("back"));
+  session->setForeground(false);
+  session->setForeground(true);
+  ASSERT_TRUE(spinUntil([&] { return !stored(QStringLiteral("back")); }));
+  EXPECT_EQ(sentKeys(), (QStringList{QStringLiteral("key-tick"), QStringLiteral("key-back")}));
+}
+
+TEST_F(MailOutboxTest, AStoreFailureEndsTheFlushAndTheRestKeepsWaiting) {
+  waiting(QStringLiteral("blocked"), 2);
+  QCborMap later = waiting(QStringLiteral("later"));
+  later.insert(QStringLiteral("updated_at"), QStringLiteral("2026-01-05T07:00:00.000"));  // listed after
+  putRecord(QStringLiteral("later"), later);
+  store->failWrites = true;
+  EXPECT_TRUE(failsWith<StoreException>(awaitFailure(session->mailOutbox()->flush())));
+  store->failWrites = false;
+  EXPECT_TRUE(sends().isEmpty());
+  EXPECT_EQ(state(QStringLiteral("later")), QStringLiteral("waiting"));
+
+  await(session->mailOutbox()->flush());
+  EXPECT_EQ(sentKeys(), QStringList{QStringLiteral("key-later")});
+  EXPECT_EQ(state(QStringLiteral("blocked")), QStringLiteral("blocked"));
 }
 
 }  // namespace kivo::test::mail_outbox_test
