@@ -312,6 +312,23 @@ TEST_F(MailCompositionTest, ALocalSaveThatFailsEndsTheSendBeforeTheRequest) {
   }
 }
 
+TEST_F(MailCompositionTest, ListenersHearTheSendUntilTheCompositionIsDisposed) {
+  MailComposition composition(session.get(), letter());
+  QList<bool> sendingSeen;
+  QObject::connect(&composition, &MailComposition::changed, [&] { sendingSeen.append(composition.sending()); });
+  EXPECT_TRUE(await(composition.send()));
+  EXPECT_EQ(sendingSeen, (QList<bool>{true, false})) << "told when the send starts and when it ends";
+
+  MailComposition refused(session.get(), withMember(letter(), QStringLiteral("to"), QString()));
+  int notices = 0;
+  QObject::connect(&refused, &MailComposition::changed, [&] { ++notices; });
+  refused.dispose();
+  EXPECT_TRUE(refused.disposed());
+  EXPECT_FALSE(await(refused.send()));
+  EXPECT_EQ(notices, 0);
+  EXPECT_TRUE(refused.error().isEmpty()) << "a disposed composition does nothing";
+}
+
 TEST_F(MailCompositionTest, AClosedSessionSendsAndUploadsNothing) {
   QCborMap pending;
   pending.insert(QStringLiteral("filename"), QStringLiteral("x.txt"));
