@@ -426,6 +426,17 @@ TEST_F(WorkspaceMail, ThreadsAndSyncsAnswerPerMailbox) {
   EXPECT_EQ(get("mailboxes/1/thread").status, 422);
   EXPECT_EQ(get("mailboxes/9/thread?thread_id=x").status, 404);
 
+  // A delivered reply joins the thread of the message it answers.
+  post("send", {{"mailbox_id", 1}, {"to", "tariq@demo.test"}, {"subject", "Re: Quarterly figures"}, {"in_reply_to_message_id", 9}},
+       "reply-key");
+  mail->deliverOutbox();
+  const QJsonArray figures =
+      get("mailboxes/1/thread?thread_id=" + QString::fromLatin1(QUrl::toPercentEncoding("<q1-figures@kivo.test>")))
+          .json().value("messages").toArray();
+  ASSERT_EQ(figures.size(), 3);
+  EXPECT_EQ(figures[2].toObject().value("subject").toString(), "Re: Quarterly figures");
+  EXPECT_EQ(figures[2].toObject().value("thread_count").toInt(), 3);
+
   EXPECT_EQ(post("unified/inbox/sync", {}).json().value("synced").toInt(), 2);
   mail->setRefusedAddress(QStringLiteral("team@kivo.test"));
   const HttpResult synced = post("unified/inbox/sync", {});
