@@ -12,6 +12,8 @@
 #include "app/core/mail/mail_send_test_support.h"
 #include "core/api/json_values.h"
 #include "core/mail/mail_composition.h"
+#include "core/storage/memory_store.h"
+#include "core/storage/store.h"
 
 namespace kivo::test::mail_composition_test {
 
@@ -21,6 +23,21 @@ QCborMap withMember(QCborMap record, const QString& key, const QCborValue& value
   record.insert(key, value);
   return record;
 }
+
+// A store whose removals fail: the server has the mail but the device
+// cannot forget the draft.
+class KeepingStore final : public Store {
+ public:
+  QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await memory.read(key); }
+  QCoro::Task<> write(QString key, QString value) override { co_await memory.write(key, value); }
+  QCoro::Task<> remove(QString) override {
+    throw StoreException(StoreException::Kind::Format, QStringLiteral("system.storage.saveFailed"));
+    co_return;
+  }
+  QCoro::Task<QStringList> keys(QString prefix) override { co_return co_await memory.keys(prefix); }
+  QCoro::Task<> clearScope(QString prefix) override { co_await memory.clearScope(prefix); }
+  MemoryStore memory;
+};
 
 class MailCompositionTest : public MailSendFixture {};
 
@@ -310,6 +327,30 @@ TEST_F(MailCompositionTest, ALocalSaveThatFailsEndsTheSendBeforeTheRequest) {
     EXPECT_TRUE(sends().isEmpty());
     store->failWrites = false;
   }
+}
+
+TEST_F(MailCompositionTest, AnAcceptedSendWhoseDraftCannotBeRemovedIsNeverSentAgain) {
+  auto keeping = std::make_shared<KeepingStore>();
+  auto other = std::make_unique<Session>(newClient(), me(), keeping, QStringLiteral("kivo-keep:"), SessionContext{}, &clock);
+  await(other->mailOutbox()->flush());
+  MailComposition composition(other.get(), letter());
+  EXPECT_FALSE(await(composition.send()));
+  EXPECT_EQ(composition.error(), QStringLiteral("mail.compose.queuedNotCleared"));
+  EXPECT_TRUE(composition.handedOff());
+  EXPECT_EQ(mail().sendCount(), 1);
+
+  // The record left behind is uncertain: neither the outbox nor a second
+  // press sends it again.
+  const QList<QCborMap> left = await(other->mailDrafts()->list());
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(JsonValues::flag(left[0], QStringLiteral("send_uncertain")));
+  QCborMap queued = left[0];
+  queued.insert(QStringLiteral("queue_state"), QStringLiteral("waiting"));
+  await(other->mailDrafts()->save(composition.localId(), queued));
+  await(other->mailOutbox()->flush());
+  EXPECT_FALSE(await(MailComposition(other.get(), left[0]).send()));
+  EXPECT_EQ(sends().size(), 1);
+  await(other->close());
 }
 
 TEST_F(MailCompositionTest, ListenersHearTheSendUntilTheCompositionIsDisposed) {
