@@ -84,6 +84,26 @@ TEST_F(MailCompositionTest, PayloadJoinsRecipientListsAndFillsTheMissingMembers)
             QCborValue(9));
 }
 
+TEST_F(MailCompositionTest, PersistStampsLocalTimeWithoutZoneSoTheLatestSaveListsFirst) {
+  MailComposition first(session.get(), letter(QStringLiteral("first")));
+  MailComposition second(session.get(), letter(QStringLiteral("second")));
+  await(first.persist());
+  clock.advance(std::chrono::seconds(1));
+  await(second.persist());
+  const std::optional<QCborMap> record = stored(second.localId());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(JsonValues::text(*record, QStringLiteral("local_id")), second.localId());
+  EXPECT_EQ(JsonValues::text(*record, QStringLiteral("updated_at")),
+            clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+  EXPECT_FALSE(first.draft().contains(QStringLiteral("updated_at"))) << "the working copy is not stamped";
+
+  clock.advance(std::chrono::seconds(1));
+  await(first.persist());
+  const QList<QCborMap> listed = await(session->mailDrafts()->list());
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(JsonValues::text(listed[0], QStringLiteral("subject")), QStringLiteral("first"));
+}
+
 TEST_F(MailCompositionTest, AnAcceptedSendCarriesTheSendKeyAndRemovesTheLocalRecord) {
   QCborMap record = letter();
   record.insert(QStringLiteral("id"), 501);  // a server draft
