@@ -30,6 +30,8 @@ namespace kivo {
 class ActivityInbox;
 class ApprovalNotificationFeed;
 class MailNotificationFeed;
+class MailDraftStore;
+class MailOutbox;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
@@ -132,8 +134,10 @@ class KIVO_APP_EXPORT Session : public QObject {
   MailNotificationFeed* mailFeed();
   ChatDisplayPreference* chatDisplay();
   DraftStore* drafts();
-  AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
-  AccountService* mailOutbox() { return service(AccountServiceKind::MailOutbox); }
+  // The local mail drafts and the queue of mail waiting for a connection;
+  // null only when the context's factory handed in other classes (tests).
+  MailDraftStore* mailDrafts();
+  MailOutbox* mailOutbox();
   AccountService* uploads() { return service(AccountServiceKind::Uploads); }
   AccountService* libraryUploads() { return service(AccountServiceKind::LibraryUploads); }
 
