@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
