@@ -26,7 +26,8 @@
 //        "page", "has_more", "total", "buckets": {"applies" (an inbox),
 //        "counts": {"focused": {"unread"}, "other": {"unread"}}}}; snoozed
 //        messages are left out; 404 for an unknown folder or role, 422
-//        for an unknown filter or bucket
+//        for an unknown filter or bucket. An unpaged read of the unified
+//        inbox is the alert feeds' (demo_alerts.h)
 //   GET  mailboxes/{id}/search: "page", "q", "filter", "scope" ("server"
 //        searches whole bodies; otherwise only downloaded ones) → the list
 //        shape over every folder of the mailbox plus "search": {"complete",
@@ -54,7 +55,8 @@
 //   POST send (Idempotency-Key) {"mailbox_id", "to", "cc", "bcc",
 //        "subject", "body", "body_html", "in_reply_to_message_id",
 //        "attachments" (each with a "path" from an upload), "send_at"
-//        (ISO 8601 or null), "draft_id"?} → 201 {"outbox": the entry}; a
+//        (ISO 8601 or null; any time schedules), "draft_id"?} → 201
+//        {"outbox": the entry}; a
 //        repeated key answers the same entry and creates nothing; 422 for
 //        an unknown mailbox, one that cannot send, no recipient, an
 //        unknown attachment path or an unreadable "send_at"
@@ -120,13 +122,14 @@ class DemoMail : public QObject {
   int uploadCount() const { return int(m_uploads.size()); }
   QJsonObject outboxEntry(qint64 id) const { return m_outbox.value(id); }
   QList<QJsonObject> outbox() const { return m_outbox.values(); }
-  // Marks an entry failed with that error (can_discard), or delivers it.
+  // Marks an entry failed with that error (it may then be discarded).
   void failOutbox(qint64 id, const QString& error);
   // Every "queued" entry leaves the outbox and lands in its Sent folder.
   void deliverOutbox();
   // With auto delivery an entry that an outbox read has shown once is
-  // delivered before the next read (as a real server sends in the
-  // background); off at first.
+  // delivered before the next read, and a scheduled one once its time has
+  // passed on the real clock (as a real server sends in the background);
+  // off at first.
   void setAutoDeliver(bool on) { m_autoDeliver = on; }
   qint64 addDraft(const QJsonObject& fields);
 
