@@ -72,7 +72,9 @@ void AuthController::cancelTwoFactor() {
 }
 
 QCoro::Task<bool> AuthController::signInWithToken(QString workspace, QString token, std::function<bool()> isCurrent) {
-  ObtainToken obtain = [token](ApiClient&) -> QCoro::Task<QString> { co_return token; };
+  // A copy of the token each time: `co_return` of the captured text would
+  // move it out of the function object.
+  ObtainToken obtain = [token](ApiClient&) -> QCoro::Task<QString> { co_return QString(token); };
   co_return co_await runSignIn(std::move(workspace), std::move(obtain), std::move(isCurrent));
 }
 

@@ -136,7 +136,9 @@ void FreedesktopNotifier::serviceMissing(const QString& reason) {
 }
 
 QCoro::Task<QStringList> FreedesktopNotifier::capabilities() {
-  if (capabilities_) co_return *capabilities_;
+  // A copy: QCoro's `co_return` of a non-const lvalue moves from it, which
+  // would empty the cached list.
+  if (capabilities_) co_return QStringList(*capabilities_);
   QPointer<FreedesktopNotifier> self(this);
   const QDBusMessage call =
       QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),

@@ -15,7 +15,9 @@ namespace {
 
 struct FakePush final : PushService {
   QString token = QStringLiteral("push-1");
-  QCoro::Task<QString> pushToken() override { co_return token; }
+  // A copy, never the member itself: GCC 12 moves from a member named in
+  // `co_return`, which emptied the token after the first call.
+  QCoro::Task<QString> pushToken() override { co_return QString(token); }
 };
 
 struct FakeNativeCalls final : NativeCallFacility {
@@ -68,7 +70,9 @@ TEST_F(CommunicationsPhoneTest, TokensAreRegisteredOnlyWhenTheirStateChanged) {
   EXPECT_EQ(body.value(QStringLiteral("push_token")), QStringLiteral("push-1"));
   EXPECT_EQ(body.value(QStringLiteral("push_provider")), QStringLiteral("fcm"));
   EXPECT_EQ(body.value(QStringLiteral("voip_token")), QStringLiteral("voip-1"));
-  // Unchanged tokens and flags: nothing sent again.
+  // Unchanged tokens and flags: nothing sent again (once the first run and
+  // any run asked for during it are over).
+  ASSERT_TRUE(spinUntil([&] { return !hub->phone()->registering; }));
   await(hub->phone()->registerTokens());
   EXPECT_EQ(registrations(), 2);
   // Switching previews off changes what the server may push: every account

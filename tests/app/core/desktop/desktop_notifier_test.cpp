@@ -178,6 +178,8 @@ TEST_F(DesktopNotifierTest, ShowsLocalNotificationsWithActionsRepliesAndReplacem
   EXPECT_EQ(fake.calls[1][1].toUInt(), serviceId);
   EXPECT_TRUE(qdbus_cast<QVariantMap>(fake.calls[1][6]).value(QStringLiteral("suppress-sound")).toBool());
   EXPECT_EQ(fake.capabilityQueries, 1);
+  // The kept answer still holds the markup capability the second time.
+  EXPECT_EQ(fake.calls[1][4].toString(), QStringLiteral("a &lt; b &amp; c &gt; d"));
 
   signal(QStringLiteral("NotificationReplied"), {serviceId, QStringLiteral("On my way")});
   signal(QStringLiteral("ActionInvoked"), {serviceId, QStringLiteral("read")});
