@@ -336,6 +336,8 @@ OfflineMailStore::~OfflineMailStore() = default;
 
 QCoro::Task<std::optional<QCborMap>> OfflineMailStore::read(QString path) {
   const omstore::StatePtr state = d;
+  // A closed store serves nothing: no need to start it up or wait.
+  if (state->closed) co_return std::nullopt;
   co_await omstore::settled(state);
   if (state->closed) co_return std::nullopt;
   const QCborMap index = co_await omstore::readIndex(state.get());
@@ -374,8 +376,9 @@ QCoro::Task<> OfflineMailStore::clear() {
 
 QCoro::Task<QList<QCborMap>> OfflineMailStore::messages() {
   const omstore::StatePtr state = d;
-  co_await omstore::settled(state);
   QList<QCborMap> merged;
+  if (state->closed) co_return merged;
+  co_await omstore::settled(state);
   if (state->closed) co_return merged;
   const QCborMap index = co_await omstore::readIndex(state.get());
   QHash<qint64, qsizetype> at;  // id → place in `merged`
