@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>
@@ -12,6 +13,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/json.h"
+#include "core/session/shared_completion.h"
 #include "core/storage/memory_store.h"
 #include "core/storage/store.h"
 #include "app/core/session/gated_store.h"
