@@ -199,7 +199,9 @@ TEST_F(OfflineMailStoreTest, AnUnchangedReplyWritesNothing) {
     clock.advance(std::chrono::minutes(5));
     await(mail.save(path, c.again));
     EXPECT_EQ(store->writes > writes, c.written);
-    if (!c.written) EXPECT_EQ(entryText(path), before) << "saved_at stays";
+    if (!c.written) {
+      EXPECT_EQ(entryText(path), before) << "saved_at stays";
+    }
   }
 }
 
@@ -511,7 +513,7 @@ TEST_F(OfflineMailStoreTest, RetainingMailboxesDropsTheirEntriesAndRows) {
 
   EXPECT_EQ(indexPaths(), (QStringList{kRail, QStringLiteral("/unified"), QStringLiteral("/drafts"),
                                        QStringLiteral("attachment:1:original")}));
-  for (const QString gone : {QStringLiteral("/messages/2"), QStringLiteral("/messages/8"),
+  for (const QString& gone : {QStringLiteral("/messages/2"), QStringLiteral("/messages/8"),
                              QStringLiteral("attachment:2:original")})
     EXPECT_FALSE(entryText(gone)) << qPrintable(gone);
   EXPECT_EQ(entryText(kRail), untouchedBefore);
