@@ -32,6 +32,7 @@ class ApprovalNotificationFeed;
 class MailNotificationFeed;
 class MailDraftStore;
 class MailOutbox;
+class OfflineMailStore;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
@@ -138,6 +139,8 @@ class KIVO_APP_EXPORT Session : public QObject {
   // null only when the context's factory handed in other classes (tests).
   MailDraftStore* mailDrafts();
   MailOutbox* mailOutbox();
+  // The account's offline mail copies (closed after the mail drafts).
+  OfflineMailStore* offlineMail();
   AccountService* uploads() { return service(AccountServiceKind::Uploads); }
   AccountService* libraryUploads() { return service(AccountServiceKind::LibraryUploads); }
 
