@@ -13,6 +13,7 @@
 #include "app/core/auth/auth_test_support.h"
 #include "app/core/session/session_test_support.h"
 #include "core/auth/auth_controller.h"
+#include "core/app_hub/workspace_app.h"
 #include "core/i18n/translations.h"
 #include "features/feature_modules.h"
 #include "support/test_support.h"
@@ -101,6 +102,12 @@ TEST(ShellTour, DISABLED_Screenshots) {
       home->state()->setPage(HomeState::WorkspacePage);
       waitTour(800);
       shot(QStringLiteral("app-hub"));
+      // The documents library as the rail opens it.
+      if (const WorkspaceApp* files = workspace_apps::find(QStringLiteral("files"))) {
+        home->openApplication(*files);
+        waitTour(1500);
+        shot(QStringLiteral("documents"));
+      }
       home->state()->setPage(HomeState::ChatPage);
       waitTour(500);
 
