@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "workspace/demo_chat.h"
+#include "workspace/demo_mail.h"
 #include "workspace/demo_notifications.h"
 #include "workspace/demo_routes.h"
 
@@ -79,7 +80,10 @@ void installDemoAlerts(WorkspaceServer& server) {
   const QPointer<DemoMailAlerts> mail(existing ? existing : new DemoMailAlerts(&server));
   const QPointer<WorkspaceServer> host(&server);
   auto gone = [] { return Reply::error(503, QStringLiteral("Not available.")); };
-  server.route("GET", QStringLiteral("/api/v1/mail/unified/inbox/messages"), [mail, gone](const Request& r) {
+  server.route("GET", QStringLiteral("/api/v1/mail/unified/inbox/messages"), [mail, host, gone](const Request& r) {
+    // A paged read is the mail screen's: the demo mail answers it.
+    if (DemoMail* demoMail = host && r.hasQuery(QStringLiteral("page")) ? DemoMail::of(*host) : nullptr)
+      return demoMail->unifiedList(r, QStringLiteral("inbox"));
     if (!mail) return gone();
     const QString bucket = r.query(QStringLiteral("bucket"));
     QJsonArray messages;

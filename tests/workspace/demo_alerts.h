@@ -9,6 +9,8 @@
 //        focused messages, newest first, each {"id", "is_seen",
 //        "mailbox_id", "folder_id", "from_name", "from_email", "subject",
 //        "snippet"}}. Users 1 and 2 start with messages 7 (seen) and 9.
+//        A read with "page" is the mail screen's and gets the demo mail's
+//        unified inbox (demo_mail.h).
 //   POST /api/v1/chat/conversations/{id}/read  sets the conversation's
 //        "unread" to 0 → {"conversation_id", "unread": 0}; 404 for a
 //        conversation the user is not a member of.

@@ -37,15 +37,7 @@ Reply bytesReply(const QByteArray& bytes) {
   return Reply::raw(200, bytes, "application/octet-stream");
 }
 
-// One part of a multipart/form-data body.
-struct FormPart {
-  QString name;
-  QString filename;
-  bool isFile = false;
-  QByteArray contentType;
-  QByteArray declaredLength;  // the part's Content-Length header, when sent
-  QByteArray content;
-};
+using FormPart = DemoFormPart;
 
 QByteArray headerParameter(const QByteArray& header, const QByteArray& parameter) {
   for (QByteArray piece : header.split(';')) {
@@ -296,6 +288,10 @@ QByteArray demoLibraryFileBytes(qint64 id) {
   using namespace demo_files_detail;
   if (id == 1 || id == 2) return patterned(90'000 + id, int(id) + 10);
   return {};
+}
+
+std::optional<QList<DemoFormPart>> parseDemoForm(const Request& request) {
+  return demo_files_detail::parseForm(request);
 }
 
 void installDemoFiles(WorkspaceServer& server) {

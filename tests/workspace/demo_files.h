@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "workspace/workspace_server.h"
 
@@ -53,6 +54,20 @@ class DemoFiles : public QObject {
   QHash<QString, RangedFile> m_files;
   QHash<QString, QList<qint64>> m_cuts;
 };
+
+// One part of a multipart/form-data body.
+struct DemoFormPart {
+  QString name;
+  QString filename;
+  bool isFile = false;
+  QByteArray contentType;
+  QByteArray declaredLength;  // the part's Content-Length header, when sent
+  QByteArray content;
+};
+
+// The request's multipart/form-data body parsed strictly (RFC 7578
+// framing); nothing when it is not such a form or any part is broken.
+std::optional<QList<DemoFormPart>> parseDemoForm(const Request& request);
 
 // The bytes of the patterned content (seed, offset, count), also for tests.
 QByteArray demoPatternSlice(int seed, qint64 offset, qint64 count);

@@ -57,7 +57,8 @@ void installDemoLibrary(WorkspaceServer& server);
 // attachment protocol (status, chunk, finish under /api/v1/chat/upload/).
 void installDemoLibraryUploads(WorkspaceServer& server);
 void installDemoChatUploads(WorkspaceServer& server);
-// GET /api/v1/mail/rail.
+// The mail API under /api/v1/mail (demo_mail.h): rail, lists, messages,
+// writes, sends, uploads, threads, syncs, outbox and drafts.
 void installDemoMail(WorkspaceServer& server);
 
 // GET /api/v1/approvals.
