@@ -6,6 +6,7 @@
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/mail/offline_mail_store.h"
 #include "core/people/person_cards_service.h"
 #include "core/session/session.h"
 #include "core/transfers/library_uploads.h"
@@ -26,6 +27,8 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
     case AccountServiceKind::MailFeed: return std::make_unique<MailNotificationFeed>(&session);
     case AccountServiceKind::Uploads: return std::make_unique<UploadQueue>(&session);
     case AccountServiceKind::LibraryUploads: return std::make_unique<LibraryUploads>(&session);
+    case AccountServiceKind::OfflineMail:
+      return std::make_unique<OfflineMailStore>(session.store(), session.scope(), session.clock());
     default: return std::make_unique<AccountService>(kind);
   }
 }

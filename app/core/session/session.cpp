@@ -12,6 +12,7 @@
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/mail/offline_mail_store.h"
 #include "core/outbox/outbox.h"
 #include "core/people/person_cards_service.h"
 #include "core/realtime/realtime.h"
@@ -266,6 +267,10 @@ ChatDisplayPreference* Session::chatDisplay() {
 }
 
 DraftStore* Session::drafts() { return qobject_cast<DraftStore*>(service(AccountServiceKind::Drafts)); }
+
+OfflineMailStore* Session::offlineMail() {
+  return qobject_cast<OfflineMailStore*>(service(AccountServiceKind::OfflineMail));
+}
 
 AccountService* Session::existingService(AccountServiceKind kind) const {
   const auto it = m_services.find(kind);

@@ -30,6 +30,7 @@ namespace kivo {
 class ActivityInbox;
 class ApprovalNotificationFeed;
 class MailNotificationFeed;
+class OfflineMailStore;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
@@ -134,6 +135,8 @@ class KIVO_APP_EXPORT Session : public QObject {
   DraftStore* drafts();
   AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
   AccountService* mailOutbox() { return service(AccountServiceKind::MailOutbox); }
+  // The account's offline mail copies (closed after the mail drafts).
+  OfflineMailStore* offlineMail();
   AccountService* uploads() { return service(AccountServiceKind::Uploads); }
   AccountService* libraryUploads() { return service(AccountServiceKind::LibraryUploads); }
 
