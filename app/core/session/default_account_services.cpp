@@ -7,6 +7,8 @@
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
 #include "core/mail/offline_mail_store.h"
+#include "core/mail/mail_draft_store.h"
+#include "core/mail/mail_outbox.h"
 #include "core/people/person_cards_service.h"
 #include "core/session/session.h"
 #include "core/transfers/library_uploads.h"
@@ -29,6 +31,8 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
     case AccountServiceKind::LibraryUploads: return std::make_unique<LibraryUploads>(&session);
     case AccountServiceKind::OfflineMail:
       return std::make_unique<OfflineMailStore>(session.store(), session.scope(), session.clock());
+    case AccountServiceKind::MailDrafts: return std::make_unique<MailDraftStore>(session.store(), session.scope());
+    case AccountServiceKind::MailOutbox: return std::make_unique<MailOutbox>(&session);
     default: return std::make_unique<AccountService>(kind);
   }
 }

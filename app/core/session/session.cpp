@@ -8,6 +8,8 @@
 #include "core/activity/activity_inbox.h"
 #include "core/alert_feeds/approval_notification_feed.h"
 #include "core/alert_feeds/mail_notification_feed.h"
+#include "core/mail/mail_draft_store.h"
+#include "core/mail/mail_outbox.h"
 #include "core/api/json_values.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
@@ -123,7 +125,7 @@ Session::Session(std::unique_ptr<ApiClient> client, QCborMap me, std::shared_ptr
   // Send what waits, import notification replies; nothing awaited.
   startFlush(m_outbox->flush());
   importNotificationReplies();
-  startFlush(mailOutbox()->send());
+  startFlush(service(AccountServiceKind::MailOutbox)->send());
 }
 
 Session::~Session() {
@@ -272,6 +274,12 @@ OfflineMailStore* Session::offlineMail() {
   return qobject_cast<OfflineMailStore*>(service(AccountServiceKind::OfflineMail));
 }
 
+MailDraftStore* Session::mailDrafts() {
+  return qobject_cast<MailDraftStore*>(service(AccountServiceKind::MailDrafts));
+}
+
+MailOutbox* Session::mailOutbox() { return qobject_cast<MailOutbox*>(service(AccountServiceKind::MailOutbox)); }
+
 AccountService* Session::existingService(AccountServiceKind kind) const {
   const auto it = m_services.find(kind);
   return it == m_services.end() ? nullptr : it->second.get();
@@ -299,7 +307,7 @@ void Session::onTick() {
   Q_EMIT updates();
   importNotificationReplies();
   startFlush(m_outbox->flush());
-  startFlush(mailOutbox()->send());
+  startFlush(service(AccountServiceKind::MailOutbox)->send());
 }
 
 void Session::onRealtimeConnected() {
@@ -360,7 +368,7 @@ void Session::setForeground(bool value) {
 void Session::flushOutboxes() {
   if (m_closed) return;
   startFlush(m_outbox->flush());
-  startFlush(mailOutbox()->send());
+  startFlush(service(AccountServiceKind::MailOutbox)->send());
 }
 
 QCoro::Task<QCborMap> Session::cached(QString path) {

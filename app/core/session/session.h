@@ -31,6 +31,8 @@ class ActivityInbox;
 class ApprovalNotificationFeed;
 class MailNotificationFeed;
 class OfflineMailStore;
+class MailDraftStore;
+class MailOutbox;
 class ApiClient;
 class CalendarReminders;
 class ChatDisplayPreference;
@@ -133,10 +135,12 @@ class KIVO_APP_EXPORT Session : public QObject {
   MailNotificationFeed* mailFeed();
   ChatDisplayPreference* chatDisplay();
   DraftStore* drafts();
-  AccountService* mailDrafts() { return service(AccountServiceKind::MailDrafts); }
-  AccountService* mailOutbox() { return service(AccountServiceKind::MailOutbox); }
   // The account's offline mail copies (closed after the mail drafts).
   OfflineMailStore* offlineMail();
+  // The local mail drafts and the queue of mail waiting for a connection;
+  // null only when the context's factory handed in other classes (tests).
+  MailDraftStore* mailDrafts();
+  MailOutbox* mailOutbox();
   AccountService* uploads() { return service(AccountServiceKind::Uploads); }
   AccountService* libraryUploads() { return service(AccountServiceKind::LibraryUploads); }
 
