@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
@@ -562,13 +563,17 @@ void DemoMail::deliverOutbox() {
       for (const QString& address : entry.value(mk("to")).toString().split(QStringLiteral(", "), Qt::SkipEmptyParts))
         to.append(QJsonObject{{mk("name"), QString()}, {mk("email"), address}});
       const QString body = payload.value(mk("body")).toString();
-      addMessage(sent, {{mk("subject"), entry.value(mk("subject"))},
+      // A reply joins the thread of the message it answers.
+      const QJsonObject answered = m_messages.value(demo_mail_detail::idOf(payload.value(mk("in_reply_to_message_id"))));
+      QJsonObject fields{{mk("subject"), entry.value(mk("subject"))},
                         {mk("from_name"), box->name},
                         {mk("from_email"), box->address},
                         {mk("to_addresses"), to},
                         {mk("is_seen"), true},
                         {mk("snippet"), body.left(120)},
-                        {mk("body_text"), body}});
+                        {mk("body_text"), body}};
+      if (answered.value(mk("mailbox_id")).toInteger() == boxId) fields.insert(mk("thread_id"), answered.value(mk("thread_id")));
+      addMessage(sent, fields);
     }
     entry.insert(mk("status"), QStringLiteral("sent"));
     m_sentEntries.insert(it.key(), outboxRow(entry));

@@ -26,7 +26,8 @@
 //        "page", "has_more", "total", "buckets": {"applies" (an inbox),
 //        "counts": {"focused": {"unread"}, "other": {"unread"}}}}; snoozed
 //        messages are left out; 404 for an unknown folder or role, 422
-//        for an unknown filter or bucket
+//        for an unknown filter or bucket. An unpaged read of the unified
+//        inbox is the alert feeds' (demo_alerts.h)
 //   GET  mailboxes/{id}/search: "page", "q", "filter", "scope" ("server"
 //        searches whole bodies; otherwise only downloaded ones) → the list
 //        shape over every folder of the mailbox plus "search": {"complete",
@@ -120,7 +121,7 @@ class DemoMail : public QObject {
   int uploadCount() const { return int(m_uploads.size()); }
   QJsonObject outboxEntry(qint64 id) const { return m_outbox.value(id); }
   QList<QJsonObject> outbox() const { return m_outbox.values(); }
-  // Marks an entry failed with that error (can_discard), or delivers it.
+  // Marks an entry failed with that error (it may then be discarded).
   void failOutbox(qint64 id, const QString& error);
   // Every "queued" entry leaves the outbox and lands in its Sent folder.
   void deliverOutbox();

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "workspace/demo_mail.h"
 #include "workspace/workspace_server.h"
 
 namespace {
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
                                         {QStringLiteral("include_email"), true},
                                         {QStringLiteral("include_datetime"), true}};
   server.demo().whatsNewUnread = 2;
+  // Sent mail leaves the outbox as on a real server.
+  if (kivo::workspace::DemoMail* mail = kivo::workspace::DemoMail::of(server)) mail->setAutoDeliver(true);
   if (parser.isSet(stateOption) && !server.setStateFile(parser.value(stateOption))) {
     std::fprintf(stderr, "kivo-workspace: cannot use the state file %s\n", qPrintable(server.errorString()));
     return 1;

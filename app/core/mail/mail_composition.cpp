@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCborArray>
 #include <QCborValue>
+#include <QList>
 #include <QStringList>
 #include <QUuid>
 #include <chrono>
@@ -234,6 +235,8 @@ QCoro::Task<std::optional<QCborMap>> MailComposition::send(std::optional<QDateTi
     m_draft.insert(QStringLiteral("send_uncertain"), true);
     co_await persist();
     if (!self) co_return std::nullopt;
+    // Closed meanwhile: the request never goes out.
+    if (!sessionOpen()) throw FormatError(QStringLiteral("mail.compose.accountClosed"));
   } catch (...) {
     failure = {std::current_exception(), true};
   }

@@ -28,6 +28,10 @@ QCoro::Task<> writeAfter(std::shared_ptr<SharedCompletion> previous, std::shared
     co_await store->remove(key);
 }
 
+void reportUnreadable(const QString& localId) {
+  qCWarning(lcKivoMailDrafts).noquote() << "A stored mail draft is not readable and was skipped:" << localId;
+}
+
 }  // namespace mail_draft_store_detail
 
 MailDraftStore::MailDraftStore(std::shared_ptr<Store> store, QString scope, QObject* parent)
@@ -93,8 +97,7 @@ QCoro::Task<QList<QCborMap>> MailDraftStore::list() {
     for (const QString& key : unreadable) {
       if (self->m_reportedUnreadable.contains(key)) continue;
       self->m_reportedUnreadable.insert(key);
-      qCWarning(lcKivoMailDrafts).noquote() << "A stored mail draft is not readable and was skipped:"
-                                            << key.mid(prefix.size());
+      mail_draft_store_detail::reportUnreadable(key.mid(prefix.size()));
     }
   }
   // Newest first; `updated_at` is local time without zone and compares as text.

@@ -79,7 +79,9 @@ QCoro::Task<QList<QCborMap>> MailThreads::load(qint64 mailboxId, QString threadI
   }
   const std::shared_ptr<SharedCompletion> done = pending->done;
   co_await SharedCompletion::wait(done, true);
-  co_return pending->messages;
+  // A copy: co_return moves from what it is given, and others share it.
+  QList<QCborMap> messages = pending->messages;
+  co_return messages;
 }
 
 void MailThreads::clear() { m_state->threads.clear(); }

@@ -2,7 +2,8 @@
 // The account services a session makes itself when its context's factory
 // supplies none: the area's own class for the kinds that have one (activity
 // inbox, chat drafts, chat display preference, calendar reminders, the chat
-// upload queue and the library uploads), else the plain
+// upload queue, the library uploads, the mail drafts and the mail outbox),
+// else the plain
 // stand-in `AccountService`. An area that builds its service adds it here.
 #include "app_export.h"
 

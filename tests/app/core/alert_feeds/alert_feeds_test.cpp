@@ -187,8 +187,8 @@ TEST_F(AlertFeedsTest, MailAnnouncementsFallBackForSenderAndSubject) {
   };
   const QList<Case> cases = {
       {"name first", R"({"id": 1, "from_name": "Ana", "from_email": "a@x", "subject": "S", "snippet": "T"})", "Ana", "S\nT"},
-      {"null name", R"({"id": 1, "from_name": null, "from_email": "a@x", "snippet": "T"})", "a@x", "(no subject)\nT"},
-      {"nothing", R"({"id": 1})", "New mail", "(no subject)"},
+      {"null name", R"({"id": 1, "from_name": null, "from_email": "a@x", "snippet": "T"})", "a@x", "(No subject)\nT"},
+      {"nothing", R"({"id": 1})", "New mail", "(No subject)"},
       {"empty subject", R"({"id": 1, "from_name": "", "subject": "", "snippet": "T"})", "", "T"},
   };
   for (const Case& c : cases) {
