@@ -91,6 +91,7 @@ TEST_F(MailControllerActionsTest, RefusedRowsBecomeDistinctLines) {
 }
 
 TEST_F(MailControllerActionsTest, WritesAreRefusedWhileOffline) {
+  details[1] = mailRow(1, 13, 1, "Open", {{"is_seen", true}});
   MailController* c = showing(3);
   c->toggleSelection(1);
   await(c->open(cbor(mailRow(1, 13, 1, "x", {{"is_seen", true}}))));

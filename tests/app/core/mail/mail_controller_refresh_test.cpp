@@ -3,6 +3,7 @@
 #include "app/core/mail/mail_controller_test_support.h"
 
 #include "core/api/api_exception.h"
+#include "core/mail/mail_draft_store.h"
 
 namespace kivo::test::mailctl {
 namespace {
@@ -172,6 +173,34 @@ TEST_F(MailControllerRefreshTest, AnOfflineRefreshNeitherPrunesNorFlushes) {
   await(c->refresh());
   EXPECT_FALSE(c->offline());
   EXPECT_FALSE(await(offline()->read(detail)).has_value());
+}
+
+TEST_F(MailControllerRefreshTest, RefreshSendsQueuedMailWithItsOwnRail) {
+  const auto queue = [this](const QString& localId, qint64 mailboxId) {
+    QCborMap record{{QStringLiteral("local_id"), localId},
+                    {QStringLiteral("mailbox_id"), mailboxId},
+                    {QStringLiteral("to"), QStringLiteral("ana@example.com")},
+                    {QStringLiteral("subject"), QStringLiteral("Figures")},
+                    {QStringLiteral("body"), QStringLiteral("Attached.")},
+                    {QStringLiteral("queue_state"), QStringLiteral("waiting")},
+                    {QStringLiteral("scheduled_at"), QCborValue(QCborValue::Null)},
+                    {QStringLiteral("send_key"), QStringLiteral("key-") + localId},
+                    {QStringLiteral("updated_at"), QStringLiteral("2026-01-05T08:00:00.000")}};
+    await(session->mailDrafts()->save(localId, record));
+  };
+  queue("ready", 1);
+  queue("held", 2);  // the rail says mailbox 2 cannot send
+  MailController* c = makeController();
+  await(c->refresh());
+  const QList<Request> sends = sent("POST", "/api/v1/mail/send");
+  ASSERT_EQ(sends.size(), 1);
+  EXPECT_EQ(sends.first().header("Idempotency-Key"), "key-ready");
+  EXPECT_EQ(sent("GET", MailController::kRailPath).size(), 1) << "the outbox used the controller's rail";
+  QString heldState;
+  for (const QCborMap& record : await(session->mailDrafts()->list()))
+    if (JsonValues::text(record, "local_id") == "held") heldState = JsonValues::text(record, "queue_state");
+  EXPECT_EQ(heldState, "blocked");
+  EXPECT_EQ(c->view(), "role:inbox");
 }
 
 TEST_F(MailControllerRefreshTest, HousekeepingRefreshesAfterThirtySeconds) {

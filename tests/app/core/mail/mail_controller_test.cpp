@@ -310,6 +310,7 @@ TEST_F(MailControllerReadTest, ATimedOutLoadShowsTheSavedCopyOrTheOfflineSearch)
   MailController* c = refreshed();
   await(c->navigate("folder:13"));
   await(c->navigate("role:archive"));
+  visible = false;  // no housekeeping refresh at the 30 s pass
 
   for (const QString& view : {QStringLiteral("folder:13"), QStringLiteral("role:trash")}) {
     SCOPED_TRACE(qPrintable(view));
@@ -323,7 +324,8 @@ TEST_F(MailControllerReadTest, ATimedOutLoadShowsTheSavedCopyOrTheOfflineSearch)
     clock.advance(1s);
     ASSERT_TRUE(spinUntil([&] { return run->done; }));
     EXPECT_TRUE(c->offline());
-    EXPECT_TRUE(JsonValues::flag(c->rail(), "_offline"));
+    // The rail is marked only when no saved copy could stand in.
+    EXPECT_EQ(JsonValues::flag(c->rail(), "_offline"), view == "role:trash");
     EXPECT_EQ(c->error(), "");
     EXPECT_FALSE(c->loading());
     server.clearScripts();

@@ -109,7 +109,8 @@ class MailControllerFixture : public SessionFixture {
       if (r.path.endsWith("/outbox")) return Reply::json(QJsonObject{{"outbox", QJsonArray{}}});
       return Reply::json(listReply({}, page));
     };
-    for (const char* pattern : {"/api/v1/mail/unified/{role}/messages", "/api/v1/mail/folders/{id}/messages",
+    for (const char* pattern : {"/api/v1/mail/unified/{role}/messages", "/api/v1/mail/unified/inbox/messages",
+                                "/api/v1/mail/folders/{id}/messages",
                                 "/api/v1/mail/mailboxes/{id}/search", "/api/v1/mail/snoozed", "/api/v1/mail/drafts",
                                 "/api/v1/mail/outbox"})
       server.route("GET", pattern, list);
