@@ -13,6 +13,13 @@
 //    decoded, rows merged with full messages, newest first).
 // The database goes to a temporary folder under $KIVO_BENCH_TMP (default:
 // the system temporary folder).
+//
+// Release build, 8 shared cores under load, 500 entries / 8.26 MB: a changed
+// save 2.4-4.2 ms wall (0.9 ms on the UI thread, the rest the database's
+// commits on its worker); an unchanged save 0.8-1.4 ms (0.7 ms on the UI
+// thread); `messages()` merging 10,000 rows 257-280 ms (172-180 ms on the UI
+// thread, in slices of one entry between the database's replies); the fill
+// of 500 saves 1.2 s.
 #include "core/mail/offline_mail_store.h"
 
 #include <QCborArray>

@@ -727,6 +727,11 @@ Reply DemoMail::outboxList(const Request&) {
   if (m_autoDeliver) {
     // What an earlier read showed as queued has gone out since; entries not
     // shown yet wait for the next read.
+    const QString now = demo_mail_detail::isoUtc(QDateTime::currentDateTimeUtc());
+    for (QJsonObject& entry : m_outbox)
+      if (entry.value(QStringLiteral("status")).toString() == u"scheduled" &&
+          entry.value(QStringLiteral("send_at")).toString() <= now)
+        entry.insert(QStringLiteral("status"), QStringLiteral("queued"));
     QMap<qint64, QJsonObject> unseen;
     for (auto it = m_outbox.begin(); it != m_outbox.end();) {
       if (m_outboxShown.value(it.key()) == 0) {
@@ -932,7 +937,10 @@ Reply DemoMail::send(const Request& request) {
     at = demo_mail_detail::parseTime(sendAt);
     if (!at) return demo_mail_detail::invalid(mk("send_at"), QStringLiteral("The send time is not a valid time."));
   }
-  const bool scheduled = at && *at > QDateTime::currentDateTimeUtc();
+  // Any send time schedules: the sender's clock decides what is in the
+  // future (tests run on a clock of their own), so the server never second-
+  // guesses it.
+  const bool scheduled = at.has_value();
   const qint64 id = m_nextOutbox++;
   QJsonObject payload = body;
   QJsonObject entry{{mk("id"), id},
@@ -1024,7 +1032,7 @@ Reply DemoMail::patchOutbox(const Request& request) {
     at = demo_mail_detail::parseTime(sendAt);
     if (!at) return demo_mail_detail::invalid(mk("send_at"), QStringLiteral("The send time is not a valid time."));
   }
-  const bool scheduled = at && *at > QDateTime::currentDateTimeUtc();
+  const bool scheduled = at.has_value();
   it->insert(mk("status"), scheduled ? QStringLiteral("scheduled") : QStringLiteral("queued"));
   it->insert(mk("is_scheduled"), scheduled);
   it->insert(mk("send_at"), scheduled ? QJsonValue(demo_mail_detail::isoUtc(*at)) : QJsonValue());

@@ -55,7 +55,8 @@
 //   POST send (Idempotency-Key) {"mailbox_id", "to", "cc", "bcc",
 //        "subject", "body", "body_html", "in_reply_to_message_id",
 //        "attachments" (each with a "path" from an upload), "send_at"
-//        (ISO 8601 or null), "draft_id"?} → 201 {"outbox": the entry}; a
+//        (ISO 8601 or null; any time schedules), "draft_id"?} → 201
+//        {"outbox": the entry}; a
 //        repeated key answers the same entry and creates nothing; 422 for
 //        an unknown mailbox, one that cannot send, no recipient, an
 //        unknown attachment path or an unreadable "send_at"
@@ -126,8 +127,9 @@ class DemoMail : public QObject {
   // Every "queued" entry leaves the outbox and lands in its Sent folder.
   void deliverOutbox();
   // With auto delivery an entry that an outbox read has shown once is
-  // delivered before the next read (as a real server sends in the
-  // background); off at first.
+  // delivered before the next read, and a scheduled one once its time has
+  // passed on the real clock (as a real server sends in the background);
+  // off at first.
   void setAutoDeliver(bool on) { m_autoDeliver = on; }
   qint64 addDraft(const QJsonObject& fields);
 

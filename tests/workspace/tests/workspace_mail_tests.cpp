@@ -415,6 +415,16 @@ TEST_F(WorkspaceMail, OutboxEntriesAndDraftsChangeOnlyInTheirOwnStates) {
   const qint64 quick = post("send", mailBody, "auto-key").json().value("outbox").toObject().value("id").toInteger();
   EXPECT_EQ(ids(get("outbox"), "outbox"), (QList<qint64>{failing, quick}));
   EXPECT_EQ(ids(get("outbox"), "outbox"), QList<qint64>{failing});
+
+  // Any send time schedules (the sender's clock judges the future); auto
+  // delivery sends one whose time has passed.
+  QJsonObject overdue = mailBody;
+  overdue.insert("send_at", "2020-01-01T08:00:00Z");
+  const QJsonObject due = post("send", overdue, "due-key").json().value("outbox").toObject();
+  EXPECT_TRUE(due.value("is_scheduled").toBool());
+  EXPECT_EQ(due.value("status").toString(), "scheduled");
+  EXPECT_EQ(ids(get("outbox"), "outbox"), (QList<qint64>{failing, due.value("id").toInteger()}));
+  EXPECT_EQ(ids(get("outbox"), "outbox"), QList<qint64>{failing});
 }
 
 TEST_F(WorkspaceMail, ThreadsAndSyncsAnswerPerMailbox) {

@@ -333,6 +333,20 @@ TEST_F(MailCompositionTest, AnUnconfirmedUploadStopsTheSendKeepingTheEarlierUplo
   EXPECT_TRUE(attachments[1].contains(QStringLiteral("local_bytes")));
 }
 
+TEST_F(MailCompositionTest, DamagedAttachmentBytesAreNeverSentAsSomethingElse) {
+  QCborMap pending;
+  pending.insert(QStringLiteral("filename"), QStringLiteral("x.pdf"));
+  pending.insert(QStringLiteral("local_bytes"), QStringLiteral("not*base64!"));
+  MailComposition composition(session.get(), withMember(letter(), QStringLiteral("attachments"), QCborArray{pending}));
+  EXPECT_FALSE(await(composition.send()));
+  EXPECT_EQ(composition.error(), QStringLiteral("system.storage.readFailed"));
+  EXPECT_FALSE(composition.uncertain());
+  EXPECT_TRUE(server.journal("POST", QStringLiteral("/api/v1/mail/attachments")).isEmpty());
+  EXPECT_TRUE(sends().isEmpty());
+  EXPECT_EQ(JsonValues::list(*stored(composition.localId()), QStringLiteral("attachments")).value(0), pending)
+      << "the bytes stay as they were";
+}
+
 TEST_F(MailCompositionTest, ALocalSaveThatFailsEndsTheSendBeforeTheRequest) {
   for (bool offline : {false, true}) {
     SCOPED_TRACE(offline ? "queueing" : "sending");

@@ -3,7 +3,9 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>
 #include <chrono>
@@ -12,7 +14,11 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/json.h"
+#include "core/session/shared_completion.h"
+#include "core/storage/cache_storage_io.h"
+#include "core/storage/cache_store.h"
 #include "core/storage/memory_store.h"
+#include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
 #include "app/core/session/gated_store.h"
 #include "app/core/session/session_test_support.h"
@@ -197,7 +203,9 @@ TEST_F(OfflineMailStoreTest, AnUnchangedReplyWritesNothing) {
     clock.advance(std::chrono::minutes(5));
     await(mail.save(path, c.again));
     EXPECT_EQ(store->writes > writes, c.written);
-    if (!c.written) EXPECT_EQ(entryText(path), before) << "saved_at stays";
+    if (!c.written) {
+      EXPECT_EQ(entryText(path), before) << "saved_at stays";
+    }
   }
 }
 
@@ -509,7 +517,7 @@ TEST_F(OfflineMailStoreTest, RetainingMailboxesDropsTheirEntriesAndRows) {
 
   EXPECT_EQ(indexPaths(), (QStringList{kRail, QStringLiteral("/unified"), QStringLiteral("/drafts"),
                                        QStringLiteral("attachment:1:original")}));
-  for (const QString gone : {QStringLiteral("/messages/2"), QStringLiteral("/messages/8"),
+  for (const QString& gone : {QStringLiteral("/messages/2"), QStringLiteral("/messages/8"),
                              QStringLiteral("attachment:2:original")})
     EXPECT_FALSE(entryText(gone)) << qPrintable(gone);
   EXPECT_EQ(entryText(kRail), untouchedBefore);
@@ -551,6 +559,27 @@ TEST_F(OfflineMailStoreTest, AFailedPruneIsRunAgainNextTime) {
                 .toArray()
                 .size(),
             1);
+}
+
+// ---- On the app's cache store ----------------------------------------------------
+
+TEST_F(OfflineMailStoreTest, EveryKeyGoesToTheCacheDatabaseNotThePreferences) {
+  QTemporaryDir dir;
+  auto preferences = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("preferences.json")));
+  std::shared_ptr<CacheStore> cache =
+      await(CacheStore::open(cache_storage_io::cacheDatabasePath(dir.path()), preferences, &clock));
+  const QString scope = Session::accountScope(QStringLiteral("https://mail.example"), 4);
+  const QString older = scope + QStringLiteral("offline-mail:v1");
+  await(cache->write(older, QStringLiteral("{\"/a\":{\"saved_at\":\"x\",\"data\":{\"n\":1}}}")));
+  OfflineMailStore mail(cache, scope, &clock);
+  await(mail.save(kRail, text(QStringLiteral("r"))));
+  await(mail.saveAttachment(3, 1, std::nullopt, QByteArray("pdf")));
+  EXPECT_EQ(await(mail.read(QStringLiteral("/a"))).value_or(QCborMap()).value(QStringLiteral("n")).toInteger(), 1);
+  EXPECT_EQ(await(mail.attachment(3, std::nullopt)), QByteArray("pdf"));
+  EXPECT_EQ(await(cache->keys(scope)).size(), 4) << "index and three entries";
+  EXPECT_TRUE(await(preferences->keys(scope)).isEmpty());
+  await(mail.close());
+  await(cache->close());
 }
 
 // ---- The session's offline store ---------------------------------------------
