@@ -3,6 +3,7 @@
 #include "app/core/mail/mail_controller_test_support.h"
 
 #include <QTimeZone>
+#include <functional>
 
 #include "core/api/api_exception.h"
 

@@ -2,6 +2,8 @@
 // list loads and their fallbacks, the offline search, and the reader.
 #include "app/core/mail/mail_controller_test_support.h"
 
+#include <algorithm>
+
 #include "core/api/api_exception.h"
 
 namespace kivo::test::mailctl {
