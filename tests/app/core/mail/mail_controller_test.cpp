@@ -219,7 +219,7 @@ TEST_F(MailControllerReadTest, AccessLostClearsTheWholeOfflineStore) {
 TEST_F(MailControllerReadTest, AReadBegunBeforeAccessWasLostIsRefused) {
   MailController* c = makeController();
   await(c->cachedGet(MailController::kRailPath));  // a copy that must not be served
-  server.script("GET", MailController::kRailPath, Reply::json(standardRail()).withDelay(300));
+  server.script("GET", MailController::kRailPath, Reply::json(standardRail()).withDelay(800));
   std::exception_ptr slowFailure;
   bool slowDone = false;
   [](QCoro::Task<QCborMap> t, std::exception_ptr* f, bool* d) -> QCoro::Task<> {
@@ -488,7 +488,7 @@ TEST_F(MailControllerReadTest, ReaderFailures) {
   EXPECT_FALSE(JsonValues::flag(*c->reader(), "is_seen"));
 
   // A reply after the reader was closed is dropped.
-  server.script("GET", "/api/v1/mail/messages/1", Reply::json(QJsonObject{{"message", mailRow(1, 13, 1)}}).withDelay(200));
+  server.script("GET", "/api/v1/mail/messages/1", Reply::json(QJsonObject{{"message", mailRow(1, 13, 1)}}).withDelay(800));
   auto late = startTask(c->open(cbor(mailRow(1, 13, 1))));
   ASSERT_TRUE(reached("GET", "/api/v1/mail/messages/1", 2));
   c->clearReader();
