@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtNumeric>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>
 #include <chrono>
@@ -304,6 +305,13 @@ TEST_F(OfflineMailStoreTest, AFailedStepFailsOnlyItsCaller) {
   gated->failWrites = false;
   await(mail.save(QStringLiteral("/y"), text(QStringLiteral("y"))));
   EXPECT_TRUE(await(mail.read(QStringLiteral("/y"))));
+
+  // A reply JSON cannot hold is refused at the call; nothing is written.
+  QCborMap infinite;
+  infinite.insert(QStringLiteral("n"), qInf());
+  const qsizetype logged = gated->log.size();
+  EXPECT_EQ(keyOf(awaitFailure(mail.save(QStringLiteral("/inf"), infinite))), QString::fromLatin1(json::kNonFiniteNumber));
+  EXPECT_EQ(gated->log.size(), logged);
 }
 
 TEST_F(OfflineMailStoreTest, CloseWaitsForQueuedWritesThenStopsSavingAndReading) {
