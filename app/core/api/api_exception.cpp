@@ -19,6 +19,17 @@ ApiException ApiException::network() {
   return ApiException(0, QStringLiteral("network"), QStringLiteral("system.network.unreachable"));
 }
 
+std::optional<ApiException> ApiException::of(const std::exception_ptr& failure) {
+  if (!failure) return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& e) {
+    return e;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 FormatError::FormatError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
 
 KeyedStateError::KeyedStateError(QString key) : key_(std::move(key)), what_(key_.toUtf8()) {}

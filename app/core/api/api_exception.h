@@ -34,6 +34,8 @@ class KIVO_APP_EXPORT ApiException : public std::exception {
   static ApiException closedClient();
   // A transport failure: 0, "network", "system.network.unreachable".
   static ApiException network();
+  // The failure when it is an ApiException, else none.
+  static std::optional<ApiException> of(const std::exception_ptr& failure);
 
  private:
   int status_;

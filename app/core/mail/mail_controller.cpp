@@ -51,18 +51,8 @@ QString formComponent(const QString& text) {
 // never add segments or a query to the path.
 QString pathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
-std::optional<ApiException> apiFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiException& e) {
-    return e;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 int failureStatus(const std::exception_ptr& failure) {
-  const std::optional<ApiException> e = apiFailure(failure);
+  const std::optional<ApiException> e = ApiException::of(failure);
   return e ? e->status() : -1;
 }
 

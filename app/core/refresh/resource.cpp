@@ -25,17 +25,6 @@ bool marked(const QCborMap& data) {
 
 bool refusedAccess(const ApiException& e) { return e.status() == 401 || e.status() == 403; }
 
-// The failure as a REST failure, or nothing when it is another kind.
-std::optional<ApiException> restFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiException& e) {
-    return e;
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 // Inbox order: self notes first, then the latest "last_message_at" (compared
 // as texts), then the highest id.
 bool inboxBefore(const QCborMap& a, const QCborMap& b) {
@@ -229,7 +218,7 @@ QCoro::Task<> Resource::load() {
     m_errorCode.clear();
   } else if (open && failure) {
     // No answer keeps the data on screen; an answered error clears it.
-    const std::optional<ApiException> refusal = restFailure(failure);
+    const std::optional<ApiException> refusal = ApiException::of(failure);
     if (refusal && refusal->status() == 0) m_unreachable = true;
     m_error = api::errorText(failure);
     m_errorCode = refusal ? refusal->code() : QString();

@@ -44,17 +44,6 @@ void detach(QCoro::Task<> task) {
   }(std::move(task));
 }
 
-// The failure as a REST failure, or nothing when it is another kind.
-std::optional<ApiException> apiFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiException& e) {
-    return e;
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 // A stored copy read back: the object, or nothing when it is not a JSON object.
 std::optional<QCborMap> storedObject(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -407,7 +396,7 @@ QCoro::Task<QCborMap> Session::cached(QString path) {
     co_return reply;
   }
 
-  const std::optional<ApiException> refusal = apiFailure(failure);
+  const std::optional<ApiException> refusal = ApiException::of(failure);
   if (refusal && (refusal->status() == 401 || refusal->status() == 403 || refusal->status() == 404)) {
     try {
       co_await store->remove(key);
