@@ -241,6 +241,12 @@ TEST(MailTextsTest, EveryMailKeyResolvesToItsEnglishText) {
     ++count;
   }
   EXPECT_EQ(count, 207);
+  // Keys the mail core shows beyond that table: the view titles and the
+  // offline store's refusal.
+  for (const char* key : {"mail.drafts", "mail.snooze.title", "mail.title", "mail.tooLargeOffline"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(en.has(QString::fromUtf8(key)));
+  }
 }
 
 TEST(MailTextsTest, PlaceholdersFillFromTheirArguments) {
