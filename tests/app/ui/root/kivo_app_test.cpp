@@ -134,6 +134,10 @@ TEST_F(KivoAppTest, SigningOutTheLastAccountShowsTheSignInScreenOnAFreshNavigato
   EXPECT_NE(app->navigator(), homeNavigator);
   EXPECT_TRUE(old.isNull());
   EXPECT_EQ(app->navigator()->routes().size(), 1);
+  // The signed-out session's requests to the closed port end before the
+  // process does: a request still being set up in the network thread at
+  // exit has crashed in Qt's own shutdown.
+  kivo::test::spinUntil([] { return false; }, 300);
 }
 
 TEST_F(KivoAppTest, StoredThemeIsAppliedAgainAfterTheRestoreOnlyWhenItsNameMatchesExactly) {
