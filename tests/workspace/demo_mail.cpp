@@ -795,18 +795,22 @@ Reply DemoMail::thread(const Request& request) const {
 
 // ---- Writes -----------------------------------------------------------------------
 
-Reply DemoMail::opened(const Request& request) {
-  using demo_mail_detail::mk;
-  const QList<qint64> ids = demo_mail_detail::idList(request.json().value(mk("ids")));
-  if (ids.isEmpty()) return demo_mail_detail::invalid(mk("ids"), QStringLiteral("Choose at least one message."));
+Reply DemoMail::setOnMessages(const QList<qint64>& ids, const QString& field, const QJsonValue& value) {
   int updated = 0;
   for (const qint64 id : ids) {
     auto it = m_messages.find(id);
     if (it == m_messages.end()) continue;
-    it->insert(mk("is_seen"), true);
+    it->insert(field, value);
     ++updated;
   }
-  return Reply::json(QJsonObject{{mk("updated"), updated}});
+  return Reply::json(QJsonObject{{QStringLiteral("updated"), updated}});
+}
+
+Reply DemoMail::opened(const Request& request) {
+  using demo_mail_detail::mk;
+  const QList<qint64> ids = demo_mail_detail::idList(request.json().value(mk("ids")));
+  if (ids.isEmpty()) return demo_mail_detail::invalid(mk("ids"), QStringLiteral("Choose at least one message."));
+  return setOnMessages(ids, mk("is_seen"), true);
 }
 
 Reply DemoMail::batchFlags(const Request& request) {
@@ -881,14 +885,7 @@ Reply DemoMail::snooze(const Request& request) {
     if (!time) return demo_mail_detail::invalid(mk("until"), QStringLiteral("The snooze time is not a valid time."));
     stored = demo_mail_detail::isoUtc(*time);
   }
-  int updated = 0;
-  for (const qint64 id : ids) {
-    auto it = m_messages.find(id);
-    if (it == m_messages.end()) continue;
-    it->insert(mk("snoozed_until"), stored);
-    ++updated;
-  }
-  return Reply::json(QJsonObject{{mk("updated"), updated}});
+  return setOnMessages(ids, mk("snoozed_until"), stored);
 }
 
 Reply DemoMail::pinSender(const Request& request) {

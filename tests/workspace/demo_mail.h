@@ -177,6 +177,8 @@ class DemoMail : public QObject {
   Reply outboxList(const Request& request);
   Reply show(const Request& request) const;
   Reply body(const Request& request) const;
+  // Sets `field` on each known message of `ids`; answers {"updated": count}.
+  Reply setOnMessages(const QList<qint64>& ids, const QString& field, const QJsonValue& value);
   Reply opened(const Request& request);
   Reply batchFlags(const Request& request);
   Reply moveToRole(const Request& request);

@@ -18,6 +18,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/json_values.h"
 #include "core/mail/mail_errors.h"
+#include "app/core/api/transfers_test_support.h"
 #include "support/test_support.h"
 #include "workspace/demo_mail.h"
 #include "workspace/workspace_server.h"
@@ -26,24 +27,8 @@ namespace kivo::mail_server_faults_test {
 
 using workspace::Reply;
 
-struct Settled {
-  bool done = false;
-  std::optional<QCborMap> value;
-  std::exception_ptr error;
-};
-
-std::shared_ptr<Settled> begin(QCoro::Task<QCborMap> task) {
-  auto settled = std::make_shared<Settled>();
-  [](QCoro::Task<QCborMap> t, std::shared_ptr<Settled> s) -> QCoro::Task<void> {
-    try {
-      s->value = co_await std::move(t);
-    } catch (...) {
-      s->error = std::current_exception();
-    }
-    s->done = true;
-  }(std::move(task), settled);
-  return settled;
-}
+using Settled = transfers_test::Settled<QCborMap>;
+using transfers_test::begin;
 
 class MailServerFaultsTest : public ::testing::Test {
  protected:
