@@ -261,6 +261,7 @@ TEST_F(CommunicationsEventsTest, ActionsLeftPendingAreCarriedOutAndRemoved) {
            !await(store->read(Communications::kPendingCallKey));
   }));
   EXPECT_EQ(opened.size(), 1);
+  settle();  // the launcher badge's channel call, started by the reload, finishes
 }
 
 }  // namespace
