@@ -29,13 +29,12 @@
 #include "ui/theme/theme.h"
 #include "workspace/demo_calls.h"
 #include "workspace/workspace_server.h"
+#include "walkthrough_support.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QJsonDocument>
-#include <QLabel>
-#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -45,22 +44,9 @@
 #include <QCoro/QCoroTask>
 #include <kivo/channel.h>
 
-#include <cstdio>
 #include <functional>
 
 namespace kivo::walkthrough {
-
-QCoro::Task<> wait(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await qCoro(&timer, &QTimer::timeout);
-}
-
-void say(const QString& line) {
-  std::printf("walkthrough: %s\n", qPrintable(line));
-  std::fflush(stdout);
-}
 
 // The host's call panel or, without one, the KIVO_CALL notification.
 class NotificationCallAlerts final : public CallAlerts {
@@ -79,23 +65,8 @@ class NotificationCallAlerts final : public CallAlerts {
   LocalNotifications* notifications_;
 };
 
-struct Run {
-  QString shots;
-  QString tag;
+struct Run : Steps {
   bool panel = true;
-  int failures = 0;
-
-  void check(bool ok, const QString& what) {
-    say(QStringLiteral("%1 %2").arg(ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"), what));
-    if (!ok) ++failures;
-  }
-  void shot(const QString& name) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap picture = screen->grabWindow(0);
-    const QString path = QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name, tag));
-    picture.save(path);
-    say(QStringLiteral("shot %1").arg(path));
-  }
 };
 
 QCoro::Task<int> walk(Run run) {
@@ -227,20 +198,6 @@ QCoro::Task<int> walk(Run run) {
   co_return run.failures == 0 ? 0 : 1;
 }
 
-int stealFocus() {
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Another application"));
-  auto* text = new QLabel(QStringLiteral("Another application has the focus"), &window);
-  text->setMargin(24);
-  window.resize(520, 200);
-  window.move(560, 420);
-  window.show();
-  window.raise();
-  window.activateWindow();
-  // Once more when mapped: the first request may come before the window is.
-  QTimer::singleShot(400, &window, [&window] { window.activateWindow(); });
-  return QApplication::exec();
-}
 
 }  // namespace kivo::walkthrough
 
