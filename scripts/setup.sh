@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build ccache mold pkg-config g++
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-websockets-dev qt6-svg-dev
-  qt6-multimedia-dev qt6-pdf-dev qt6-l10n-tools
+  qt6-multimedia-dev qt6-pdf-dev qt6-webengine-dev qt6-l10n-tools ffmpeg
   qcoro-qt6-dev qtkeychain-qt6-dev libssl-dev libmpv-dev libzxing-dev libqrencode-dev libpcre2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring dunst
