@@ -186,6 +186,13 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   app->theme = storedTheme ? ui::KivoApp::themeModeNamed(*storedTheme).value_or(ui::ThemeMode::System)
                            : ui::ThemeMode::System;
   ui::ThemeController::instance()->setSystemBrightness(main_detail::platformBrightness());
+  // The window's first frame comes before the root view, the largest piece
+  // of start-up, is built: the window shows at once, already in the
+  // chosen appearance's colours, and the screens follow a moment later.
+  // Only the colours: the typeface is still loading off the UI thread.
+  ui::ThemeController::instance()->setThemeMode(app->theme);
+  QApplication::setPalette(ui::ThemeController::instance()->theme().palette());
+  if (desktopGuard) co_await desktopGuard->waitForFirstFrame();
 
   step(options, "root");
   // The built features take the place of their placeholders before any

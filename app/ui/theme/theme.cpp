@@ -9,6 +9,7 @@
 #include "ui/kit/scope.h"
 
 #include <QApplication>
+#include <QFuture>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -402,10 +403,16 @@ void theme::showError(const QWidget* widget, const std::exception& error) {
 }
 
 void theme::loadAssetsInBackground() {
-  (void)QtConcurrent::run([] {
+  QFuture<void> loading = QtConcurrent::run([] {
     fonts::ensureLoaded();
     icons::preload();
   });
+  // The fonts are added to the application's font database: a quit that
+  // comes before they are (the first frame no longer waits for them) waits
+  // for the load while the application still exists.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [loading]() mutable { loading.waitForFinished(); },
+                     Qt::SingleShotConnection);
 }
 
 }  // namespace kivo::ui

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMainWindow>
 #include <QScopeGuard>
@@ -64,8 +65,27 @@ class StartupTest : public ::testing::Test {
   QStringList steps;
 };
 
+// Whether the window has painted a frame.
+class StartupFirstPaint final : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
 TEST_F(StartupTest, StepsRunInOrderAndTheRestoreFollowsTheShownRootView) {
+  // The window paints its first frame before the root view is built.
+  StartupFirstPaint paint;
+  window.installEventFilter(&paint);
+  std::optional<bool> paintedBeforeRoot;
+  options.trace = [this, &paint, &paintedBeforeRoot](const QString& step) {
+    if (step == QLatin1String("root")) paintedBeforeRoot = paint.painted;
+    steps.append(step);
+  };
   std::shared_ptr<StartedApp> started = await(startApp(host, options));
+  EXPECT_EQ(paintedBeforeRoot, std::optional<bool>(true));
   // The root view is in the window before the restore has ended.
   ASSERT_TRUE(started->root);
   EXPECT_EQ(window.centralWidget(), started->root.data());
