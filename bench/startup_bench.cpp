@@ -3,7 +3,11 @@
 // the whole process, from spawning it to the line it prints once its first
 // frame is shown (--exit-when-shown), and its peak resident memory.
 //
-// Runs alternate (Kivo, bare, Kivo, ...) so that load on the machine falls
+// A third program, the bare window linked against every library Kivo loads
+// (kivo-bare-window-linked), shows the share that is the loader's and the
+// libraries' own.
+//
+// Runs alternate (Kivo, bare, linked, Kivo, ...) so that load on the machine falls
 // on both alike; the counters are medians over the runs and their ratio.
 // Every run gets fresh temporary HOME and XDG folders: "first" is a first
 // start (no preferences, no cache database); "second" starts on folders a
@@ -53,8 +57,9 @@ void sideBySide(benchmark::State& state, const QString& platform, bool secondSta
   }
   const QString kivo = qEnvironmentVariable("KIVO_BENCH_KIVO", QStringLiteral(KIVO_BIN_DIR "/Kivo"));
   const QString bare = QStringLiteral(KIVO_BIN_DIR "/kivo-bare-window");
+  const QString linked = QStringLiteral(KIVO_BIN_DIR "/kivo-bare-window-linked");
   const QString tmpRoot = qEnvironmentVariable("KIVO_BENCH_TMP", QDir::tempPath());
-  Series k, b;
+  Series k, b, l;
   for (auto _ : state) {
     QTemporaryDir home(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
     const QByteArrayList env = childEnvironment(platform, home.path());
@@ -65,12 +70,15 @@ void sideBySide(benchmark::State& state, const QString& platform, bool secondSta
     const bench_process::ChildRun kr = runToFirstFrame(kivo, env);
     QTemporaryDir bareHome(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
     const bench_process::ChildRun br = runToFirstFrame(bare, childEnvironment(platform, bareHome.path()));
-    if (!kr.ok || !br.ok) {
-      state.SkipWithError(kr.ok ? "the bare window did not start" : "Kivo did not start");
+    QTemporaryDir linkedHome(QDir(tmpRoot).filePath(QStringLiteral("kivo-start-XXXXXX")));
+    const bench_process::ChildRun lr = runToFirstFrame(linked, childEnvironment(platform, linkedHome.path()));
+    if (!kr.ok || !br.ok || !lr.ok) {
+      state.SkipWithError(kr.ok ? "a bare window did not start" : "Kivo did not start");
       return;
     }
     k.add(kr);
     b.add(br);
+    l.add(lr);
   }
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
@@ -78,6 +86,11 @@ void sideBySide(benchmark::State& state, const QString& platform, bool secondSta
   state.counters["kivo_ms"] = median(k.wall);
   state.counters["bare_ms"] = median(b.wall);
   state.counters["ratio"] = median(k.wall) / median(b.wall);
+  // The bare window with Kivo's libraries loaded: what the loader and the
+  // libraries cost before Kivo's own code, and Kivo against that floor.
+  state.counters["linked_ms"] = median(l.wall);
+  state.counters["linked_ratio"] = median(l.wall) / median(b.wall);
+  state.counters["kivo_over_linked"] = median(k.wall) / median(l.wall);
   state.counters["kivo_main_ms"] = median(k.reported);
   state.counters["bare_main_ms"] = median(b.reported);
   state.counters["kivo_rss_MiB"] = median(k.rss);

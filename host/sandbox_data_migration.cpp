@@ -61,10 +61,27 @@ bool readPreferences(const QString& path, QJsonObject* object, QString* problem)
 QString writePreferences(const QString& path, const QJsonObject& object) {
   if (const QString failure = private_files::makePrivateFolder(QFileInfo(path).absolutePath()); !failure.isEmpty())
     return failure;
+  const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  if (!QFileInfo::exists(path)) {
+    // A new file holds nothing of the user's yet: it is written without
+    // waiting for the disk (this runs before the first frame). Should it
+    // not survive a crash, the next start records the flag again, and a
+    // damaged file is kept aside by the preferences store.
+    QFile fresh(path);
+    if (!fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return fresh.errorString();
+    fresh.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (fresh.write(text) != text.size() || !fresh.flush()) {
+      const QString failure = fresh.errorString();
+      fresh.close();
+      fresh.remove();
+      return failure;
+    }
+    return {};
+  }
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly)) return out.errorString();
   out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+  out.write(text);
   if (!out.commit()) return out.errorString();
   return {};
 }
