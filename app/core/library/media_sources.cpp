@@ -77,12 +77,15 @@ const QSet<QString>& codeExtensions() {
   return extensions;
 }
 
-// The media type the standard table gives a name's extension; empty when
-// the table does not know it.
+// The media type the standard table gives a name's extension (the text
+// after the last "."); empty without one or when the table does not know it.
+// Only the extension counts: whole-name patterns ("Makefile") do not.
 QString guessedMime(const QString& name) {
-  if (name.isEmpty()) return {};
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || dot + 1 >= name.size()) return {};
   static const QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+  const QMimeType type =
+      database.mimeTypeForFile(QStringLiteral("file.") + name.mid(dot + 1).toLower(), QMimeDatabase::MatchExtension);
   if (!type.isValid() || type.isDefault()) return {};
   return type.name().toLower();
 }
