@@ -5,6 +5,8 @@
 #include "core/library/media_sources.h"
 
 #include <QCborArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
@@ -12,6 +14,8 @@
 #include "core/api/api_exception.h"
 #include "core/i18n/translations.h"
 #include "core/mail/offline_mail_store.h"
+#include "core/transfers/downloads_controller.h"
+#include "support/scripted_file_chooser.h"
 #include "support/test_support.h"
 #include "workspace/demo_media.h"
 #include "workspace/demo_routes.h"
@@ -383,6 +387,29 @@ TEST_F(MediaSourcesTest, InterruptedMailDownloadWritesTheOfflineCopy) {
       download(descriptor({{"mail_message_id", 7}, {"part_id", "other.txt"}}), std::make_shared<MemoryTarget>())));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "mail.reader.attachmentOffline");
+}
+
+
+// Saving runs as one entry of the app-wide downloads list under the
+// account, and ends in the file the user chose.
+TEST_F(MediaSourcesTest, SavesThroughTheDownloadsController) {
+  QTemporaryDir dir;
+  test::ScriptedFileChooser chooser;
+  chooser.saves.append(dir.filePath("saved.md"));
+  const QCborMap file = descriptor({{"id", workspace::kDemoTextAttachment}, {"name", "notes.md"}, {"mime_type", "text/markdown"}});
+  ManagedDownload* entry = mv::saveMedia(session.get(), file);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->accountScope(), session->scope());
+  EXPECT_TRUE(entry->accountLabel().endsWith(" · 127.0.0.1")) << qPrintable(entry->accountLabel());
+  EXPECT_EQ(entry->mimeType(), "text/markdown");
+  EXPECT_EQ(entry->name(), "notes.md");
+  await(entry->done());
+  EXPECT_EQ(entry->state(), DownloadState::saved) << qPrintable(entry->error());
+  QFile saved(dir.filePath("saved.md"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), DemoMedia::sampleBytes(workspace::kDemoTextAttachment));
+  EXPECT_EQ(chooser.suggested, QStringList{"notes.md"});
+  DownloadsController::shared().clearAll();
 }
 
 }  // namespace
