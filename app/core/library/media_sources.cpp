@@ -510,6 +510,21 @@ QCoro::Task<> downloadMedia(Session* session, QCborMap file, std::shared_ptr<Dow
   }
   cancellation.check();
   if (!address) throw DownloadFailure(QStringLiteral("media.invalidDownload"));
+  if (choseUrl && !headers.isEmpty()) {
+    // The stream does not follow redirects while it carries the token: a
+    // direct workspace address that redirects (to a storage host) is
+    // resolved first, the headers computed again for the final address.
+    std::optional<ResolvedMedia> resolved;
+    try {
+      resolved = co_await resolveMediaAddress(session, *address);
+    } catch (const FormatError&) {
+    }
+    if (!resolved) throw DownloadFailure(QStringLiteral("media.loadFailed"));
+    if (!guard || guard->isClosed()) throw DownloadCancelled();
+    cancellation.check();
+    address = resolved->url;
+    headers = toDownloadHeaders(resolved->headers);
+  }
 
   std::shared_ptr<MailDownloadCapture> capture;
   std::shared_ptr<DownloadTarget> sink = target;

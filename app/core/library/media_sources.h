@@ -81,7 +81,9 @@ KIVO_APP_EXPORT double mediaAspectRatio(const QCborMap& file, double fallback);
 // ApiException (a server message) or whatever the API client raises.
 KIVO_APP_EXPORT QCoro::Task<QByteArray> mediaBytes(Session* session, QCborMap file);
 
-// Streams the content into `target` (not saved here). Fails with
+// Streams the content into `target` (not saved here). A direct address
+// that gets the token is resolved first (resolveMediaAddress), since the
+// stream follows no redirect while it carries headers. Fails with
 // DownloadCancelled, DownloadFailure ("media.invalidDownload",
 // "mail.reader.attachmentOffline", or one of download::downloadTo).
 KIVO_APP_EXPORT QCoro::Task<> downloadMedia(Session* session, QCborMap file, std::shared_ptr<DownloadTarget> target,

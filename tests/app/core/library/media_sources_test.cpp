@@ -334,9 +334,16 @@ TEST_F(MediaSourcesTest, StreamsAChatAttachmentFromItsUrlThenRetriesThroughTheAp
   await(download(descriptor({{"id", 12}, {"url", storage().baseUrl().toString() + "/expired/12"}}), retried));
   EXPECT_EQ(retried->content, DemoMedia::sampleBytes(12));
   EXPECT_EQ(retried->resets, 1);
-  const QList<Request> api = server.journal("GET", "/api/v1/chat/attachments/12");
-  ASSERT_EQ(api.size(), 1);
-  EXPECT_EQ(api.first().bearerToken(), token);
+  const QList<Request> apiGets = server.journal("GET", "/api/v1/chat/attachments/12");
+  ASSERT_EQ(apiGets.size(), 1);
+  EXPECT_EQ(apiGets.first().bearerToken(), token);
+
+  // A direct workspace address that redirects streams from the final host,
+  // without the token there.
+  auto redirected = std::make_shared<MemoryTarget>();
+  await(download(mv::directMediaFile(api + "chat/attachments/12/content", "Landscape.png"), redirected));
+  EXPECT_EQ(redirected->content, DemoMedia::sampleBytes(12));
+  for (const Request& r : storage().journal()) EXPECT_FALSE(r.hasHeader("Authorization")) << qPrintable(r.path);
 
   // A direct file has no API path, hence no second attempt.
   auto direct = std::make_shared<MemoryTarget>();
