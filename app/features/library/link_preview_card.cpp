@@ -9,6 +9,7 @@
 #include "ui/media/sized_image.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
