@@ -1,6 +1,7 @@
 #include "workspace/demo_routes.h"
 
 #include "workspace/demo_impersonation.h"
+#include "workspace/demo_media.h"
 #include "workspace/demo_vpn.h"
 #include "workspace/demo_vpn_admin.h"
 
@@ -38,6 +39,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoSearch(server);
   installDemoVpn(server);
   installDemoVpnAdmin(server);
+  installDemoMedia(server);
 }
 
 }  // namespace kivo::workspace
