@@ -1,5 +1,6 @@
 #include "workspace/demo_routes.h"
 
+#include "workspace/demo_document_versions.h"
 #include "workspace/demo_impersonation.h"
 #include "workspace/demo_vpn.h"
 #include "workspace/demo_vpn_admin.h"
@@ -13,6 +14,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoI18n(server);
   installDemoFiles(server);
   installDemoLibrary(server);
+  installDemoDocumentVersions(server);
   // Chunked uploads.
   installDemoLibraryUploads(server);
   installDemoChatUploads(server);
