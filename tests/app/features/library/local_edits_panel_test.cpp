@@ -268,6 +268,53 @@ TEST_F(LocalEditsPanelTest, ActionsAskFirstAndRunOnlyWhenConfirmed) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(notes).path() + QStringLiteral("/../2")));
 }
 
+QCoro::Task<> openInto(QWidget* context, Session* session, LibraryItem item, bool* done) {
+  co_await ui::local_edits::openLocalDocument(context, session, std::move(item));
+  *done = true;
+}
+
+TEST_F(LocalEditsPanelTest, OpeningADocumentAsksFirstThenEditsItThroughTheSessionsService) {
+  // The session's local edits, made over the temporary root.
+  LocalEditService* made = nullptr;
+  SessionContext context;
+  context.services = [&](AccountServiceKind kind, std::function<bool()>) -> std::unique_ptr<AccountService> {
+    if (kind != AccountServiceKind::LocalEdits) return nullptr;
+    auto edits = std::make_unique<LocalEditService>(client.get(), store, kScope, [] {}, files(),
+                                                    local_edit_io::createLocalEditWatcher(), &clock);
+    made = edits.get();
+    return edits;
+  };
+  auto session = makeSession({}, context);
+  ASSERT_NE(made, nullptr);
+  showPanel();
+  const LibraryItem notes(QStringLiteral("files"), QCborMap{{QStringLiteral("id"), 3},
+                                                            {QStringLiteral("name"), QStringLiteral("Meeting notes")},
+                                                            {QStringLiteral("extension"), QStringLiteral("txt")},
+                                                            {QStringLiteral("can_edit"), true}});
+  for (const bool confirm : {false, true}) {
+    bool done = false;
+    auto task = openInto(page, session.get(), notes, &done);
+    layOut();
+    ui::KivoModal* modal = openModal();
+    ASSERT_NE(modal, nullptr);
+    QTest::mouseClick(modal->findChild<KitButton*>(confirm ? QStringLiteral("office-confirm-ok")
+                                                           : QStringLiteral("office-confirm-cancel")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_EQ(made->edit(3) != nullptr, confirm);
+  }
+  EXPECT_EQ(made->edit(3)->state, LocalEditState::watching);
+  EXPECT_EQ(QFileInfo(made->edit(3)->path).fileName(), QStringLiteral("Meeting notes.txt"));
+
+  // A folder asks nothing and opens nothing.
+  bool done = false;
+  auto task = openInto(page, session.get(), LibraryItem(QStringLiteral("folders"), QCborMap{{QStringLiteral("id"), 4}}),
+                       &done);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(openModal(), nullptr);
+  await(session->close());
+}
+
 TEST_F(LocalEditsPanelTest, LibraryScreenWithThePanel) {
   const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "KIVO_SHOTS_DIR not set";
