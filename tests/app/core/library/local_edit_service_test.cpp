@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
+#include "core/api/error_text.h"
 #include "core/api/json.h"
 #include "core/api/json_values.h"
 #include "support/test_support.h"
