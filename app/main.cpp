@@ -7,6 +7,7 @@
 #include "core/connections/external_editor_temp.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
+#include "core/library/local_edit_files.h"
 #include "core/storage/deferred_cache_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
@@ -120,6 +121,8 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   step(options, "desktop");
   // The VPN page reaches its tunnel over "/vpn" of the host's messenger.
   vpn::setMessenger(host.messenger);
+  // Local copies of library documents open through the host's "/native".
+  local_edit_io::setMessenger(host.messenger);
   app->desktop = std::make_unique<ui::DesktopHost>(app->store, host.window, host.messenger, options.desktop);
   co_await app->desktop->initialize();
   // Alerts are shown through the session bus, reached on first use; a call

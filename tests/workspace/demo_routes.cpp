@@ -1,5 +1,6 @@
 #include "workspace/demo_routes.h"
 
+#include "workspace/demo_document_versions.h"
 #include "workspace/demo_impersonation.h"
 #include "workspace/demo_media.h"
 #include "workspace/demo_vpn.h"
@@ -14,6 +15,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoI18n(server);
   installDemoFiles(server);
   installDemoLibrary(server);
+  installDemoDocumentVersions(server);
   // Chunked uploads.
   installDemoLibraryUploads(server);
   installDemoChatUploads(server);

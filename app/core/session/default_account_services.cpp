@@ -6,6 +6,7 @@
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_drafts/draft_store.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/library/local_edit_service.h"
 #include "core/mail/mail_draft_store.h"
 #include "core/mail/mail_outbox.h"
 #include "core/mail/offline_mail_store.h"
@@ -13,6 +14,8 @@
 #include "core/session/session.h"
 #include "core/transfers/library_uploads.h"
 #include "core/transfers/upload_queue.h"
+
+#include <QPointer>
 
 namespace kivo {
 
@@ -33,6 +36,12 @@ std::unique_ptr<AccountService> makeDefaultAccountService(Session& session, Acco
     case AccountServiceKind::MailOutbox: return std::make_unique<MailOutbox>(&session);
     case AccountServiceKind::OfflineMail:
       return std::make_unique<OfflineMailStore>(session.store(), session.scope(), session.clock());
+    case AccountServiceKind::LocalEdits: {
+      QPointer<Session> owner(&session);
+      return std::make_unique<LocalEditService>(session.client(), session.store(), session.scope(), [owner] {
+        if (owner) owner->refresh();
+      });
+    }
     default: return std::make_unique<AccountService>(kind);
   }
 }

@@ -3,9 +3,12 @@
 #include <QPointer>
 
 #include "core/library/files_controller.h"
+#include "core/library/local_edit_files.h"
+#include "core/library/local_edit_service.h"
 #include "core/transfers/library_uploads.h"
 #include "features/library/files_screen.h"
 #include "features/library/library_upload_panel.h"
+#include "features/library/local_edits_panel.h"
 #include "ui/shell/module_registry.h"
 
 namespace kivo::features {
@@ -28,6 +31,13 @@ void registerLibraryModules(ui::ModuleRegistry& registry) {
     };
     auto* screen = new library::FilesScreen(std::move(params));
     if (uploads) new ui::LibraryUploadPanel(uploads, screen);
+    // Every local edit of the session above the listing; no room without one.
+    if (context.session && local_edit::localEditingAvailable()) {
+      if (LocalEditService* edits = localEditsOf(*context.session)) {
+        screen->localEditsSlot()->setContentsMargins(16, 8, 16, 0);
+        screen->localEditsSlot()->addWidget(new ui::LocalEditsPanel(edits));
+      }
+    }
     return screen;
   });
 }
