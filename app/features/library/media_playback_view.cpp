@@ -52,7 +52,23 @@ class VideoArea final : public QWidget {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0x12, 0x12, 0x14));
     setPalette(palette);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
+  void setAspectRatio(qreal ratio) {
+    ratio = ratio > 0.05 && ratio < 20 ? ratio : 16.0 / 9.0;
+    if (qFuzzyCompare(ratio, ratio_)) return;
+    ratio_ = ratio;
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return qRound(width / ratio_); }
+  QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+  QSize minimumSizeHint() const override { return {160, heightForWidth(160)}; }
+
+ private:
+  qreal ratio_ = 16.0 / 9.0;
 };
 
 constexpr int kControlsHeight = 40;
@@ -80,7 +96,7 @@ MediaPlaybackControls::MediaPlaybackControls(bool onVideo, QWidget* parent) : QW
   if (onVideo) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 0, 160));
+    palette.setColor(QPalette::Window, QColor(0x1c, 0x1c, 0x1f));
     setPalette(palette);
   }
   connect(playPause_, &QAbstractButton::clicked, this, [this] {
@@ -159,6 +175,7 @@ MediaPlaybackView::MediaPlaybackView(Params params, Environment environment, QWi
     stage_->setPalette(palette);
   }
   stage_->installEventFilter(this);
+  videoArea_->installEventFilter(this);
   videoControls_ = new MediaPlaybackControls(true, stage_);
   fullScreenButton_ = new KitIconButton({QStringLiteral("fullscreen"), QStringLiteral("media.fullScreen"), Qt::white},
                                         videoControls_);
@@ -398,6 +415,7 @@ void MediaPlaybackView::setFullScreen(bool fullScreen) {
 }
 
 bool MediaPlaybackView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == videoArea_ && event->type() == QEvent::Resize) layoutVideo();
   if (watched == stage_) {
     if (event->type() == QEvent::Resize) layoutVideo();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isFullScreen()) {
@@ -413,35 +431,8 @@ bool MediaPlaybackView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-int MediaPlaybackView::heightForWidth(int width) const {
-  const QMargins margins = contentsMargins();
-  int height = 0;
-  int shown = 0;
-  const int spacing = layout() ? layout()->spacing() : 0;
-  if (!videoArea_->isHidden()) {
-    const qreal ratio = params_.aspectRatio > 0 ? params_.aspectRatio : 16.0 / 9.0;
-    height += qRound(width / ratio);
-    ++shown;
-  }
-  if (!audioBar_->isHidden()) {
-    height += audioBar_->sizeHint().height();
-    ++shown;
-  }
-  if (!notice_->isHidden()) {
-    height += notice_->hasHeightForWidth() ? notice_->heightForWidth(width) : notice_->sizeHint().height();
-    ++shown;
-  }
-  return height + std::max(0, shown - 1) * spacing + margins.top() + margins.bottom();
-}
-
-QSize MediaPlaybackView::sizeHint() const {
-  const int width = params_.source.video ? 480 : 360;
-  return {width, heightForWidth(width)};
-}
-
 void MediaPlaybackView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!videoArea_->isHidden()) videoArea_->setFixedHeight(qRound(width() / std::max(params_.aspectRatio, 0.1)));
   layoutVideo();
 }
 
@@ -462,6 +453,7 @@ void MediaPlaybackView::layoutVideo() {
 
 void MediaPlaybackView::refresh() {
   const bool video = params_.source.video;
+  static_cast<detail::VideoArea*>(videoArea_)->setAspectRatio(params_.aspectRatio);
   videoArea_->setVisible(video);
   audioBar_->setVisible(!video);
   const bool open = bool(params_.onOpen);

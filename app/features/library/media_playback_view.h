@@ -87,10 +87,6 @@ class KIVO_APP_EXPORT MediaPlaybackView : public QWidget {
   MediaPlaybackControls* controls() const;
   Notice* notice() const { return notice_; }
 
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-
  protected:
   void showEvent(QShowEvent*) override;
   void hideEvent(QHideEvent*) override;

@@ -6,6 +6,7 @@
 #include "ui/media/mpv_player/mpv_video_output.h"
 
 #include <QMetaObject>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
@@ -22,6 +23,16 @@ namespace kivo::ui::mpv_player {
 namespace {
 
 enum Observed : uint64_t { kPause = 1, kTimePos, kDuration, kEofReached };
+
+// Whether this display can give a widget an OpenGL context at all (a
+// platform without it, such as "offscreen", crashes flushing a GL widget).
+bool openGlAvailable() {
+  static const bool available = [] {
+    QOpenGLContext probe;
+    return probe.create();
+  }();
+  return available;
+}
 
 QFuture<QString> finished(const QString& value) {
   QPromise<QString> promise;
@@ -265,8 +276,10 @@ extern "C" Q_DECL_EXPORT kivo::ui::MediaPlayer* kivo_mpv_player_create(const kiv
   mpv_handle* mpv = mpv_create();
   if (!mpv) return fail(QStringLiteral("mpv_create failed"));
   const QByteArray videoOutput =
-      options->video ? (options->videoOutput.isEmpty() ? QByteArray("libmpv") : options->videoOutput.toUtf8())
-                     : QByteArray("null");
+      !options->video ? QByteArray("null")
+      : !options->videoOutput.isEmpty() ? options->videoOutput.toUtf8()
+      // Without OpenGL the pictures cannot be shown; the sound still plays.
+      : kivo::ui::mpv_player::openGlAvailable() ? QByteArray("libmpv") : QByteArray("null");
   const QByteArray audioOutput = options->audioOutput.toUtf8();
   std::vector<std::pair<const char*, const char*>> settings = {
       {"config", "no"},          {"load-scripts", "no"},  {"ytdl", "no"},

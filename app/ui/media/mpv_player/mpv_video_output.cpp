@@ -33,11 +33,14 @@ void MpvVideoOutput::freeRenderContext() {
 void MpvVideoOutput::initializeGL() {
   // A widget moved to another window (full screen) gets a new GL context:
   // the render context belongs to the old one and goes with it.
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-    makeCurrent();
-    freeRenderContext();
-    doneCurrent();
-  }, Qt::UniqueConnection);
+  if (watchedContext_ != context()) {
+    watchedContext_ = context();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+      makeCurrent();
+      freeRenderContext();
+      doneCurrent();
+    });
+  }
   if (render_) return;
   mpv_opengl_init_params gl{mpvGlProcAddress, nullptr};
   mpv_render_param params[] = {
@@ -61,6 +64,7 @@ void MpvVideoOutput::onUpdate(void* self) {
 
 void MpvVideoOutput::paintGL() {
   if (!render_) {
+    if (!context()) return;
     QOpenGLFunctions* gl = context()->functions();
     gl->glClearColor(0, 0, 0, 1);
     gl->glClear(GL_COLOR_BUFFER_BIT);

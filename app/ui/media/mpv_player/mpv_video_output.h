@@ -1,7 +1,9 @@
 #pragma once
 // The video output of one libmpv player: libmpv's OpenGL render API drawing
 // into this widget's framebuffer, the picture fitted inside on black.
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <functional>
 
 struct mpv_handle;
@@ -29,6 +31,7 @@ class MpvVideoOutput final : public QOpenGLWidget {
   mpv_handle* mpv_;
   std::function<void()> onRenderReady_;
   mpv_render_context* render_ = nullptr;
+  QPointer<QOpenGLContext> watchedContext_ = nullptr;  // whose end frees the render context
 };
 
 }  // namespace kivo::ui::mpv_player

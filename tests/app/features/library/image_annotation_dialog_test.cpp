@@ -13,6 +13,7 @@
 
 #include "support/test_support.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/environment.h"
 #include "ui/kit/loading.h"
 
 namespace kivo::test::image_annotation_dialog {
@@ -160,15 +161,18 @@ TEST(ImageAnnotationDialog, Shots) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "PNG");
-  auto dialog = shown(bytes);
-  dialog->resize(640, 560);
-  QTest::qWait(100);
-  drag(dialog.get(), {0.2, 0.3}, {0.7, 0.4});
-  QTest::mouseClick(dialog->swatches()[1], Qt::LeftButton);
-  drag(dialog.get(), {0.3, 0.8}, {0.8, 0.6});
-  QTest::qWait(100);
-  dialog->grab().save(dir + QStringLiteral("/annotation") + qEnvironmentVariable("KIVO_SHOTS_SUFFIX") +
-                      QStringLiteral(".png"));
+  for (const double scale : {1.0, 1.5}) {
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    auto dialog = shown(bytes);
+    dialog->resize(640, 560);
+    QTest::qWait(100);
+    drag(dialog.get(), {0.2, 0.3}, {0.7, 0.4});
+    QTest::mouseClick(dialog->swatches()[1], Qt::LeftButton);
+    drag(dialog.get(), {0.3, 0.8}, {0.8, 0.6});
+    QTest::qWait(100);
+    dialog->grab().save(dir + QStringLiteral("/annotation_%1.png").arg(scale, 0, 'f', 1));
+  }
+  ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
 
 }  // namespace kivo::test::image_annotation_dialog

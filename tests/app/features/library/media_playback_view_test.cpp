@@ -22,6 +22,7 @@
 #include "support/test_support.h"
 #include "ui/kit/app_navigation.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/environment.h"
 #include "ui/kit/label.h"
 #include "ui/kit/notices.h"
 #include "ui/shell/retained_content.h"
@@ -327,42 +328,51 @@ TEST_F(PlaybackFixture, NewAddressDuringAStartDropsItsResults) {
   EXPECT_TRUE(view->videoPlayButton()->isVisible());
 }
 
-// Under Xvfb: the OpenGL output draws the clip's pictures.
+// Under Xvfb: the OpenGL output draws the clip's pictures, at text scale
+// 1 and 1.5.
 TEST_F(PlaybackFixture, Shots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "KIVO_SHOTS_DIR not set";
   QDir().mkpath(dir);
-  const QString suffix = qEnvironmentVariable("KIVO_SHOTS_SUFFIX");
-  ui::MediaPlaybackView::Params params = video(QStringLiteral("/public/clip.mp4"));
-  params.onOpen = [] {};
-  params.poster = QString();
-  ui::MediaPlaybackView::Environment environment;
-  environment.clock = &clock;
-  environment.playerOptions.audioOutput = QStringLiteral("null");
-  page.reset(new QWidget);
-  page->setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(page.get());
-  auto* videoView = new MediaPlaybackView(params, environment, page.get());
-  ui::MediaPlaybackView::Params sound = audio();
-  sound.onOpen = [] {};
-  auto* audioView = new MediaPlaybackView(sound, environment, page.get());
-  column->addWidget(videoView);
-  column->addWidget(audioView);
-  column->addStretch();
-  page->resize(520, 480);
-  page->show();
-  QTest::qWait(300);
-  page->grab().save(dir + QStringLiteral("/playback_idle") + suffix + QStringLiteral(".png"));
-  async::runDetached(videoView->initialize());
-  async::runDetached(audioView->initialize());
-  ASSERT_TRUE(spinUntil([&] {
-    return videoView->player() && videoView->player()->positionMs() > 1200 && audioView->player() &&
-           audioView->player()->positionMs() > 1200;
-  }, 20000));
-  videoView->player()->pause();
-  audioView->player()->pause();
-  QTest::qWait(500);
-  page->grab().save(dir + QStringLiteral("/playback_playing") + suffix + QStringLiteral(".png"));
+  for (const double scale : {1.0, 1.5}) {
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    const QString suffix = QStringLiteral("_%1").arg(scale, 0, 'f', 1);
+    ui::MediaPlaybackView::Params params = video(QStringLiteral("/public/clip.mp4"));
+    params.onOpen = [] {};
+    ui::MediaPlaybackView::Environment environment;
+    environment.clock = &clock;
+    environment.playerOptions.audioOutput = QStringLiteral("null");
+    page.reset(new QWidget);
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page.get());
+    auto* videoView = new MediaPlaybackView(params, environment, page.get());
+    ui::MediaPlaybackView::Params sound = audio();
+    sound.name = QStringLiteral("Quarterly review call recording.wav");
+    sound.onOpen = [] {};
+    auto* audioView = new MediaPlaybackView(sound, environment, page.get());
+    auto* failedView = new MediaPlaybackView(video(QStringLiteral("/public/none.mp4")), environment, page.get());
+    column->addWidget(videoView);
+    column->addWidget(audioView);
+    column->addWidget(failedView);
+    column->addStretch();
+    page->resize(520, 980);
+    page->show();
+    QTest::qWait(300);
+    page->grab().save(dir + QStringLiteral("/playback_idle") + suffix + QStringLiteral(".png"));
+    async::runDetached(videoView->initialize());
+    async::runDetached(audioView->initialize());
+    async::runDetached(failedView->initialize());
+    ASSERT_TRUE(spinUntil([&] {
+      return videoView->player() && videoView->player()->positionMs() > 1200 && audioView->player() &&
+             audioView->player()->positionMs() > 1200 && !failedView->error().isEmpty();
+    }, 20000));
+    videoView->player()->pause();
+    audioView->player()->pause();
+    QTest::qWait(500);
+    page->grab().save(dir + QStringLiteral("/playback_playing") + suffix + QStringLiteral(".png"));
+    page.reset();
+  }
+  ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
 
 }  // namespace kivo::test::media_playback_view
