@@ -311,6 +311,27 @@ TEST_F(PlaybackFixture, AudioKeepsPlayingInTheBackground) {
   EXPECT_TRUE(playing());
 }
 
+TEST_F(PlaybackFixture, FullScreenLeavesWithEscapeAndOutlivesThePageBelow) {
+  show(video(QStringLiteral("/public/clip.mp4")));
+  view->setFullScreen(true);
+  EXPECT_FALSE(view->isFullScreen()) << "nothing to show before the player exists";
+  pressPlay();
+  ASSERT_TRUE(spinUntil([&] { return playing() && settled(); }, 15000));
+  view->setFullScreen(true);
+  ASSERT_TRUE(view->isFullScreen());
+  QWidget* stage = view->videoOutput()->parentWidget();
+  ASSERT_TRUE(stage->isWindow());
+  // The page below may go away while the video fills the screen.
+  scope->setAppCurrent(false);
+  EXPECT_FALSE(view->releasePending());
+  QTest::keyClick(stage, Qt::Key_Escape);
+  EXPECT_FALSE(view->isFullScreen());
+  EXPECT_EQ(view->videoOutput()->parentWidget()->parentWidget()->parentWidget(), view);
+  // Back on a hidden page: paused, and released in due time.
+  ASSERT_TRUE(spinUntil([&] { return !playing(); }, 5000));
+  EXPECT_TRUE(view->releasePending());
+}
+
 TEST_F(PlaybackFixture, NewAddressDuringAStartDropsItsResults) {
   show(video(QStringLiteral("/public/slow.mp4")));
   pressPlay();
