@@ -1,6 +1,7 @@
 #include "features/library/library_modules.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "core/library/files_controller.h"
 #include "core/library/local_edit_files.h"
