@@ -74,6 +74,7 @@ void MediaFileCard::environmentChanged() {
   const bool editorFailed = !params_.editorError.isEmpty();
   reason_->setText(Translations::current().orRaw(editorFailed ? params_.editorError
                                                               : QStringLiteral("media.previewUnavailable")));
+  reason_->setFont(Theme::font(t.text.bodyMedium));
   reason_->setTextColor(t.scheme.onSurfaceVariant.isValid() ? t.scheme.onSurfaceVariant : t.scheme.onSurface);
   download_->setVisible(!params_.confidential);
   download_->setEnabled(!params_.saving);

@@ -40,6 +40,10 @@ MediaOfficeView::MediaOfficeView(QWidget* parent, Clock* clock) : KitWidget(pare
 
 MediaOfficeView::~MediaOfficeView() = default;
 
+MediaWebSurface* MediaOfficeView::surface() const {
+  return surface_.data();
+}
+
 void MediaOfficeView::open(const QUrl& address) {
   error_.clear();
   stack_->setCurrentWidget(loading_);

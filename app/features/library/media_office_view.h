@@ -31,7 +31,7 @@ class KIVO_APP_EXPORT MediaOfficeView : public KitWidget {
 
   // Opens the editor at `address` (one load: the page is made once and reused).
   void open(const QUrl& address);
-  MediaWebSurface* surface() const { return surface_; }
+  MediaWebSurface* surface() const;
   // A key ("media.documentFailed", "media.viewerUnavailable"); empty when none.
   const QString& error() const { return error_; }
 

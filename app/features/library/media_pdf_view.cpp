@@ -26,6 +26,10 @@ MediaPdfView::MediaPdfView(QWidget* parent) : KitWidget(parent) {
 
 MediaPdfView::~MediaPdfView() = default;
 
+MediaPdfSurface* MediaPdfView::surface() const {
+  return surface_.data();
+}
+
 int MediaPdfView::pageCount() const {
   return surface_ ? surface_->pageCount() : 0;
 }

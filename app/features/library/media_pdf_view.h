@@ -27,7 +27,7 @@ class KIVO_APP_EXPORT MediaPdfView : public KitWidget {
   // Shows `bytes` (a whole PDF) titled `title` (its accessible name).
   void setDocument(const QByteArray& bytes, const QString& title);
   // The page view, once loaded; none before or when it failed.
-  MediaPdfSurface* surface() const { return surface_; }
+  MediaPdfSurface* surface() const;
   // A key ("media.documentFailed", "media.viewerUnavailable"); empty when none.
   const QString& error() const { return error_; }
   int pageCount() const;

@@ -53,6 +53,14 @@ QString trayProgressLabel(const DownloadProgress& progress) {
   return downloads_tray_detail::trayKeyed(QStringLiteral("media.progress"), arguments);
 }
 
+// A text button whose text lines up with the texts above it.
+KitButton::Params trayButton(const QString& key) {
+  KitButton::Params params;
+  params.labelKey = key;
+  params.link = true;
+  return params;
+}
+
 QColor mutedColor(const Theme& t) {
   return t.scheme.onSurfaceVariant.isValid() ? t.scheme.onSurfaceVariant : t.scheme.onSurface;
 }
@@ -250,8 +258,8 @@ QWidget* DownloadsTray::buildRow(ManagedDownload* entry) {
   buttons->setSpacing(8);
   const QPointer<ManagedDownload> guarded(entry);
   if (state == DownloadState::running) {
-    auto* cancel = new KitButton(
-        KitButton::Params{KitButton::Variant::Text, QStringLiteral("media.cancelDownload")}, row);
+    auto* cancel =
+        new KitButton(downloads_tray_detail::trayButton(QStringLiteral("media.cancelDownload")), row);
     cancel->setObjectName(QStringLiteral("downloads-tray-cancel"));
     cancel->setEnabled(!entry->saving());
     connect(cancel, &QAbstractButton::clicked, this, [guarded] {
@@ -259,16 +267,14 @@ QWidget* DownloadsTray::buildRow(ManagedDownload* entry) {
     });
     buttons->addWidget(cancel);
   } else if (state == DownloadState::failed) {
-    auto* retry =
-        new KitButton(KitButton::Params{KitButton::Variant::Text, QStringLiteral("common.retry")}, row);
+    auto* retry = new KitButton(downloads_tray_detail::trayButton(QStringLiteral("common.retry")), row);
     retry->setObjectName(QStringLiteral("downloads-tray-retry"));
     connect(retry, &QAbstractButton::clicked, this, [this, guarded] {
       if (guarded && controller_) controller_->retry(guarded);
     });
     buttons->addWidget(retry);
   } else if (state == DownloadState::saved && entry->savedPath()) {
-    auto* reveal =
-        new KitButton(KitButton::Params{KitButton::Variant::Text, QStringLiteral("downloads.reveal")}, row);
+    auto* reveal = new KitButton(downloads_tray_detail::trayButton(QStringLiteral("downloads.reveal")), row);
     reveal->setObjectName(QStringLiteral("downloads-tray-reveal"));
     const QString path = *entry->savedPath();
     connect(reveal, &QAbstractButton::clicked, this, [this, path] { revealPath(path); });

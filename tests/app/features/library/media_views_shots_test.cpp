@@ -24,6 +24,7 @@
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
@@ -178,7 +179,7 @@ TEST(MediaViewsShots, TrayAndContents) {
       new ui::DownloadsTray(&controller, nullptr, screenArea);
       window.show();
       test::await(start(QStringLiteral("Site survey March.pdf"), [](auto, auto, auto) {
-                    return shotFail(QString());
+                    return shotFail(QStringLiteral("download.interrupted"));
                   })->done());
       auto batch = std::make_shared<BulkStatus>();
       batch->total = 12;
@@ -261,7 +262,9 @@ TEST(MediaViewsShots, TrayAndContents) {
       content(office, QStringLiteral("media-office"), [&] {
         if (loaded.count() == 0) return false;
         // The page paints a moment after it loaded.
-        QApplication::processEvents(QEventLoop::AllEvents, 300);
+        QElapsedTimer painting;
+        painting.start();
+        while (painting.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
         return true;
       });
     }
