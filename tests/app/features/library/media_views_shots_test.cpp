@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "support/test_support.h"
@@ -176,7 +178,7 @@ TEST(MediaViewsShots, TrayAndContents) {
       column->addWidget(screenArea);
       auto* placeholder = new ui::Label(QStringLiteral("Documents"), screenArea);
       placeholder->move(24, 20);
-      new ui::DownloadsTray(&controller, nullptr, screenArea);
+      auto* tray = new ui::DownloadsTray(&controller, nullptr, screenArea);
       window.show();
       test::await(start(QStringLiteral("Site survey March.pdf"), [](auto, auto, auto) {
                     return shotFail(QStringLiteral("download.interrupted"));
@@ -203,6 +205,9 @@ TEST(MediaViewsShots, TrayAndContents) {
           QStringLiteral("Minutes.docx"), [](auto, auto, auto) { return shotNoWork(); }, saving);
       test::spinUntil([&] { return controller.entries().last()->saving(); }, 2000);
       shoot(window, dir + QStringLiteral("/downloads-tray") + suffix);
+      // The newest entries: the running one, the cancelled one and the one in its save dialog.
+      tray->list()->verticalScrollBar()->setValue(tray->list()->verticalScrollBar()->maximum());
+      shoot(window, dir + QStringLiteral("/downloads-tray-newest") + suffix);
       // A small window: the panel shrinks and its list scrolls.
       window.resize(420, 360);
       host->setGeometry(window.rect());
