@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
 
+  // The office editor view (Qt WebEngine, loaded on first use) shares its
+  // contexts with the window's; that must be set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kivo"));
   QApplication::setOrganizationName(QStringLiteral("Kivo"));

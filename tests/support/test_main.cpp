@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
   // developer may still set QT_QPA_PLATFORM or QT_LOGGING_RULES explicitly.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "*.debug=false");
+  // The office editor view loads Qt WebEngine into the test process: it wants
+  // contexts shared before the application exists, and no sandbox as root.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kivo-tests"));
   ::testing::InitGoogleMock(&argc, argv);

@@ -25,6 +25,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/root/call_layer.h"
+#include "ui/root/downloads_tray.h"
 #include "ui/root/desktop_host.h"
 #include "ui/root/desktop_update_banner.h"
 #include "ui/root/root_layers.h"
@@ -98,6 +99,8 @@ KivoApp::KivoApp(AuthController* auth, DesktopHost* desktop, Translations* trans
   callLayer_ = new CallLayer(host);
   callLayer_->setContentChild(updates_);
   hostColumn->addWidget(callLayer_, 1);
+  // The downloads of every account float over the screens, under the docked windows.
+  downloadsTray_ = new DownloadsTray(nullptr, desktop_ ? desktop_->messenger() : nullptr, callLayer_->content());
   dockedLayer_ = new DockedWindowsLayer(dockedWindows_, callLayer_->content());
   // Over everything, the docked windows and dialogs included, while the look changes.
   themeFade_ = new ThemeFade(this);

@@ -39,6 +39,7 @@ class DesktopUpdateBanner;
 class DockedBackground;
 class DockedWindowsController;
 class DockedWindowsLayer;
+class DownloadsTray;
 class ImpersonationBanner;
 class KivoStatusBar;
 class Navigator;
@@ -85,6 +86,8 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   DockedWindowsController* dockedWindows() const { return dockedWindows_; }
   DockedWindowsLayer* dockedLayer() const { return dockedLayer_; }
   DockedBackground* dockedBackground() const { return docked_; }
+  // The downloads of every account, over every screen.
+  DownloadsTray* downloadsTray() const { return downloadsTray_; }
   // The workspace commands (menu bar, keys, interface scale) and their root layer.
   WorkspaceCommands* commands() const { return commands_; }
   WorkspaceCommandRoot* commandRoot() const { return commandRoot_; }
@@ -159,6 +162,7 @@ class KIVO_APP_EXPORT KivoApp : public QWidget {
   DockedBackground* docked_;
   DockedWindowsController* dockedWindows_;
   DockedWindowsLayer* dockedLayer_;
+  DownloadsTray* downloadsTray_;
   ImpersonationBanner* impersonation_;
   QPointer<Navigator> navigator_;
   QPointer<KivoStatusBar> statusBar_;

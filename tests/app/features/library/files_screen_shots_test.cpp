@@ -3,10 +3,10 @@
 // selection and the cursor, a nested folder with its breadcrumb, the grid,
 // search everywhere with its hits, the recycle bin and the keyboard help,
 // each at text scale 1.0 and 1.5.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
 #include "core/library/files_controller.h"

@@ -5,14 +5,14 @@
 // request.
 #include "features/library/files_screen.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "app/features/screen_host.h"
 #include "app/core/session/session_test_support.h"
+#include "app/features/screen_host.h"
 #include "core/library/files_controller.h"
 #include "features/library/files_item_delegate.h"
 #include "features/library/files_list_model.h"
@@ -65,7 +65,8 @@ class FilesScreenTest : public test::SessionFixture {
   }
   FilesController* files() { return screen->controller(); }
   void idle() {
-    EXPECT_TRUE(test::spinUntil([this] { return !files()->loading() && !files()->loadingMore() && !files()->busy(); }));
+    EXPECT_TRUE(test::spinUntil(
+        [this] { return !files()->loading() && !files()->loadingMore() && !files()->busy(); }));
     settle();
   }
   void settle() {
@@ -105,7 +106,9 @@ class FilesScreenTest : public test::SessionFixture {
 };
 
 TEST_F(FilesScreenTest, OpensOnTheMineRootWithTheBusyBarUntilTheFirstReply) {
-  server.script("GET", "/api/v1/files", Reply::json(QJsonObject{{"folders", QJsonArray{}}, {"documents", QJsonArray{}}}).withDelay(300));
+  server.script(
+      "GET", "/api/v1/files",
+      Reply::json(QJsonObject{{"folders", QJsonArray{}}, {"documents", QJsonArray{}}}).withDelay(300));
   FilesScreen::Params params;
   params.session = session.get();
   params.clock = &clock;
@@ -249,8 +252,8 @@ TEST_F(FilesScreenTest, KeysActOnTheTargetsOrFallThrough) {
   // Nothing to act on without cursor or selection.
   EXPECT_FALSE(handled(Qt::Key_S));
   EXPECT_FALSE(handled(Qt::Key_Delete));
-  EXPECT_FALSE(handled(Qt::Key_Backspace));  // at the root
-  EXPECT_FALSE(handled(Qt::Key_F, Qt::ControlModifier));  // the shell's find
+  EXPECT_FALSE(handled(Qt::Key_Backspace));                       // at the root
+  EXPECT_FALSE(handled(Qt::Key_F, Qt::ControlModifier));          // the shell's find
   EXPECT_FALSE(handled(Qt::Key_Backspace, Qt::ControlModifier));  // the shell's recycle
 
   key(Qt::Key_Down);  // cursor on folders:2
@@ -291,7 +294,8 @@ TEST_F(FilesScreenTest, KeysActOnTheTargetsOrFallThrough) {
   EXPECT_FALSE(handled(Qt::Key_S));
   EXPECT_TRUE(handled(Qt::Key_R));
   idle();
-  EXPECT_TRUE(workspace::DemoLibrary::of(server)->find(true, 8)->deletedAt.isEmpty());  // restored by the default
+  EXPECT_TRUE(
+      workspace::DemoLibrary::of(server)->find(true, 8)->deletedAt.isEmpty());  // restored by the default
 
   // A held Delete acts once; a held Down repeats.
   screen->navigate("mine");
@@ -406,7 +410,8 @@ TEST_F(FilesScreenTest, TypingIsDebouncedAndEscapeClosesTheSearch) {
 TEST_F(FilesScreenTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   auto* library = workspace::DemoLibrary::of(server);
   const qint64 folder = library->addFolder("Bulk");
-  for (int i = 0; i < 450; ++i) library->addDocument(QStringLiteral("Doc %1.pdf").arg(i, 3, 10, QLatin1Char('0')), folder);
+  for (int i = 0; i < 450; ++i)
+    library->addDocument(QStringLiteral("Doc %1.pdf").arg(i, 3, 10, QLatin1Char('0')), folder);
   open();
   screen->navigate("mine", folder);
   idle();

@@ -2,12 +2,12 @@
 // workspace server: title and status texts, rows per state, hiding,
 // collapsing and reappearing, and the pause control during a run. With
 // KIVO_SHOTS_DIR set, the panel's states are also saved as PNG files.
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/core/session/session_test_support.h"
 #include "core/transfers/library_uploads.h"
@@ -48,24 +48,23 @@ TEST(LibraryUploadPanelTexts, TitleAndStatus) {
     QList<LibraryUploads::Upload> uploads;
     QString title;
   };
-  for (const Case& c : {Case{{uploading(), uploading(), failed()}, "Uploading 2 files"},
-                        Case{{uploading()}, "Uploading 1 file"},
-                        Case{{failed(), paused()}, "1 upload needs attention"},
-                        Case{{paused(), paused()}, "2 uploads paused"},
-                        Case{{done(), done(), done()}, "3 uploads complete"},
-                        Case{{done(), paused()}, "1 upload paused"}})
+  for (const Case& c :
+       {Case{{uploading(), uploading(), failed()}, "Uploading 2 files"},
+        Case{{uploading()}, "Uploading 1 file"}, Case{{failed(), paused()}, "1 upload needs attention"},
+        Case{{paused(), paused()}, "2 uploads paused"}, Case{{done(), done(), done()}, "3 uploads complete"},
+        Case{{done(), paused()}, "1 upload paused"}})
     EXPECT_EQ(LibraryUploadPanel::title(c.uploads), c.title);
 
   struct Status {
     LibraryUploads::Upload upload;
     QString text;
   };
-  for (const Status& s : {Status{make(P::uploading, false, false, 427), "42%"},
-                          Status{make(P::uploading, false, false, 999), "99%"},
-                          Status{done(), "Uploaded"}, Status{failed(), "Failed"},
-                          Status{make(P::uploading, true, false, 10, true), "Pausing…"},
-                          Status{paused(), "Paused"}, Status{make(P::processing), "Processing"},
-                          Status{make(P::waiting), "Queued"}, Status{make(P::preparing), "Preparing"}})
+  for (const Status& s :
+       {Status{make(P::uploading, false, false, 427), "42%"},
+        Status{make(P::uploading, false, false, 999), "99%"}, Status{done(), "Uploaded"},
+        Status{failed(), "Failed"}, Status{make(P::uploading, true, false, 10, true), "Pausing…"},
+        Status{paused(), "Paused"}, Status{make(P::processing), "Processing"},
+        Status{make(P::waiting), "Queued"}, Status{make(P::preparing), "Preparing"}})
     EXPECT_EQ(LibraryUploadPanel::statusText(*s.upload), s.text);
 }
 
@@ -84,13 +83,16 @@ class LibraryUploadPanelTest : public SessionFixture {
   }
 
   void start() {
-    uploads = std::make_unique<LibraryUploads>(session.get(), file_sources_io::StagedFiles::inFolder(staged.path()));
+    uploads = std::make_unique<LibraryUploads>(session.get(),
+                                               file_sources_io::StagedFiles::inFolder(staged.path()));
     await(uploads->restored());
     panel = std::make_unique<LibraryUploadPanel>(uploads.get(), &host);
     host.show();
     QCoreApplication::processEvents();
   }
-  void restoreList(const QString& json) { store->put(session->scope() + QStringLiteral("library-uploads"), json); }
+  void restoreList(const QString& json) {
+    store->put(session->scope() + QStringLiteral("library-uploads"), json);
+  }
   NamedFile pick(const QString& name, qint64 size) {
     QFile file(picked.filePath(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -135,7 +137,8 @@ TEST_F(LibraryUploadPanelTest, RowsFollowTheirUploadsAndActThroughTheManager) {
   EXPECT_EQ(statusOf("d1"), QStringLiteral("Uploaded"));
   EXPECT_TRUE(part<ui::UploadProgressBar>("d1", "upload-bar")->isHidden());
   EXPECT_TRUE(part<KitIconButton>("d1", "upload-pause")->isHidden());
-  EXPECT_EQ(part<KitIconButton>("d1", "upload-remove")->params().tooltipKey, QStringLiteral("files.upload.dismiss"));
+  EXPECT_EQ(part<KitIconButton>("d1", "upload-remove")->params().tooltipKey,
+            QStringLiteral("files.upload.dismiss"));
   // Uncertain: failed with its error text, no pause control, removable.
   EXPECT_EQ(statusOf("u2"), QStringLiteral("Failed"));
   EXPECT_TRUE(part<KitIconButton>("u2", "upload-pause")->isHidden());
@@ -189,11 +192,13 @@ TEST_F(LibraryUploadPanelTest, EscapeHidesItAndANewUploadBringsItBackOpen) {
 TEST_F(LibraryUploadPanelTest, PausingShowsPausingUntilTheRunStops) {
   start();
   // The first part's answer takes a moment, long enough to press pause.
-  server.script("POST", QStringLiteral("/api/v1/files/upload/chunk"), Reply::json(QJsonObject{}).withDelay(400));
+  server.script("POST", QStringLiteral("/api/v1/files/upload/chunk"),
+                Reply::json(QJsonObject{}).withDelay(400));
   await(uploads->add({pick(QStringLiteral("video.mp4"), 2 * LibraryUpload::kPartBytes)}, std::nullopt,
                      QStringLiteral("Videos")));
   const LibraryUploads::Upload u = uploads->uploads().first();
-  ASSERT_TRUE(spinUntil([&] { return u->phase == UploadPhase::uploading || u->phase == UploadPhase::processing; }, 20000));
+  ASSERT_TRUE(spinUntil(
+      [&] { return u->phase == UploadPhase::uploading || u->phase == UploadPhase::processing; }, 20000));
   EXPECT_TRUE(statusOf(u->id).endsWith(QLatin1Char('%')));
   shoot(QStringLiteral("panel-uploading"));
   KitIconButton* pause = part<KitIconButton>(u->id, QStringLiteral("upload-pause"));
