@@ -8,6 +8,7 @@
 #include "app/core/communications/communications_test_support.h"
 #include "core/api/json.h"
 #include "core/calls/call_controller.h"
+#include "core/communications/calendar_reminders.h"
 #include "core/native_notifications/notification_ids.h"
 #include "core/outbox/outbox.h"
 #include "workspace/demo_calls.h"
@@ -134,6 +135,11 @@ TEST_F(CommunicationsEventsTest, ARemindersNotificationOnlyInTheBackgroundAndWit
   focused = true;
   start();
   const QCborMap reminder = event({{"type", "calendar.reminder"}, {"event_id", 40}, {"alert_id", 5}, {"title", "Stand-up"}});
+  // The start's own read of the due reminders ends first: the reminder's
+  // refresh is the one looked for below.
+  CalendarReminders* reminders = sessionOf(1)->calendarReminders();
+  ASSERT_NE(reminders, nullptr);
+  ASSERT_TRUE(spinUntil([reminders] { return !reminders->loading(); }));
   server.clearJournal();
   await(hub->receive(reminder));
   EXPECT_TRUE(facility->shown.isEmpty());
