@@ -9,6 +9,7 @@
 // rendered once, off the UI thread, when the user attaches it.
 #include "app_export.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>

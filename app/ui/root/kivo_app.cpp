@@ -4,6 +4,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/api_client.h"
 #include "core/api/json_values.h"
+#include "core/transfers/downloads_controller.h"
 #include "core/auth/auth_controller.h"
 #include "core/auth/auth_scope.h"
 #include "core/auth/workspace_account.h"
