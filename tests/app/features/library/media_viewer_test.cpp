@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -387,6 +388,93 @@ TEST_F(MediaViewerTest, SavesThroughTheDownloadsControllerWithTheStatusBlock) {
   EXPECT_TRUE(body->retryDownloadButton()->isVisible());
   EXPECT_FALSE(body->revealButton()->isVisible());
   EXPECT_EQ(body->statusLabel()->palette().color(QPalette::WindowText), ui::Theme::of(body).scheme.error);
+}
+
+// Screenshots for review, written only when KIVO_SHOTS_DIR names a folder
+// (run under Xvfb): the viewer on a picture of a gallery, a PDF, a text, an
+// office attachment with the copy offer and a file card after a save, each
+// at text scale 1.0 and 1.5.
+TEST_F(MediaViewerTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "KIVO_SHOTS_DIR not set";
+  QDir().mkpath(dir);
+  server.route(
+      "GET", "/files/archive.zip", [](const Request&) { return Reply::raw(200, "PK", "application/zip"); },
+      Access::Public);
+  QTemporaryDir saves;
+  test::ScriptedFileChooser chooser;
+  window.resize(1400, 900);
+  const auto settle = [] {
+    for (int i = 0; i < 8; ++i) {
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+    }
+  };
+  const auto shoot = [&](const QString& name, double scale) {
+    settle();
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    QPixmap picture = screen ? screen->grabWindow(window.winId()) : QPixmap();
+    if (picture.isNull()) picture = window.grab();
+    picture.save(QStringLiteral("%1/viewer-%2-%3.png").arg(dir, name, QString::number(scale, 'f', 1)));
+  };
+  for (const double scale : {1.0, 1.5}) {
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    media_viewer::OpenOptions gallery;
+    gallery.gallery = {sample(workspace::kDemoPictureAttachment),
+                       media_viewer::directMediaFile(base + "/api/v1/chat/attachments/12", "second.png", true)};
+    MediaViewer* v = open(sample(workspace::kDemoPictureAttachment), gallery);
+    ASSERT_NE(v, nullptr);
+    loaded(v);
+    if (auto* picture = qobject_cast<ui::MediaPictureView*>(v->body()->content())) {
+      // Decoded again once laid out at its full size.
+      settle();
+      spinUntil([&] { return !picture->decoding() && picture->image().width() >= 600; }, 5000);
+    }
+    shoot("picture", scale);
+    Q_EMIT v->closeRequested();
+    spinUntil([&] { return viewer() == nullptr; });
+
+    v = open(sample(workspace::kDemoPdfAttachment));
+    loaded(v);
+    if (auto* pdf = qobject_cast<ui::MediaPdfView*>(v->body()->content())) {
+      bool painted = false;
+      QObject::connect(pdf, &ui::MediaPdfView::firstPagePainted, [&painted] { painted = true; });
+      spinUntil([&] { return painted || !pdf->error().isEmpty(); }, 20000);
+    }
+    shoot("pdf", scale);
+    Q_EMIT v->closeRequested();
+    spinUntil([&] { return viewer() == nullptr; });
+
+    v = open(sample(workspace::kDemoTextAttachment));
+    loaded(v);
+    shoot("text", scale);
+    Q_EMIT v->closeRequested();
+    spinUntil([&] { return viewer() == nullptr; });
+
+    v = open(sample(workspace::kDemoOfficeAttachment));
+    loaded(v);
+    if (auto* office = qobject_cast<ui::MediaOfficeView*>(v->body()->content())) {
+      bool ready = false;
+      QObject::connect(office, &ui::MediaOfficeView::loaded, [&ready] { ready = true; });
+      spinUntil([&] { return ready || !office->error().isEmpty(); }, 30000);
+      // The page paints a moment after it loaded.
+      QElapsedTimer painting;
+      painting.start();
+      while (painting.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    shoot("office", scale);
+    Q_EMIT v->closeRequested();
+    spinUntil([&] { return viewer() == nullptr; });
+
+    chooser.saves.append(saves.filePath(QStringLiteral("archive-%1.zip").arg(scale)));
+    v = open(media_viewer::directMediaFile(base + "/files/archive.zip", "quarterly-archive.zip"));
+    loaded(v);
+    test::await(v->body()->state()->save());
+    shoot("file-card", scale);
+    Q_EMIT v->closeRequested();
+    spinUntil([&] { return viewer() == nullptr; });
+  }
+  ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
 
 }  // namespace
