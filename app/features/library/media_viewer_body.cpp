@@ -314,6 +314,10 @@ void MediaViewerBody::rebuildContent() {
   const bool flush = key.startsWith(QLatin1String("pdf:")) || key.startsWith(QLatin1String("office:"));
   contentArea_->setContentsMargins(flush ? QMargins() : QMargins(12, 12, 12, 12));
   contentArea_->addWidget(content_);
+  if (auto* picture = qobject_cast<MediaPictureView*>(content_.data())) {
+    if (layout()) layout()->activate();
+    picture->setBytes(state_->bytes());
+  }
   if (hadFocus || key.startsWith(QLatin1String("image:"))) takeFocus();
 }
 
@@ -332,7 +336,8 @@ QWidget* MediaViewerBody::buildContent() {
     auto* picture = new MediaPictureView(this);
     picture->setObjectName(QStringLiteral("media-viewer-picture"));
     picture->setPageable(s.gallery().size() >= 2);
-    picture->setBytes(s.bytes());
+    // The bytes are given once the view has its size (rebuildContent), so
+    // the first decode is already at display size.
     connect(picture, &MediaPictureView::navigateRequested, state, [state](int delta) { state->navigate(delta); });
     return picture;
   }
