@@ -8,6 +8,8 @@
 #include "core/session/session.h"
 #include "core/session/shared_completion.h"
 #include "core/transfers/downloads_controller.h"
+#include "core/i18n/text.h"
+#include "features/library/library_modules.h"
 #include "features/library/media_file_card.h"
 #include "features/library/media_office_view.h"
 #include "features/library/media_pdf_view.h"
@@ -22,6 +24,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
+#include "ui/shell/module_registry.h"
 #include "ui/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -254,6 +258,50 @@ TEST_F(MediaViewerTest, OpensAReadOnlyOfficeAttachmentAndEditsACopy) {
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/files/%1/download").arg(workspace::kDemoOfficeCopy)).size(), 1);
 }
 
+// A copy whose outcome is unknown (the server failed) says so and keeps the
+// same request id when the user tries again.
+TEST_F(MediaViewerTest, AnUncertainCopyIsReportedAndRetriedWithTheSameKey) {
+  const QString path =
+      QStringLiteral("/api/v1/chat/attachments/%1/copy-to-documents").arg(workspace::kDemoOfficeAttachment);
+  server.route("POST", path, [](const Request&) { return Reply::error(502, "Bad gateway."); });
+  MediaViewer* v = open(sample(workspace::kDemoOfficeAttachment));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(loaded(v));
+  ui::MediaViewerBody* body = v->body();
+  test::await(body->state()->editCopy());
+  EXPECT_EQ(body->state()->copyError(), "media.copyUncertain");
+  auto* notice = body->findChild<ui::Notice*>("media-viewer-copy-error");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_EQ(notice->shownText(), i18n::text("media.copyUncertain"));
+  EXPECT_TRUE(body->editCopyButton()->isEnabled());
+  test::await(body->state()->editCopy());
+  const QList<Request> posts = server.journal("POST", path);
+  ASSERT_EQ(posts.size(), 2);
+  EXPECT_EQ(posts.at(0).header("Idempotency-Key"), posts.at(1).header("Idempotency-Key"));
+}
+
+// The shell opens signed file links by name; the registered dialog is the viewer.
+TEST_F(MediaViewerTest, TheShellOpensFileLinksInTheViewer) {
+  ui::ModuleRegistry registry;
+  features::registerLibraryModules(registry);
+  EXPECT_FALSE(registry.isPlaceholder("media_viewer.openFileUrl"));
+  ui::ModuleContext arguments;
+  arguments.session = session.get();
+  arguments.record = sample(workspace::kDemoTextAttachment);
+  auto done = std::make_shared<bool>(false);
+  async::runDetached([](ui::ModuleRegistry* r, QWidget* context, ui::ModuleContext args,
+                        std::shared_ptr<bool> finished) -> QCoro::Task<> {
+    co_await r->showDialog(context, QStringLiteral("media_viewer.openFileUrl"), std::move(args));
+    *finished = true;
+  }(&registry, nav, arguments, done));
+  ASSERT_TRUE(spinUntil([&] { return viewer() != nullptr; }));
+  ASSERT_TRUE(loaded(viewer()));
+  EXPECT_NE(qobject_cast<ui::MediaTextView*>(viewer()->body()->content()), nullptr);
+  Q_EMIT viewer()->closeRequested();
+  EXPECT_TRUE(spinUntil([&] { return *done; }));
+}
+
 // In a wide window with docked windows an office attachment opens docked
 // (no dialog), a second open focuses the same window, and its body has no
 // close button; a narrow window opens the dialog instead.
@@ -271,6 +319,13 @@ TEST_F(MediaViewerTest, DocksOfficeDocumentsInAWideWindow) {
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->state()->docked());
   EXPECT_TRUE(body->closeButton()->isHidden());
+  // Escape belongs to the docked window, not to its body.
+  bool closeAsked = false;
+  QObject::connect(body, &ui::MediaViewerBody::closeRequested, [&closeAsked] { closeAsked = true; });
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(body, &escape);
+  EXPECT_FALSE(escape.isAccepted());
+  EXPECT_FALSE(closeAsked);
   EXPECT_TRUE(media_viewer::dockMedia(nav, session.get(), file));
   EXPECT_EQ(controller.accountOf(session.get())->windows.size(), 1);
   // A picture or a chat PDF never docks.
