@@ -73,9 +73,8 @@ bool dockMedia(QWidget* context, Session* session, const QCborMap& file, DockOpt
   const QCborMap shown = file;
   const bool editCopyOnOpen = options.editCopyOnOpen;
   const std::optional<QCborMap> initialEditor = options.initialEditor;
-  const std::optional<QString> initialNotice = notice;
   ui::DockedWindowRef window = controller->openDocument(
-      [body, guardedSession, shown, editCopyOnOpen, initialEditor, initialNotice]() -> QWidget* {
+      [body, guardedSession, shown, editCopyOnOpen, initialEditor]() -> QWidget* {
         ui::MediaViewerBody::Params params;
         params.session = guardedSession.data();
         params.file = shown;
@@ -83,7 +82,7 @@ bool dockMedia(QWidget* context, Session* session, const QCborMap& file, DockOpt
         params.initialEditor = initialEditor;
         params.docked = true;
         auto* made = new ui::MediaViewerBody(std::move(params));
-        if (initialNotice) made->state()->setCopyNotice(*initialNotice);
+        // The window shows its notice above the body itself.
         // A copy made in a docked window opens in a docked window of its own.
         MediaViewerBodyState* state = made->state();
         const QPointer<ui::MediaViewerBody> guardedBody(made);

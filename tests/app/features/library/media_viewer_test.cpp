@@ -258,6 +258,23 @@ TEST_F(MediaViewerTest, OpensAReadOnlyOfficeAttachmentAndEditsACopy) {
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/files/%1/download").arg(workspace::kDemoOfficeCopy)).size(), 1);
 }
 
+// A copy asked for with the opening is made once the first load is done.
+TEST_F(MediaViewerTest, ACopyAskedForOnOpeningRunsAfterTheFirstLoad) {
+  media_viewer::OpenOptions options;
+  options.editCopyOnOpen = true;
+  MediaViewer* v = open(sample(workspace::kDemoOfficeAttachment), options);
+  ASSERT_NE(v, nullptr);
+  MediaViewerBodyState* state = v->body()->state();
+  ASSERT_TRUE(spinUntil([&] { return state->file().value(QStringLiteral("library_document")).toBool(); }, 10000));
+  EXPECT_EQ(state->file().value(QStringLiteral("id")).toInteger(), workspace::kDemoOfficeCopy);
+  EXPECT_FALSE(state->copyRequested());
+  EXPECT_EQ(server
+                .journal("POST", QStringLiteral("/api/v1/chat/attachments/%1/copy-to-documents")
+                                     .arg(workspace::kDemoOfficeAttachment))
+                .size(),
+            1);
+}
+
 // A copy whose outcome is unknown (the server failed) says so and keeps the
 // same request id when the user tries again.
 TEST_F(MediaViewerTest, AnUncertainCopyIsReportedAndRetriedWithTheSameKey) {
