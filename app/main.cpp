@@ -8,6 +8,7 @@
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/library/local_edit_files.h"
+#include "core/reveal_io/reveal_io.h"
 #include "core/storage/deferred_cache_store.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/store.h"
@@ -123,6 +124,8 @@ QCoro::Task<std::shared_ptr<StartedApp>> startApp(AppHost host, StartupOptions o
   vpn::setMessenger(host.messenger);
   // Local copies of library documents open through the host's "/native".
   local_edit_io::setMessenger(host.messenger);
+  // Screens that saved a file show it in its folder through the same host.
+  reveal_io::setMessenger(host.messenger);
   app->desktop = std::make_unique<ui::DesktopHost>(app->store, host.window, host.messenger, options.desktop);
   co_await app->desktop->initialize();
   // Alerts are shown through the session bus, reached on first use; a call

@@ -208,7 +208,7 @@ void installDemoMedia(WorkspaceServer& server) {
                  const qint64 id = request.paramInt(QStringLiteral("id"));
                  if (id != kDemoOfficeAttachment) return missing();
                  const bool created = !media->copies.contains(id);
-                 if (created) media->copies.insert(id, 900 + id);
+                 if (created) media->copies.insert(id, kDemoOfficeCopy);
                  return Reply::json(QJsonObject{{QStringLiteral("document_id"), media->copies.value(id)},
                                                 {QStringLiteral("name"), DemoMedia::sampleName(id)},
                                                 {QStringLiteral("mime"), DemoMedia::sampleMime(id)},
@@ -216,6 +216,16 @@ void installDemoMedia(WorkspaceServer& server) {
                                                 {QStringLiteral("size"), DemoMedia::sampleBytes(id).size()},
                                                 {QStringLiteral("created"), created},
                                                 {QStringLiteral("folder_name"), QStringLiteral("Chat copies")}});
+               });
+
+  // The library copy of the office sample: its download description names
+  // the sample's presigned address on the storage host.
+  server.route("GET", QStringLiteral("/api/v1/files/%1/download").arg(kDemoOfficeCopy),
+               [media, gone](const Request&) {
+                 if (!media) return gone();
+                 const QString url = media->storage().baseUrl().toString() +
+                                     QStringLiteral("/presigned/%1?signature=demo").arg(kDemoOfficeAttachment);
+                 return Reply::json(QJsonObject{{QStringLiteral("url"), url}, {QStringLiteral("expires_in"), 3600}});
                });
 
   server.route("GET", QStringLiteral("/api/v1/mail/messages/{id}/raw"), [missing](const Request& request) {

@@ -15,6 +15,7 @@
 //   POST /api/v1/chat/attachments/{id}/copy-to-documents   the copy reply;
 //        "created" true the first time, false afterwards (an earlier copy is
 //        found); 404 for an attachment that is not the office sample
+//   GET  /api/v1/files/913/download             the copy's download description
 //   GET  /api/v1/mail/messages/{id}/raw         the whole raw message 7
 // The storage host (DemoMedia::storage) answers GET /presigned/{id}
 // (public) with the attachment's bytes, and refuses with 400 any request
@@ -34,6 +35,8 @@ inline constexpr qint64 kDemoPdfAttachment = 11;
 inline constexpr qint64 kDemoPictureAttachment = 12;
 inline constexpr qint64 kDemoOfficeAttachment = 13;
 inline constexpr qint64 kDemoTextAttachment = 14;
+// The library document copy-to-documents makes of the office sample.
+inline constexpr qint64 kDemoOfficeCopy = 913;
 
 class DemoMedia : public QObject {
   Q_OBJECT

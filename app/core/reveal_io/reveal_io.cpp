@@ -7,6 +7,17 @@
 
 namespace kivo::reveal_io {
 
+namespace {
+channel::Messenger*& revealMessengerSlot() {
+  static channel::Messenger* messenger = nullptr;
+  return messenger;
+}
+}  // namespace
+
+void setMessenger(channel::Messenger* messenger) { revealMessengerSlot() = messenger; }
+
+channel::Messenger* messenger() { return revealMessengerSlot(); }
+
 QCoro::Task<void> revealInFolder(channel::Messenger* messenger, QString path) {
   const channel::MethodChannel native(messenger, channel::channelName(QString::fromLatin1("/native")),
                                       channel::Side::App);

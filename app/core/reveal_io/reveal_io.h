@@ -18,4 +18,9 @@ namespace kivo::reveal_io {
 // (ChannelError, MissingHandlerError) is passed on.
 KIVO_APP_EXPORT QCoro::Task<void> revealInFolder(channel::Messenger* messenger, QString path);
 
+// The host's messenger for screens that reveal a file they saved (the media
+// viewer); start-up hands it in. Null until then (and in tests that set none).
+KIVO_APP_EXPORT void setMessenger(channel::Messenger* messenger);
+KIVO_APP_EXPORT channel::Messenger* messenger();
+
 }  // namespace kivo::reveal_io

@@ -1,6 +1,8 @@
 #include "features/library/library_modules.h"
 
 #include <QPointer>
+#include <QVariant>
+#include <QCoro/QCoroTask>
 #include <QVBoxLayout>
 
 #include "core/library/files_controller.h"
@@ -10,11 +12,26 @@
 #include "features/library/files_screen.h"
 #include "features/library/library_upload_panel.h"
 #include "features/library/local_edits_panel.h"
+#include "features/library/media_viewer.h"
+#include "features/library/media_viewer_open.h"
 #include "ui/shell/module_registry.h"
 
 namespace kivo::features {
 
 void registerLibraryModules(ui::ModuleRegistry& registry) {
+  // Files handed out by address (signed links of office records) open in
+  // the media viewer; the record is the file's descriptor.
+  registry.registerFactory(QStringLiteral("media_viewer.openFileUrl"), [](const ui::ModuleContext& context) -> QWidget* {
+    ui::MediaViewerBody::Params params;
+    params.session = context.session;
+    params.file = context.record;
+    return new ui::MediaViewer(std::move(params));
+  });
+  registry.registerDialog(QStringLiteral("media_viewer.openFileUrl"),
+                          [](QWidget* context, ui::ModuleContext arguments) -> QCoro::Task<QVariant> {
+                            co_await media_viewer::openMedia(context, arguments.session, arguments.record, {});
+                            co_return QVariant();
+                          });
   registry.registerFactory(QStringLiteral("FilesScreen"), [](const ui::ModuleContext& context) -> QWidget* {
     library::FilesScreen::Params params;
     params.session = context.session;
