@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <algorithm>
 #include <QDir>
 #include <QMenu>
 #include <QProgressBar>
@@ -25,6 +28,8 @@
 #include "support/test_support.h"
 #include "ui/kit/app_navigation.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/environment.h"
+#include "ui/theme/theme.h"
 #include "ui/kit/label.h"
 #include "ui/media/image_cache.h"
 #include "workspace/demo_media.h"
@@ -343,6 +348,108 @@ TEST_F(AttachmentTilesTest, ContextMenuOffersEditCopyOnlyForViewOnlyChatOfficeFi
   chooser.saves.append(dir.filePath("plan.rtf"));
   menu->actions()[1]->trigger();
   ASSERT_TRUE(test::spinUntil([] { return DownloadsController::shared().entries().size() == 1; }));
+}
+
+QByteArray pngOf(QSize size, QColor a, QColor b) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient fill(0, 0, size.width(), size.height());
+  fill.setColorAt(0, a);
+  fill.setColorAt(1, b);
+  painter.fillRect(image.rect(), fill);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST_F(AttachmentTilesTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "KIVO_SHOTS_DIR not set";
+  QDir().mkpath(dir);
+  const QString base = server.baseUrl().toString();
+  server.route("GET", QStringLiteral("/pics/tall.png"), [](const workspace::Request&) {
+    return workspace::Reply::raw(200, pngOf(QSize(300, 700), QColor(0x16, 0x65, 0x34), QColor(0xfd, 0xe0, 0x47)),
+                                 "image/png");
+  });
+  server.route("GET", QStringLiteral("/pics/panorama.png"), [](const workspace::Request&) {
+    return workspace::Reply::raw(200, pngOf(QSize(1600, 400), QColor(0x1e, 0x3a, 0x8a), QColor(0xf9, 0xa8, 0xd4)),
+                                 "image/png");
+  });
+  server.route("GET", QStringLiteral("/files/big.zip"), [](const workspace::Request&) {
+    workspace::Reply reply = workspace::Reply::raw(200, QByteArray(3 * 1024 * 1024, 'z'), "application/zip");
+    reply.stallBody = true;
+    return reply;
+  });
+  ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
+  ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light);
+  QTemporaryDir saveDir;
+  for (const double scale : {1.0, 1.5}) {
+    mv::learntAspects().clear();
+    ui::LayoutEnvironment::instance()->setTextScale(scale);
+    test::ScriptedFileChooser chooser;
+    chooser.saves = {saveDir.filePath("report.pdf"), saveDir.filePath("missing.txt"), saveDir.filePath("big.zip")};
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(ui::Theme::of(&window).palette());
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(16, 8, 16, 16);
+    row->setSpacing(24);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    row->addLayout(left);
+    row->addLayout(right, 1);
+    const auto tile = [&](QVBoxLayout* column, QCborMap file) {
+      auto* t = new AttachmentTile(session.get(), {file}, nullptr, &cache);
+      column->addWidget(t);
+      return t;
+    };
+    tile(left, descriptor({{"id", 12}, {"name", "view.png"}}));  // learns 1.6
+    tile(left, descriptor({{"url", base + "/pics/panorama.png"}, {"name", "panorama.png"}, {"width", 1600},
+                           {"height", 400}}));
+    tile(left, descriptor({{"url", base + "/pics/tall.png"}, {"name", "tall.png"}, {"width", 300}, {"height", 700}}));
+    left->addStretch(1);
+    tile(right, descriptor({{"url", "https://media.example.test/clip.mp4"}, {"direct", true}, {"name", "clip.mp4"}}));
+    tile(right, descriptor({{"url", "https://media.example.test/voice.ogg"}, {"direct", true}, {"name", "voice note.ogg"},
+                            {"mime", "audio/ogg"}}));
+    auto* saved = tile(right, descriptor({{"id", 11}, {"name", "Quarterly report.pdf"}, {"mime", "application/pdf"}}));
+    auto* failed = tile(right, descriptor({{"url", base + "/files/missing.txt"}, {"direct", true},
+                                           {"name", "missing notes.txt"}}));
+    auto* running = tile(right, descriptor({{"url", base + "/files/big.zip"}, {"direct", true},
+                                            {"name", "Site photos with a rather long name, all of them.zip"}}));
+    tile(right, descriptor({{"id", 13}, {"name", "Project plan.rtf"}}));
+    right->addStretch(1);
+    window.resize(860, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(saved->card()->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return !saved->card()->state().message.isEmpty(); }));
+    QTest::mouseClick(failed->card()->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::spinUntil([&] { return failed->card()->state().failed; }));
+    QTest::mouseClick(running->card()->downloadButton(), Qt::LeftButton);
+    test::spinUntil([&] { return running->card()->state().progress.received > 0; });
+    test::spinUntil([&] {
+      window.grab();
+      return window.findChildren<ui::MeasuredImage*>().size() >= 3 &&
+             std::ranges::all_of(window.findChildren<ui::MeasuredImage*>(), [](auto* m) { return !m->busy(); });
+    });
+    QTest::qWait(100);
+    const QString suffix = scale == 1.0 ? "1_0" : "1_5";
+    window.grab().save(QDir(dir).filePath(QStringLiteral("tiles_%1.png").arg(suffix)));
+
+    auto* office = window.findChildren<AttachmentTile*>().last();
+    QTest::mousePress(office->card(), Qt::RightButton, {}, QPoint(20, 10));
+    if (QMenu* menu = openMenuOf(office)) {
+      QTest::qWait(50);
+      menu->grab().save(QDir(dir).filePath(QStringLiteral("tiles_menu_%1.png").arg(suffix)));
+      menu->close();
+    }
+    running->card()->downloadButton()->click();  // cancels
+    test::spinUntil([&] { return !running->card()->state().cancellation; });
+  }
+  ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
 
 }  // namespace
