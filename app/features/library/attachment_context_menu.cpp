@@ -9,6 +9,7 @@
 #include "features/library/media_viewer_open.h"
 #include "ui/docked/docked_windows_controller.h"
 #include "ui/kit/environment.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QCborValue>
@@ -85,6 +86,7 @@ QCoro::Task<> showAttachmentContextMenu(QWidget* context, Session* session, QCbo
   QPointer<QMenu> menu = new QMenu(context);
   menu->setObjectName(QStringLiteral("attachment-context-menu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setFont(ui::Theme::font(ui::Theme::of(context).text.bodyLarge));
   // Entries of 48 units.
   menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 16px;}"));
   QAction* open = menu->addAction(tr(QStringLiteral("files.open")));

@@ -181,9 +181,7 @@ void FileAttachmentCard::refresh() {
   } else {
     status_->setText(tr.orRaw(state_.message));
   }
-  QFont small = Theme::font(t.text.bodySmall);
-  small.setPixelSize(12);
-  status_->setFont(small);
+  status_->setFont(Theme::font(12));
   status_->setTextColor(state_.failed ? t.scheme.error
                                       : (t.scheme.onSurfaceVariant.isValid() ? t.scheme.onSurfaceVariant
                                                                              : t.scheme.onSurface));

@@ -350,6 +350,23 @@ TEST_F(AttachmentTilesTest, ContextMenuOffersEditCopyOnlyForViewOnlyChatOfficeFi
   ASSERT_TRUE(test::spinUntil([] { return DownloadsController::shared().entries().size() == 1; }));
 }
 
+// Needs the assembled media viewer (a dialog named "media-viewer"); enable
+// once the viewer's opening routine is in.
+TEST_F(AttachmentTilesTest, DISABLED_ClickOnAPictureOpensTheMediaViewerDialog) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* tile = new AttachmentTile(session.get(), {descriptor({{"id", 12}, {"name", "view.png"}})}, nullptr, &cache);
+  column->addWidget(tile);
+  window.show();
+  QTest::mouseClick(tile->picture(), Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_TRUE(test::spinUntil([&] {
+    QWidget* viewer = window.findChild<QWidget*>(QStringLiteral("media-viewer"));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QLatin1String("media-viewer") && top->isVisible()) viewer = top;
+    return viewer && viewer->isVisible();
+  }));
+}
+
 QByteArray pngOf(QSize size, QColor a, QColor b) {
   QImage image(size, QImage::Format_RGB32);
   QPainter painter(&image);
@@ -373,16 +390,16 @@ TEST_F(AttachmentTilesTest, Screenshots) {
   server.route("GET", QStringLiteral("/pics/tall.png"), [](const workspace::Request&) {
     return workspace::Reply::raw(200, pngOf(QSize(300, 700), QColor(0x16, 0x65, 0x34), QColor(0xfd, 0xe0, 0x47)),
                                  "image/png");
-  });
+  }, workspace::Access::Public);
   server.route("GET", QStringLiteral("/pics/panorama.png"), [](const workspace::Request&) {
     return workspace::Reply::raw(200, pngOf(QSize(1600, 400), QColor(0x1e, 0x3a, 0x8a), QColor(0xf9, 0xa8, 0xd4)),
                                  "image/png");
-  });
+  }, workspace::Access::Public);
   server.route("GET", QStringLiteral("/files/big.zip"), [](const workspace::Request&) {
     workspace::Reply reply = workspace::Reply::raw(200, QByteArray(3 * 1024 * 1024, 'z'), "application/zip");
     reply.stallBody = true;
     return reply;
-  });
+  }, workspace::Access::Public);
   ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Desktop);
   ui::ThemeController::instance()->setThemeMode(ui::ThemeMode::Light);
   QTemporaryDir saveDir;
