@@ -17,8 +17,15 @@
 namespace kivo::ui {
 
 QString ImageSource::key() const {
-  return kind == Kind::identity ? QStringLiteral("identity:") + identity_image::identityImageKey(url)
-                                : QStringLiteral("network:") + url;
+  switch (kind) {
+    case Kind::identity:
+      return QStringLiteral("identity:") + identity_image::identityImageKey(url);
+    case Kind::fetched:
+      return QStringLiteral("fetched:") + url;
+    case Kind::network:
+      break;
+  }
+  return QStringLiteral("network:") + url;
 }
 
 size_t qHash(const ImageCacheKey& key, size_t seed) {
@@ -109,7 +116,7 @@ void ImageCache::load(const ImageSource& source, QSize box, BoxFit fit, QObject*
     return;
   }
   fetches_.insert(sourceKey, Fetch{{}, {}, {Job{key, box}}});
-  startFetch(sourceKey, source.url);
+  startFetch(sourceKey, source);
 }
 
 QNetworkAccessManager* ImageCache::network() {
@@ -120,8 +127,21 @@ QNetworkAccessManager* ImageCache::network() {
   return network_;
 }
 
-void ImageCache::startFetch(const QString& sourceKey, const QString& url) {
-  const QUrl address(url, QUrl::StrictMode);
+void ImageCache::startFetch(const QString& sourceKey, const ImageSource& source) {
+  if (source.kind == ImageSource::Kind::fetched) {
+    if (!source.fetcher || !*source.fetcher) {
+      QMetaObject::invokeMethod(this, [this, sourceKey] { fetchedBytes(sourceKey, false, {}); }, Qt::QueuedConnection);
+      return;
+    }
+    // Started from the event loop, so loads made in the same turn (the view
+    // and its measurement, other sizes) join this one fetch even when the
+    // bytes are at hand at once.
+    QMetaObject::invokeMethod(
+        this, [this, sourceKey, fetch = source.fetcher] { runFetcher(QPointer<ImageCache>(this), sourceKey, fetch); },
+        Qt::QueuedConnection);
+    return;
+  }
+  const QUrl address(source.url, QUrl::StrictMode);
   const QString scheme = address.scheme().toLower();
   if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     // Only web addresses are fetched (never files or resources on this machine).
@@ -142,17 +162,37 @@ void ImageCache::startFetch(const QString& sourceKey, const QString& url) {
   connect(reply, &QNetworkReply::finished, this, [this, sourceKey] { fetchFinished(sourceKey); });
 }
 
-void ImageCache::fetchFinished(const QString& sourceKey) {
-  const Fetch fetch = fetches_.take(sourceKey);
-  if (fetch.timer) fetch.timer->deleteLater();
+QCoro::Task<> ImageCache::runFetcher(QPointer<ImageCache> cache, QString sourceKey,
+                                      std::shared_ptr<ImageSource::Fetcher> fetch) {
   QByteArray bytes;
   bool ok = false;
-  if (fetch.reply) {
-    const int status = fetch.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    ok = fetch.reply->error() == QNetworkReply::NoError && status == 200;
-    if (ok) bytes = fetch.reply->readAll();
-    fetch.reply->deleteLater();
+  try {
+    bytes = co_await (*fetch)();
+    ok = true;
+  } catch (...) {
+    ok = false;  // failures are never cached; the next load tries again
   }
+  if (cache) cache->fetchedBytes(sourceKey, ok, bytes);
+}
+
+void ImageCache::fetchFinished(const QString& sourceKey) {
+  auto it = fetches_.find(sourceKey);
+  if (it == fetches_.end()) return;
+  QPointer<QNetworkReply> reply = it->reply;
+  QByteArray bytes;
+  bool ok = false;
+  if (reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    ok = reply->error() == QNetworkReply::NoError && status == 200;
+    if (ok) bytes = reply->readAll();
+    reply->deleteLater();
+  }
+  fetchedBytes(sourceKey, ok, bytes);
+}
+
+void ImageCache::fetchedBytes(const QString& sourceKey, bool ok, const QByteArray& bytes) {
+  const Fetch fetch = fetches_.take(sourceKey);
+  if (fetch.timer) fetch.timer->deleteLater();
   for (const Job& job : fetch.jobs) {
     if (ok && !bytes.isEmpty())
       decodeJob(job, bytes);

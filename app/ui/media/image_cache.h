@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QCoro/QCoroTask>
 #include <QSize>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -32,20 +34,30 @@ enum class BoxFit { cover, contain, fill, scaleDown, none };
 
 // Where a picture comes from, and what it is cached under.
 struct KIVO_APP_EXPORT ImageSource {
-  enum class Kind { network, identity };
+  enum class Kind { network, identity, fetched };
+  // Fetches the whole bytes of a `fetched` source (e.g. through the
+  // workspace API with the account's credentials); throws on failure.
+  using Fetcher = std::function<QCoro::Task<QByteArray>()>;
   Kind kind = Kind::network;
-  QString url;
+  QString url;  // the address, or the identity of a fetched source
+  std::shared_ptr<Fetcher> fetcher;
 
   // A plain network picture: keyed by its full address.
   static ImageSource network(const QString& url) { return {Kind::network, url}; }
   // An `IdentityNetworkImage`: keyed by the address's identity
   // (identity_image::identityImageKey), so refreshed signed links share it.
   static ImageSource identity(const QString& url) { return {Kind::identity, url}; }
+  // Bytes that `fetch` delivers, keyed by `identity` (which must name the
+  // picture and whose credentials it is fetched with): decoded at size and
+  // cached like any network picture.
+  static ImageSource fetched(const QString& identity, Fetcher fetch) {
+    return {Kind::fetched, identity, std::make_shared<Fetcher>(std::move(fetch))};
+  }
 
   // The cache key of the source: the kind and the full address or identity.
   QString key() const;
-  // Identity sources are equal when their addresses are.
-  friend bool operator==(const ImageSource&, const ImageSource&) = default;
+  // Sources are equal when their kinds and addresses (identities) are.
+  friend bool operator==(const ImageSource& a, const ImageSource& b) { return a.kind == b.kind && a.url == b.url; }
 };
 
 // One cache entry: a source decoded to fit inside a box with a fit rule.
@@ -127,8 +139,10 @@ class KIVO_APP_EXPORT ImageCache : public QObject {
     std::list<ImageCacheKey>::iterator use;
   };
   QNetworkAccessManager* network();
-  void startFetch(const QString& sourceKey, const QString& url);
+  void startFetch(const QString& sourceKey, const ImageSource& source);
   void fetchFinished(const QString& sourceKey);
+  void fetchedBytes(const QString& sourceKey, bool ok, const QByteArray& bytes);
+  static QCoro::Task<> runFetcher(QPointer<ImageCache> cache, QString sourceKey, std::shared_ptr<ImageSource::Fetcher> fetch);
   void decodeJob(const Job& job, const QByteArray& bytes);
   void complete(const ImageCacheKey& key, const QImage& image);
   void insert(const ImageCacheKey& key, const QImage& image);

@@ -60,6 +60,7 @@ bool loadingAllowed(const QWidget* view) { return app_navigation::appPageVisible
 }  // namespace sized_image
 
 QSize SizedImageRequest::decodeSize() const {
+  if (box) return *box;
   return {sized_image::imagePixels(maxPixels, logical.width(), devicePixelRatio),
           sized_image::imagePixels(maxPixels, logical.height(), devicePixelRatio)};
 }

@@ -49,8 +49,16 @@ struct KIVO_APP_EXPORT SizedImageRequest {
   BoxFit fit = BoxFit::cover;
   int maxPixels = 1600;
   bool stableKey = false;  // load through the address's identity
+  // A source other than the address (e.g. bytes through the workspace API);
+  // `url` then only needs to be non-empty.
+  std::optional<ImageSource> customSource;
+  // A decode box in physical pixels that replaces the rounded one.
+  std::optional<QSize> box;
 
-  ImageSource source() const { return stableKey ? ImageSource::identity(url) : ImageSource::network(url); }
+  ImageSource source() const {
+    if (customSource) return *customSource;
+    return stableKey ? ImageSource::identity(url) : ImageSource::network(url);
+  }
   // The decode box in physical pixels.
   QSize decodeSize() const;
   ImageCacheKey cacheKey() const { return ImageCache::keyOf(source(), decodeSize(), fit); }

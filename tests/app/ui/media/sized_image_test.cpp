@@ -3,6 +3,7 @@
 #include "ui/media/identity_image.h"
 #include "ui/media/sized_image.h"
 
+#include <QBuffer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <kivo/clock.h>
@@ -250,6 +251,47 @@ TEST_F(NetworkImageTest, TheCacheKeepsTheMostRecentlyUsedWithinItsCountAndBytes)
   EXPECT_EQ(cache.count(), 0);
   EXPECT_EQ(ImageCache::instance()->maxEntries(), 256);
   EXPECT_EQ(ImageCache::instance()->maxBytes(), 64ll * 1024 * 1024);
+}
+
+QCoro::Task<QByteArray> fetchedBytesOf(bool fail, QByteArray bytes) {
+  if (fail) throw std::runtime_error("offline");
+  co_return bytes;
+}
+
+// Pictures whose bytes come from elsewhere (the workspace API) are fetched
+// once per identity, decoded at the asked size, cached like network
+// pictures, and a failed fetch is not cached.
+TEST(ImageCacheFetched, OneFetchPerIdentityDecodedAtSizeAndFailuresRetried) {
+  ImageCache cache;
+  QImage big(800, 400, QImage::Format_RGB32);
+  big.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "PNG");
+  int fetches = 0;
+  bool fail = true;
+  const auto source = [&] {
+    return ImageSource::fetched(QStringLiteral("scope:12:null"), [&fetches, &fail, png] {
+      ++fetches;
+      return fetchedBytesOf(fail, png);
+    });
+  };
+  QImage first(1, 1, QImage::Format_RGB32);
+  cache.load(source(), QSize(200, 400), BoxFit::contain, nullptr, [&](const QImage& i) { first = i; });
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return first.isNull(); }));
+  EXPECT_EQ(cache.count(), 0);
+
+  fail = false;
+  QImage a, b;
+  cache.load(source(), QSize(200, 400), BoxFit::contain, nullptr, [&](const QImage& i) { a = i; });
+  cache.load(source(), QSize(400, 800), BoxFit::contain, nullptr, [&](const QImage& i) { b = i; });
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return !a.isNull() && !b.isNull(); }));
+  EXPECT_EQ(fetches, 2);  // the failed one, then one for both sizes
+  EXPECT_EQ(a.size(), QSize(200, 100));
+  EXPECT_EQ(b.size(), QSize(400, 200));
+  EXPECT_TRUE(cache.contains(ImageCache::keyOf(source(), QSize(200, 400), BoxFit::contain)));
+  EXPECT_NE(source().key(), ImageSource::network(QStringLiteral("scope:12:null")).key());
 }
 
 }  // namespace
