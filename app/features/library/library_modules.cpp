@@ -1,11 +1,15 @@
 #include "features/library/library_modules.h"
 
 #include <QPointer>
+#include <memory>
 #include <QVariant>
 #include <QCoro/QCoroTask>
 #include <QVBoxLayout>
 
+#include "core/api/json_values.h"
 #include "core/library/files_controller.h"
+#include "core/library/library_item.h"
+#include "core/session/session.h"
 #include "core/library/local_edit_files.h"
 #include "core/library/local_edit_service.h"
 #include "core/transfers/library_uploads.h"
@@ -17,6 +21,22 @@
 #include "ui/shell/module_registry.h"
 
 namespace kivo::features {
+
+namespace library_modules_detail {
+
+// The viewer's descriptor of a library document: its record, marked as a
+// library document, with the kind the library gives it.
+QCoro::Task<> openDocument(QPointer<QWidget> context, QPointer<Session> session, LibraryItem item) {
+  if (!context || !session) co_return;
+  QCborMap file = item.record();
+  const QString kind = JsonValues::text(file, QStringLiteral("preview_kind"));
+  file.insert(QStringLiteral("library_document"), true);
+  file.insert(QStringLiteral("viewer_kind"), kind);
+  file.insert(QStringLiteral("can_open_in_editor"), kind == QLatin1String("office"));
+  co_await media_viewer::openMedia(context, session, std::move(file), {});
+}
+
+}  // namespace library_modules_detail
 
 void registerLibraryModules(ui::ModuleRegistry& registry) {
   // Files handed out by address (signed links of office records) open in
@@ -47,7 +67,15 @@ void registerLibraryModules(ui::ModuleRegistry& registry) {
       }
       return ids;
     };
+    // A document opens in the viewer (or a docked window); its descriptor
+    // is the item's record marked as a library document.
+    QPointer<Session> session(context.session);
+    auto viewerContext = std::make_shared<QPointer<QWidget>>();
+    params.actions.openDocument = [session, viewerContext](LibraryItem item) -> QCoro::Task<> {
+      return library_modules_detail::openDocument(*viewerContext, session, std::move(item));
+    };
     auto* screen = new library::FilesScreen(std::move(params));
+    *viewerContext = screen;
     if (uploads) new ui::LibraryUploadPanel(uploads, screen);
     // Every local edit of the session above the listing; no room without one.
     if (context.session && local_edit::localEditingAvailable()) {

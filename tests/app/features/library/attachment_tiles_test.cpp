@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include "app/features/screen_host.h"
+#include "ui/kit/navigator.h"
 
 #include "app/core/session/session_test_support.h"
 #include "core/transfers/downloads_controller.h"
@@ -350,14 +352,18 @@ TEST_F(AttachmentTilesTest, ContextMenuOffersEditCopyOnlyForViewOnlyChatOfficeFi
   ASSERT_TRUE(test::spinUntil([] { return DownloadsController::shared().entries().size() == 1; }));
 }
 
-// Needs the assembled media viewer (a dialog named "media-viewer"); enable
-// once the viewer's opening routine is in.
-TEST_F(AttachmentTilesTest, DISABLED_ClickOnAPictureOpensTheMediaViewerDialog) {
+// A click on a picture opens the media viewer, a dialog named "media-viewer"
+// over the window's navigator.
+TEST_F(AttachmentTilesTest, ClickOnAPictureOpensTheMediaViewerDialog) {
   QWidget window;
-  auto* column = new QVBoxLayout(&window);
+  const test::ScreenHost frame = test::showScreenHost(window, {1000, 700});
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
   auto* tile = new AttachmentTile(session.get(), {descriptor({{"id", 12}, {"name", "view.png"}})}, nullptr, &cache);
   column->addWidget(tile);
-  window.show();
+  column->addStretch(1);
+  frame.nav->push(new ui::Route(ui::Route::Kind::Page, page, QStringLiteral("tiles")));
+  QApplication::processEvents();
   QTest::mouseClick(tile->picture(), Qt::LeftButton, {}, QPoint(40, 40));
   EXPECT_TRUE(test::spinUntil([&] {
     QWidget* viewer = window.findChild<QWidget*>(QStringLiteral("media-viewer"));

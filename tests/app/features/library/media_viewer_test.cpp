@@ -9,6 +9,9 @@
 #include "core/session/shared_completion.h"
 #include "core/transfers/downloads_controller.h"
 #include "core/i18n/text.h"
+#include "features/library/files_list_model.h"
+#include "features/library/files_list_view.h"
+#include "features/library/files_screen.h"
 #include "features/library/library_modules.h"
 #include "features/library/media_file_card.h"
 #include "features/library/media_office_view.h"
@@ -548,6 +551,30 @@ TEST_F(MediaViewerTest, Screenshots) {
   }
   ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
+
+// A document of the library opens in the viewer from the library screen:
+// a click on "Welcome to the library.pdf" shows its pages.
+TEST_F(MediaViewerTest, ALibraryDocumentOpensInTheViewer) {
+  ui::ModuleRegistry registry;
+  features::registerLibraryModules(registry);
+  ui::ModuleContext context;
+  context.session = session.get();
+  auto* screen = qobject_cast<library::FilesScreen*>(registry.create(QStringLiteral("FilesScreen"), context));
+  ASSERT_NE(screen, nullptr);
+  nav->push(new ui::Route(ui::Route::Kind::Page, screen, QStringLiteral("files")));
+  ASSERT_TRUE(spinUntil([&] { return screen->listModel()->rowOfKey(QStringLiteral("files:1")) >= 0; }));
+  QApplication::processEvents();
+  const QRect row = screen->listView()->itemRect(QStringLiteral("files:1"));
+  ASSERT_FALSE(row.isEmpty());
+  QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 120, row.center().y()));
+  ASSERT_TRUE(spinUntil([&] { return viewer() != nullptr; }, 5000));
+  ASSERT_TRUE(loaded(viewer()));
+  EXPECT_EQ(viewer()->body()->state()->error(), QString());
+  EXPECT_NE(qobject_cast<ui::MediaPdfView*>(viewer()->body()->content()), nullptr);
+  EXPECT_FALSE(server.journal("GET", QStringLiteral("/api/v1/files/1/download")).isEmpty());
+  Q_EMIT viewer()->closeRequested();
+}
+
 
 }  // namespace
 }  // namespace kivo::media_viewer_test
