@@ -3,8 +3,6 @@
 #include "core/app_info/app_library_folder.h"
 #include "core/playback/mpv_ring_abi.h"
 
-#include <QDir>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -66,24 +64,16 @@ MpvEntries entries(QString* error) {
   state.resolvedFolder = overridden;
   state.entries = {};
   state.error.clear();
-  const QString folder = overridden.isEmpty() ? app_library::folder() : overridden;
-  if (folder.isEmpty()) {
-    state.error = QStringLiteral("the folder of libApp is unknown");
+  const app_library::LoadedLibrary library =
+      app_library::loadLibrary(overridden, QString::fromLatin1(mpv_abi::kLibraryFileName),
+                               {QByteArray(mpv_abi::kStartSymbol), QByteArray(mpv_abi::kProbeSymbol),
+                                QByteArray(mpv_abi::kStopSymbol)});
+  if (library.ok()) {
+    state.entries.start = reinterpret_cast<KivoMpvRingStart>(library.entries.at(0));
+    state.entries.probe = reinterpret_cast<KivoMpvRingProbeFn>(library.entries.at(1));
+    state.entries.stop = reinterpret_cast<KivoMpvRingStop>(library.entries.at(2));
   } else {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(mpv_abi::kLibraryFileName));
-    // Never unloaded: a loaded library stays for the rest of the process.
-    QLibrary library(path);
-    if (!library.load()) {
-      state.error = library.errorString();
-    } else {
-      state.entries.start = reinterpret_cast<KivoMpvRingStart>(library.resolve(mpv_abi::kStartSymbol));
-      state.entries.probe = reinterpret_cast<KivoMpvRingProbeFn>(library.resolve(mpv_abi::kProbeSymbol));
-      state.entries.stop = reinterpret_cast<KivoMpvRingStop>(library.resolve(mpv_abi::kStopSymbol));
-      if (!state.entries.start || !state.entries.probe || !state.entries.stop) {
-        state.entries = {};
-        state.error = QStringLiteral("%1 lacks its entries").arg(path);
-      }
-    }
+    state.error = library.path.isEmpty() ? library.error : QStringLiteral("%1: %2").arg(library.path, library.error);
   }
   *error = state.error;
   return state.entries;

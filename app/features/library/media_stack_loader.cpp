@@ -4,9 +4,7 @@
 #include "core/app_info/app_library_folder.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QHash>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,14 +40,10 @@ StackLoad loadStack(QString folder, QString fileName, QString symbol) {
     load.error = QStringLiteral("the folder of libApp is unknown");
     return load;
   }
-  load.path = QDir(folder).filePath(fileName);
-  QLibrary library(load.path);
-  if (!library.load()) {
-    load.error = library.errorString();
-    return load;
-  }
-  load.entry = reinterpret_cast<void*>(library.resolve(symbol.toLatin1().constData()));
-  if (!load.entry) load.error = QStringLiteral("it has no entry %1").arg(symbol);
+  const app_library::LoadedLibrary library = app_library::loadLibrary(folder, fileName, {symbol.toLatin1()});
+  load.path = library.path;
+  load.error = library.error;
+  if (library.ok()) load.entry = reinterpret_cast<void*>(library.entries.constFirst());
   return load;
 }
 

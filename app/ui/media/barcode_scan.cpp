@@ -4,9 +4,7 @@
 #include "core/app_info/app_library_folder.h"
 #include "ui/kit/navigator.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,26 +43,12 @@ struct ScanEntryLoad {
 // audio stacks from disk, which is no work for the UI thread. An empty
 // `overridden` means libApp's folder.
 ScanEntryLoad loadScanEntry(const QString& overridden) {
+  const app_library::LoadedLibrary library = app_library::loadLibrary(
+      overridden, QString::fromLatin1(kLibraryFileName), {QByteArray(kScanEntrySymbol)});
   ScanEntryLoad load;
-  const QString folder = overridden.isEmpty() ? app_library::folder() : overridden;
-  if (folder.isEmpty()) {
-    load.error = QStringLiteral("the folder of libApp is unknown");
-    return load;
-  }
-  load.path = QDir(folder).filePath(QString::fromLatin1(kLibraryFileName));
-  // The QLibrary is not unloaded when it goes out of scope: a loaded library
-  // stays for the rest of the process.
-  QLibrary library(load.path);
-  if (!library.load()) {
-    load.error = library.errorString();
-    return load;
-  }
-  load.entry = reinterpret_cast<ScanEntry>(library.resolve(kScanEntrySymbol));
-  if (!load.entry) {
-    // QLibrary leaves no reason of its own for a missing symbol.
-    load.error = QStringLiteral("it has no entry %1").arg(QString::fromLatin1(kScanEntrySymbol));
-    library.unload();
-  }
+  load.path = library.path;
+  load.error = library.error;
+  if (library.ok()) load.entry = reinterpret_cast<ScanEntry>(library.entries.constFirst());
   return load;
 }
 

@@ -3,8 +3,6 @@
 #include "core/api/api_exception.h"
 #include "core/app_info/app_library_folder.h"
 
-#include <QDir>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -39,24 +37,12 @@ struct PlayerEntryLoad {
 // On a worker thread: mapping libmpv and FFmpeg from disk is no work for the
 // UI thread.
 PlayerEntryLoad loadPlayerEntry(const QString& overridden) {
+  const app_library::LoadedLibrary library = app_library::loadLibrary(
+      overridden, QString::fromLatin1(kLibraryFileName), {QByteArray(kCreateEntrySymbol)});
   PlayerEntryLoad load;
-  const QString folder = overridden.isEmpty() ? app_library::folder() : overridden;
-  if (folder.isEmpty()) {
-    load.error = QStringLiteral("the folder of libApp is unknown");
-    return load;
-  }
-  load.path = QDir(folder).filePath(QString::fromLatin1(kLibraryFileName));
-  // Never unloaded: a loaded library stays for the rest of the process.
-  QLibrary library(load.path);
-  if (!library.load()) {
-    load.error = library.errorString();
-    return load;
-  }
-  load.entry = reinterpret_cast<CreateEntry>(library.resolve(kCreateEntrySymbol));
-  if (!load.entry) {
-    load.error = QStringLiteral("it has no entry %1").arg(QString::fromLatin1(kCreateEntrySymbol));
-    library.unload();
-  }
+  load.path = library.path;
+  load.error = library.error;
+  if (library.ok()) load.entry = reinterpret_cast<CreateEntry>(library.entries.constFirst());
   return load;
 }
 
