@@ -1,5 +1,7 @@
 #include "features/library/media_viewer_open.h"
 
+#include "core/session/session.h"
+
 #include "core/api/json_values.h"
 #include "core/library/media_sources.h"
 #include "features/library/media_viewer.h"
