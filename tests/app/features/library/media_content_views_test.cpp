@@ -244,6 +244,11 @@ class MediaPdfViewTest : public ::testing::Test {
 };
 
 TEST_F(MediaPdfViewTest, ShowsAMadeDocumentAndReportsItsFirstPaintedPage) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Qt Pdf 6.4's page renderer leaves its render thread behind when the view
+  // goes, which LeakSanitizer reports through frames of Qt's only.
+  GTEST_SKIP() << "Qt Pdf's page view leaks its render thread under LeakSanitizer";
+#endif
   ui::MediaPdfView view;
   view.resize(600, 700);
   view.show();

@@ -25,6 +25,11 @@ QByteArray pageWithScript(const QByteArray& script) {
 }
 
 TEST(MediaOfficeView, KeepsTheEditorInItsOriginRefusesDownloadsAndReportsFailures) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Chromium inside Qt WebEngine brings its own allocator, which
+  // AddressSanitizer reports as mismatched deletes and leaks of its own.
+  GTEST_SKIP() << "Qt WebEngine does not run under AddressSanitizer";
+#endif
   workspace::WorkspaceServer server(workspace::WorkspaceServer::Seed::Empty);
   ASSERT_TRUE(server.listen());
   const QByteArray base = server.baseUrl().toString().toUtf8();

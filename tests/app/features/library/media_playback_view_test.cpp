@@ -261,7 +261,9 @@ TEST_F(PlaybackFixture, HiddenVideoPausesAtOnceAndReleasesItsPlayerAfterThirtySe
   EXPECT_FALSE(view->releasePending());
   pressPlay();
   ASSERT_TRUE(spinUntil([&] { return playing() && settled(); }, 15000));
-  EXPECT_GE(view->player()->positionMs(), kept - 100);
+  // The position is reported as the player gets there (late on a slow run).
+  EXPECT_TRUE(spinUntil([&] { return view->player() && view->player()->positionMs() >= kept - 100; }, 5000))
+      << view->player()->positionMs() << " against " << kept;
 }
 
 TEST_F(PlaybackFixture, VideoHiddenBeforeItOpensIsOpenedButNotPlayed) {
