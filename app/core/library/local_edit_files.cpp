@@ -6,7 +6,10 @@
 
 #include <kivo/channel.h>
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -97,6 +100,27 @@ class LocalEditFileTarget final : public DownloadTarget {
   QFile file_;
 };
 
+// The whole copy, read on a worker thread: a saved document may be large.
+struct LocalFileRead {
+  QByteArray bytes;
+  QString error;
+};
+
+LocalFileRead readLocalFile(const QString& path) {
+  LocalFileRead read;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    read.error = path + QStringLiteral(": ") + file.errorString();
+    return read;
+  }
+  read.bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    read.error = path + QStringLiteral(": ") + file.errorString();
+    read.bytes.clear();
+  }
+  return read;
+}
+
 }  // namespace local_edit_files_detail
 
 namespace local_edit_files {
@@ -186,13 +210,11 @@ QCoro::Task<std::shared_ptr<DownloadTarget>> DiskLocalEditFiles::target(QString 
 
 QCoro::Task<QByteArray> DiskLocalEditFiles::read(QString path) {
   co_await guard(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-  co_return bytes;
+  QFuture<local_edit_files_detail::LocalFileRead> reading =
+      QtConcurrent::run(&local_edit_files_detail::readLocalFile, path);
+  const local_edit_files_detail::LocalFileRead read = co_await reading;
+  if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
+  co_return read.bytes;
 }
 
 QCoro::Task<LocalSnapshot> DiskLocalEditFiles::stat(QString path) {
