@@ -423,8 +423,10 @@ QJsonObject DemoCalendar::eventMap(const DemoCalendarEvent& e, qint64 userId) co
   QJsonArray days;
   for (int d : e.recurrenceDays) days.append(d);
   const QJsonObject room = roomMap(e.roomId);
-  const QDateTime current = now();
-  const bool joinable = e.meeting && !e.cancelled && current >= e.start.addSecs(-15 * 60) && current <= e.end;
+  // Joinable from 15 minutes before an occurrence until its end; a series
+  // read by id is joinable while any of its occurrences is.
+  const QDateTime current = now().toUTC();
+  const bool joinable = e.meeting && !e.cancelled && !expand(e, current, current.addSecs(15 * 60 + 1)).isEmpty();
   QJsonObject map{
       {"id", e.id},
       {"title", e.title},
@@ -459,8 +461,8 @@ QJsonObject DemoCalendar::occurrenceMap(const DemoOccurrence& o, qint64 userId) 
   QJsonObject map = eventMap(e, userId);
   map.insert("starts_at", utcText(o.start));
   map.insert("ends_at", utcText(o.end));
-  const QDateTime current = now();
-  map.insert("can_join", e.meeting && current >= o.start.addSecs(-15 * 60) && current <= o.end);
+  const QDateTime current = now().toUTC();
+  map.insert("can_join", e.meeting && !e.cancelled && current >= o.start.addSecs(-15 * 60) && current < o.end);
   if (e.recurring()) {
     map.insert("occurrence_start", utcText(o.scheduled));
     map.insert("occurrence_key", QStringLiteral("%1:%2").arg(e.id).arg(utcText(o.scheduled)));

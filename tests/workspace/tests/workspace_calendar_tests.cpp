@@ -106,6 +106,14 @@ TEST_F(WorkspaceCalendar, TheDemoWeekListsTheSeriesOccurrencesAllDayAndOvernight
   EXPECT_TRUE(friday.contains("Quarterly report due@" + local(3, 16)));
   EXPECT_FALSE(starts(events(local(1), local(2))).contains("Trade fair@" + local(2)));
   EXPECT_TRUE(named(events(local(1), local(2)), "Planning day")["all_day"].toBool());
+
+  // Ten minutes before Wednesday's stand-up both the occurrence and the
+  // series read by id may be joined.
+  cal->now = [] { return QDateTime(kCalendarToday, QTime(8, 50)); };
+  EXPECT_TRUE(named(events(local(0), local(1)), "Team stand-up")["can_join"].toBool());
+  EXPECT_TRUE(QJsonValue(call({"GET", "/api/v1/meetings/1"}).json()["event"])["can_join"].toBool());
+  cal->now = [] { return QDateTime(kCalendarToday, QTime(9, 15)); };
+  EXPECT_FALSE(QJsonValue(call({"GET", "/api/v1/meetings/1"}).json()["event"])["can_join"].toBool());
 }
 
 TEST_F(WorkspaceCalendar, AWindowThatDoesNotReadIsRefused) {
