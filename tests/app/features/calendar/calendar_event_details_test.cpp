@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "app/core/session/session_test_support.h"
+#include "core/api/json_values.h"
 #include "core/calendar/calendar_event_details_state.h"
 #include "core/calendar/calendar_guests_state.h"
 #include "core/i18n/translations.h"
@@ -35,6 +36,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/shell/modal_page.h"
 #include "ui/theme/theme.h"
+#include "workspace/demo_calendar.h"
 
 namespace kivo::features {
 namespace {
@@ -54,24 +56,43 @@ QCborArray calPeople(std::initializer_list<std::pair<const char*, const char*>> 
   return list;
 }
 
-// A meeting the user owns and is invited to, with three attendees.
+// The start of the stand-up series' occurrence on Tuesday 1 April 2025, as
+// the server writes it.
+QString standUpOccurrence() { return workspace::DemoCalendar::utcText(QDateTime(QDate(2025, 4, 1), QTime(9, 30))); }
+
+// A meeting in a calendar the user may write into, to which she is invited,
+// with three attendees.
 QCborMap designReview() {
-  return calMap({{"id", 42},
+  return calMap({{"id", 43},
                  {"title", "Design review"},
                  {"description", "Walk through the new onboarding screens and agree on the next steps."},
                  {"starts_at", "2025-03-31T09:00:00"},
                  {"ends_at", "2025-03-31T10:30:00"},
-                 {"is_owner", true},
+                 {"is_owner", false},
                  {"is_meeting", true},
                  {"can_join", true},
                  {"my_response", "tentative"},
-                 {"owner", calMap({{"name", "Dana Reyes"}})},
-                 {"calendar", calMap({{"id", 3}, {"name", "Product team"}})},
+                 {"owner", calMap({{"name", "Mira Chen"}})},
+                 {"calendar", calMap({{"id", 3}, {"name", "Projects"}})},
                  {"location_text", "Building 2, third floor"},
                  {"meeting_room", calMap({{"name", "Aurora"}})},
-                 {"participants", calPeople({{"Dana Reyes", "accepted"},
-                                             {"Sam Ortiz", "declined"},
-                                             {"Lee Park", "needs_action"}})}});
+                 {"participants", calPeople({{"Mira Chen", "accepted"},
+                                             {"Dana Demo", "tentative"},
+                                             {"Sam Ortiz", "needs_action"}})}});
+}
+const QList<QCborMap> kWritable{calMap({{"id", 3}, {"can_write_events", true}})};
+
+// The user's own online meeting, with two external guests.
+QCborMap productSync() {
+  return calMap({{"id", 42},
+                 {"title", "Product sync"},
+                 {"starts_at", "2025-03-31T11:00:00"},
+                 {"ends_at", "2025-03-31T11:45:00"},
+                 {"is_owner", true},
+                 {"is_meeting", true},
+                 {"owner", calMap({{"name", "Dana Demo"}})},
+                 {"calendar", calMap({{"id", 1}, {"name", "Dana Demo"}})},
+                 {"participants", calPeople({{"Dana Demo", "accepted"}, {"Sam Ortiz", "accepted"}})}});
 }
 
 // One occurrence of a weekly series the user owns.
@@ -84,10 +105,10 @@ QCborMap standUp(bool withOccurrence = true) {
                            {"is_recurring", true},
                            {"recurrence_kind", "weekly"},
                            {"timezone", "Europe/Berlin"},
-                           {"owner", calMap({{"name", "Dana Reyes"}})},
-                           {"calendar", calMap({{"id", 3}, {"name", "Product team"}})},
-                           {"participants", calPeople({{"Dana Reyes", "accepted"}, {"Sam Ortiz", "tentative"}})}});
-  if (withOccurrence) event.insert(QStringLiteral("occurrence_start"), QStringLiteral("2025-04-01T07:30:00.000Z"));
+                           {"owner", calMap({{"name", "Dana Demo"}})},
+                           {"calendar", calMap({{"id", 1}, {"name", "Dana Demo"}})},
+                           {"participants", calPeople({{"Dana Demo", "accepted"}, {"Sam Ortiz", "tentative"}})}});
+  if (withOccurrence) event.insert(QStringLiteral("occurrence_start"), standUpOccurrence());
   return event;
 }
 
@@ -115,29 +136,44 @@ class CalendarEventDetailsTest : public kivo::test::SessionFixture {
     kivo::test::await(session->close());
   }
 
-  // Routes of the meetings' writes this view makes, with guests kept per event.
+  // The events the server keeps for the maps the tests show.
   void installRoutes() {
-    const auto ok = [](const workspace::Request&) { return Reply::json(QJsonObject{{"ok", true}}); };
-    server.route("POST", QStringLiteral("/api/v1/meetings/{id}/respond"), ok);
-    server.route("POST", QStringLiteral("/api/v1/meetings/{id}/cancel"), ok);
-    server.route("DELETE", QStringLiteral("/api/v1/meetings/{id}"), ok);
-    server.route("GET", QStringLiteral("/api/v1/meetings/{id}/guests"), [this](const workspace::Request&) {
-      return Reply::json(QJsonObject{{"guests", guests}});
-    });
-    server.route("POST", QStringLiteral("/api/v1/meetings/{id}/guests"), [this](const workspace::Request& r) {
-      const QJsonObject body = r.json();
-      const int id = nextGuest++;
-      guests.append(QJsonObject{{"id", id},
-                                {"name", body.value("name")},
-                                {"email", body.value("email")},
-                                {"join_url", QStringLiteral("https://meet.example.test/g/%1").arg(id)}});
-      return Reply::json(201, QJsonObject{{"guest", guests.last()}});
-    });
-    server.route("DELETE", QStringLiteral("/api/v1/meetings/{id}/guests/{guest}"), [this](const workspace::Request& r) {
-      for (int i = 0; i < guests.size(); ++i)
-        if (guests[i].toObject().value("id").toInt() == r.paramInt(QStringLiteral("guest"))) guests.removeAt(i);
-      return Reply::json(QJsonObject{{"ok", true}});
-    });
+    using Event = workspace::DemoCalendarEvent;
+    auto* calendar = workspace::DemoCalendar::of(server);
+    Event sync;
+    sync.id = 42;
+    sync.calendarId = 1;
+    sync.ownerId = 1;
+    sync.title = QStringLiteral("Product sync");
+    sync.start = QDateTime(QDate(2025, 3, 31), QTime(11, 0)).toUTC();
+    sync.end = sync.start.addSecs(45 * 60);
+    sync.meeting = true;
+    sync.participants = {{1, QStringLiteral("host"), QStringLiteral("accepted")}};
+    sync.guests = {{7, QStringLiteral("Ada Guest"), QStringLiteral("ada@partner.test"), QStringLiteral("https://meet.kivo.test/guest/ada")},
+                   {8, QStringLiteral("No Mail"), QString(), QString()}};
+    calendar->addEvent(sync);
+    Event review;
+    review.id = 43;
+    review.calendarId = 3;  // Mira's "Projects", where the user is an editor
+    review.ownerId = 3;
+    review.title = QStringLiteral("Design review");
+    review.start = QDateTime(QDate(2025, 3, 31), QTime(9, 0)).toUTC();
+    review.end = review.start.addSecs(90 * 60);
+    review.meeting = true;
+    review.participants = {{3, QStringLiteral("host"), QStringLiteral("accepted")},
+                           {1, QStringLiteral("attendee"), QStringLiteral("tentative")}};
+    calendar->addEvent(review);
+    Event series;
+    series.id = 77;
+    series.calendarId = 1;
+    series.ownerId = 1;
+    series.title = QStringLiteral("Stand-up");
+    series.start = QDateTime(QDate(2025, 4, 1), QTime(9, 30)).toUTC();
+    series.end = series.start.addSecs(15 * 60);
+    series.recurrenceKind = QStringLiteral("weekly");
+    series.recurrenceDays = {2};
+    series.participants = {{1, QStringLiteral("host"), QStringLiteral("accepted")}};
+    calendar->addEvent(series);
   }
 
   static void settle() {
@@ -201,19 +237,17 @@ class CalendarEventDetailsTest : public kivo::test::SessionFixture {
   QStringList edits;
   int changes = 0;
   int joins = 0;
-  QJsonArray guests;
-  int nextGuest = 5;
 };
 
 TEST_F(CalendarEventDetailsTest, ShowsTheMeetingWithItsAttendees) {
-  open(designReview());
+  open(designReview(), kWritable);
   EXPECT_EQ(shown("details-title"), QStringLiteral("Design review"));
   EXPECT_EQ(shown("details-time-text"), QStringLiteral("Mon, 31 Mar 2025\n09:00 \u2013 10:30"));
   EXPECT_EQ(find("details-recurrence"), nullptr);
   QCborMap name;
-  name.insert(QStringLiteral("name"), QStringLiteral("Dana Reyes"));
+  name.insert(QStringLiteral("name"), QStringLiteral("Mira Chen"));
   EXPECT_EQ(shown("details-organizer-text"), Translations::current()(QStringLiteral("calendar.details.organizedBy"), name));
-  EXPECT_EQ(shown("details-calendar-text"), QStringLiteral("Product team"));
+  EXPECT_EQ(shown("details-calendar-text"), QStringLiteral("Projects"));
   EXPECT_EQ(shown("details-place-text"), QStringLiteral("Building 2, third floor"));
   EXPECT_EQ(shown("details-room-text"), QStringLiteral("Aurora"));
   EXPECT_TRUE(find("details-description"));
@@ -229,13 +263,13 @@ TEST_F(CalendarEventDetailsTest, ShowsTheMeetingWithItsAttendees) {
   EXPECT_EQ(attendees->rows()[2].answer, QStringLiteral("needs action"));
   EXPECT_EQ(attendees->height(), 3 * attendees->rowHeight());
 
-  // The invited owner's answer is pre-selected; the guests' page and the
-  // edit buttons are offered to the owner of an online meeting.
+  // The invitee's answer is pre-selected; a writer of the calendar may
+  // edit, but only the owner manages guests.
   EXPECT_TRUE(find<ui::KitChip>(QStringLiteral("details-rsvp-tentative"))->isChecked());
   EXPECT_FALSE(find<ui::KitChip>(QStringLiteral("details-rsvp-accepted"))->isChecked());
   EXPECT_FALSE(find("details-response-saved"));
-  for (const char* key : {"details-guests", "details-edit", "details-cancel", "details-delete"})
-    EXPECT_TRUE(find(QString::fromLatin1(key))) << key;
+  for (const char* key : {"details-edit", "details-cancel", "details-delete"}) EXPECT_TRUE(find(QString::fromLatin1(key))) << key;
+  EXPECT_FALSE(find("details-guests"));
   click(find("details-join"));
   EXPECT_EQ(joins, 1);
 }
@@ -247,12 +281,16 @@ TEST_F(CalendarEventDetailsTest, OffersWhatTheUserMayDo) {
   invited.remove(QStringLiteral("my_response"));
   const QList<QCborMap> writable{calMap({{"id", 3}, {"can_write_events", true}})};
   const QList<QCborMap> readOnly{calMap({{"id", 3}, {"can_write_events", false}})};
+  QCborMap ownNotMeeting = productSync();
+  ownNotMeeting.insert(QStringLiteral("is_meeting"), false);
   const struct {
     const char* name;
     QCborMap event;
     QList<QCborMap> calendars;
     bool answers, guests, edits, join;
   } cases[] = {
+      {"own meeting", productSync(), {}, false, true, true, false},
+      {"own event, no meeting", ownNotMeeting, {}, false, false, true, false},
       {"not invited, read-only", invited, readOnly, false, false, false, false},
       {"writable calendar", invited, writable, false, false, true, false},
       {"answer null", [&] { QCborMap e = invited; e.insert(QStringLiteral("my_response"), QCborValue(QCborValue::Null)); return e; }(),
@@ -279,6 +317,7 @@ TEST_F(CalendarEventDetailsTest, OffersWhatTheUserMayDo) {
 
 TEST_F(CalendarEventDetailsTest, AnUnreadableStartStillOffersEveryAction) {
   QCborMap event = designReview();
+  event.insert(QStringLiteral("is_owner"), true);
   event.insert(QStringLiteral("starts_at"), QStringLiteral("31/03/2025 9am"));
   open(event);
   EXPECT_EQ(shown("details-time-text"), tr("calendar.details.timeUnavailable"));
@@ -288,7 +327,7 @@ TEST_F(CalendarEventDetailsTest, AnUnreadableStartStillOffersEveryAction) {
 }
 
 TEST_F(CalendarEventDetailsTest, AnswersAreSentAndShownAtOnce) {
-  open(designReview());
+  open(designReview(), kWritable);
   click(find("details-rsvp-accepted"));
   // Held while the answer is on its way.
   EXPECT_FALSE(find("details-rsvp-declined")->isEnabled());
@@ -305,7 +344,7 @@ TEST_F(CalendarEventDetailsTest, AnswersAreSentAndShownAtOnce) {
   ASSERT_TRUE(idle());
   settle();
   EXPECT_TRUE(find<ui::KitChip>(QStringLiteral("details-rsvp-accepted"))->isChecked());
-  const auto sent = server.journal("POST", QStringLiteral("/api/v1/meetings/42/respond"));
+  const auto sent = server.journal("POST", QStringLiteral("/api/v1/meetings/43/respond"));
   ASSERT_EQ(sent.size(), 2);
   for (const auto& r : sent) {
     EXPECT_EQ(r.json(), (QJsonObject{{"response", "accepted"}}));
@@ -391,7 +430,7 @@ TEST_F(CalendarEventDetailsTest, ClosingADialogSendsNothing) {
 }
 
 TEST_F(CalendarEventDetailsTest, ASingleEventSkipsTheScopeDialog) {
-  open(designReview());
+  open(designReview(), kWritable);
   click(find("details-edit"));
   EXPECT_EQ(edits, QStringList{QStringLiteral("series")});
   EXPECT_EQ(dialog(QStringLiteral("calendar-scope-dialog")), nullptr);
@@ -402,7 +441,7 @@ TEST_F(CalendarEventDetailsTest, ASingleEventSkipsTheScopeDialog) {
   EXPECT_EQ(shown("confirm-body"), QStringLiteral("Design review\n") + tr("calendar.details.thisEvent"));
   click(find("confirm-remove"));
   ASSERT_TRUE(kivo::test::spinUntil([&] { return changes == 1; }));
-  const auto deleted = server.journal("DELETE", QStringLiteral("/api/v1/meetings/42"));
+  const auto deleted = server.journal("DELETE", QStringLiteral("/api/v1/meetings/43"));
   ASSERT_EQ(deleted.size(), 1);
   EXPECT_EQ(deleted[0].query(QStringLiteral("scope")), QStringLiteral("series"));
   EXPECT_FALSE(deleted[0].hasQuery(QStringLiteral("occurrence_start")));
@@ -414,9 +453,9 @@ TEST_F(CalendarEventDetailsTest, ASingleEventSkipsTheScopeDialog) {
 }
 
 TEST_F(CalendarEventDetailsTest, AnUncertainWriteRefusesADifferentOneUntilItIsSentAgain) {
-  open(designReview());
+  open(designReview(), kWritable);
   // The answer's reply is lost: it may have reached the server.
-  server.script("POST", QStringLiteral("/api/v1/meetings/42/respond"), Reply::error(503, QStringLiteral("Try later.")));
+  server.script("POST", QStringLiteral("/api/v1/meetings/43/respond"), Reply::error(503, QStringLiteral("Try later.")));
   click(find("details-rsvp-declined"));
   ASSERT_TRUE(idle());
   settle();
@@ -433,14 +472,14 @@ TEST_F(CalendarEventDetailsTest, AnUncertainWriteRefusesADifferentOneUntilItIsSe
   click(find("details-rsvp-accepted"));
   ASSERT_TRUE(idle());
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/meetings/42/cancel")).size(), 0);
-  EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/meetings/42/respond")).size(), 1);
+  EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/meetings/43/cancel")).size(), 0);
+  EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/meetings/43/respond")).size(), 1);
 
   // The same answer again goes under the same request id, and frees the write.
   click(find("details-rsvp-declined"));
   ASSERT_TRUE(idle());
   settle();
-  const auto sent = server.journal("POST", QStringLiteral("/api/v1/meetings/42/respond"));
+  const auto sent = server.journal("POST", QStringLiteral("/api/v1/meetings/43/respond"));
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
   EXPECT_FALSE(find("details-error"));
@@ -450,8 +489,8 @@ TEST_F(CalendarEventDetailsTest, AnUncertainWriteRefusesADifferentOneUntilItIsSe
 }
 
 TEST_F(CalendarEventDetailsTest, AFailedDeletionKeepsTheEventAndMayBeTriedAgain) {
-  open(designReview());
-  server.script("DELETE", QStringLiteral("/api/v1/meetings/42"),
+  open(designReview(), kWritable);
+  server.script("DELETE", QStringLiteral("/api/v1/meetings/43"),
                 Reply::error(422, QStringLiteral("The meeting has already started.")));
   clickThrough(QStringLiteral("details-delete"), {QStringLiteral("confirm-remove")});
   ASSERT_TRUE(idle());
@@ -469,15 +508,15 @@ TEST_F(CalendarEventDetailsTest, AFailedDeletionKeepsTheEventAndMayBeTriedAgain)
 }
 
 TEST_F(CalendarEventDetailsTest, AWriteEndingAfterTheViewClosedChangesNothing) {
-  open(designReview());
-  server.script("POST", QStringLiteral("/api/v1/meetings/42/respond"),
+  open(designReview(), kWritable);
+  server.script("POST", QStringLiteral("/api/v1/meetings/43/respond"),
                 Reply::json(QJsonObject{{"ok", true}}).withDelay(150));
   click(find("details-rsvp-accepted"));
   nav->pop();
   settle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(details.isNull());
-  ASSERT_TRUE(kivo::test::spinUntil([&] { return server.journal("POST", QStringLiteral("/api/v1/meetings/42/respond")).size() == 1; }));
+  ASSERT_TRUE(kivo::test::spinUntil([&] { return server.journal("POST", QStringLiteral("/api/v1/meetings/43/respond")).size() == 1; }));
   // Let the reply arrive and its continuation run.
   kivo::test::spinUntil([] { return false; }, 300);
   EXPECT_EQ(changes, 0);
@@ -489,10 +528,7 @@ class CalendarGuestsTest : public CalendarEventDetailsTest {
  protected:
   void SetUp() override {
     CalendarEventDetailsTest::SetUp();
-    guests = QJsonArray{
-        QJsonObject{{"id", 7}, {"name", "Ada Guest"}, {"email", "ada@partner.test"}, {"join_url", "https://meet.example.test/g/7"}},
-        QJsonObject{{"id", 8}, {"name", "No Mail"}, {"join_url", ""}}};
-    open(designReview());
+    open(productSync());
     click(find("details-guests"));
     ASSERT_TRUE(kivo::test::spinUntil([&] { return page() && find("guest-7"); }));
   }
@@ -519,14 +555,14 @@ TEST_F(CalendarGuestsTest, ListsTheGuestsInAModalPage) {
   EXPECT_EQ(page()->state()->path(), QStringLiteral("/api/v1/meetings/42/guests"));
   EXPECT_EQ(shown("guest-name-7"), QStringLiteral("Ada Guest"));
   EXPECT_EQ(shown("guest-email-7"), QStringLiteral("ada@partner.test"));
-  EXPECT_EQ(shown("guest-link-7"), QStringLiteral("https://meet.example.test/g/7"));
+  EXPECT_EQ(shown("guest-link-7"), QStringLiteral("https://meet.kivo.test/guest/ada"));
   EXPECT_EQ(find("guest-email-8"), nullptr);
   EXPECT_EQ(shown("guest-link-8"), QString());
   EXPECT_LT(find("guest-7")->mapTo(&window, QPoint()).y(), find("guest-8")->mapTo(&window, QPoint()).y());
 
   // Copying puts the link on the clipboard and says so; an empty link too.
   click(find("guest-copy-7"));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://meet.example.test/g/7"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://meet.kivo.test/guest/ada"));
   ASSERT_NE(ui::MessageBar::current(page()), nullptr);
   EXPECT_EQ(ui::MessageBar::current(page())->text(), tr("calendar.details.linkCopied"));
   click(find("guest-copy-8"));
@@ -568,7 +604,11 @@ TEST_F(CalendarGuestsTest, InvitesTrimmedAndRevokes) {
   ASSERT_EQ(posted.size(), 2);
   EXPECT_EQ(posted[1].json(), (QJsonObject{{"name", "Cy"}, {"email", "cy@partner.test"}}));
   EXPECT_EQ(page()->emailText()->text(), QString());
-  EXPECT_EQ(shown("guest-email-5"), QStringLiteral("cy@partner.test"));
+  qint64 cy = 0;
+  for (const QCborMap& guest : page()->state()->guests())
+    if (JsonValues::text(guest, QStringLiteral("name")) == QLatin1String("Cy")) cy = JsonValues::number(guest, QStringLiteral("id"));
+  ASSERT_NE(cy, 0);
+  EXPECT_EQ(shown(QStringLiteral("guest-email-%1").arg(cy)), QStringLiteral("cy@partner.test"));
 
   click(find("guest-revoke-7"));
   ASSERT_TRUE(guestsIdle());
@@ -583,24 +623,27 @@ TEST_F(CalendarGuestsTest, InvitesTrimmedAndRevokes) {
 }
 
 TEST_F(CalendarGuestsTest, FailuresKeepWhatWasTypedAndAnUncertainInvitationBlocksRevoking) {
-  server.script("POST", QStringLiteral("/api/v1/meetings/42/guests"),
-                Reply::error(422, QStringLiteral("calendar.guests.invalidEmail")));
+  // The server refuses the address: what was typed stays.
   type(QStringLiteral("guest-name"), QStringLiteral("Dee"));
   type(QStringLiteral("guest-email"), QStringLiteral("not-an-address"));
   click(find("guest-invite"));
   ASSERT_TRUE(guestsIdle());
   settle();
-  EXPECT_EQ(shown("guests-error"), QStringLiteral("calendar.guests.invalidEmail"));
+  EXPECT_FALSE(shown("guests-error").isEmpty());
+  EXPECT_NE(shown("guests-error"), QStringLiteral("<none>"));
   EXPECT_EQ(page()->nameText()->text(), QStringLiteral("Dee"));
   EXPECT_EQ(page()->emailText()->text(), QStringLiteral("not-an-address"));
   EXPECT_TRUE(find("guest-invite")->isEnabled());
+  EXPECT_FALSE(page()->state()->writeUncertain());
 
   // The connection drops: the invitation may have gone through.
+  page()->emailText()->setText(QStringLiteral("dee@partner.test"));
   server.script("POST", QStringLiteral("/api/v1/meetings/42/guests"), Reply::drop(), 2);
   click(find("guest-invite"));
   ASSERT_TRUE(guestsIdle());
   settle();
   EXPECT_TRUE(page()->state()->writeUncertain());
+  EXPECT_EQ(page()->nameText()->text(), QStringLiteral("Dee"));
   click(find("guest-revoke-7"));
   ASSERT_TRUE(guestsIdle());
   settle();
@@ -608,11 +651,15 @@ TEST_F(CalendarGuestsTest, FailuresKeepWhatWasTypedAndAnUncertainInvitationBlock
   EXPECT_TRUE(server.journal("DELETE", QStringLiteral("/api/v1/meetings/42/guests/7")).isEmpty());
   EXPECT_TRUE(find("guest-7"));
 
-  // Sent again as itself, it settles and the revocation goes.
+  // Sent again as itself (the same request id), it settles and the revocation goes.
   click(find("guest-invite"));
   ASSERT_TRUE(guestsIdle());
   settle();
   EXPECT_FALSE(find("guests-error"));
+  const auto posted = server.journal("POST", QStringLiteral("/api/v1/meetings/42/guests"));
+  ASSERT_GE(posted.size(), 3);
+  EXPECT_EQ(posted[posted.size() - 2].header("Idempotency-Key"), posted.last().header("Idempotency-Key"));
+  EXPECT_EQ(page()->nameText()->text(), QString());
   click(find("guest-revoke-7"));
   ASSERT_TRUE(guestsIdle());
   EXPECT_EQ(server.journal("DELETE", QStringLiteral("/api/v1/meetings/42/guests/7")).size(), 1);
@@ -634,9 +681,6 @@ TEST_F(CalendarGuestsTest, AFailedReadKeepsTheListShown) {
 TEST_F(CalendarEventDetailsTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR", QStringLiteral("/tmp"));
   QDir().mkpath(dir);
-  guests = QJsonArray{
-      QJsonObject{{"id", 7}, {"name", "Ada Guest"}, {"email", "ada@partner.test"}, {"join_url", "https://meet.example.test/g/7f3a9c"}},
-      QJsonObject{{"id", 8}, {"name", "Bo Extern"}, {"join_url", "https://meet.example.test/g/8b21de"}}};
   for (const qreal scale : {1.0, 1.5}) {
     const QString suffix = scale > 1 ? QStringLiteral("150") : QStringLiteral("100");
     ui::LayoutEnvironment::instance()->setTextScale(scale);
@@ -644,11 +688,12 @@ TEST_F(CalendarEventDetailsTest, DISABLED_Screenshots) {
     host->setGeometry(window.rect());
     nav->setGeometry(host->rect());
     // The details as the calendar's side panel shows them: 400 px wide.
-    open(designReview());
+    open(designReview(), kWritable);
     details->setMinimumWidth(int(400 * scale));
     details->setMaximumWidth(int(400 * scale));
     settle();
     details->grab().save(dir + QStringLiteral("/details-meeting-%1.png").arg(suffix));
+    open(productSync());
     click(find("details-guests"));
     kivo::test::spinUntil([&] { return find("guest-8") != nullptr; });
     settle();
