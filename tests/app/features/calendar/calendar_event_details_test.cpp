@@ -388,7 +388,7 @@ TEST_F(CalendarEventDetailsTest, DeletesOneOccurrenceOrCancelsTheSeriesThroughTh
   auto deleted = server.journal("DELETE", QStringLiteral("/api/v1/meetings/77"));
   ASSERT_EQ(deleted.size(), 1);
   EXPECT_EQ(deleted[0].query(QStringLiteral("scope")), QStringLiteral("occurrence"));
-  EXPECT_EQ(deleted[0].query(QStringLiteral("occurrence_start")), QStringLiteral("2025-04-01T07:30:00.000Z"));
+  EXPECT_EQ(deleted[0].query(QStringLiteral("occurrence_start")), standUpOccurrence());
   EXPECT_EQ(deleted[0].json(), QJsonObject());
 
   // The whole series, cancelled: the notice joins the confirmation.
