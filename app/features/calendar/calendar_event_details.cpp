@@ -149,7 +149,8 @@ QWidget* CalendarEventDetails::detail(const QString& icon, const QString& text, 
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 7, 0, 7);
   line->setSpacing(9);
-  auto* glyph = new ui::IconView(icon, 16, theme().scheme.onSurfaceVariant, row);
+  // The 16-px glyph grows with the text it stands beside.
+  auto* glyph = new ui::IconView(icon, 16 * textScale(), theme().scheme.onSurfaceVariant, row);
   line->addWidget(glyph, 0, Qt::AlignTop);
   auto* label = new ui::Label(text, row);
   label->setObjectName(key + QStringLiteral("-text"));

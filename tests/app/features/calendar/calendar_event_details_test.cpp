@@ -681,28 +681,35 @@ TEST_F(CalendarGuestsTest, AFailedReadKeepsTheListShown) {
 TEST_F(CalendarEventDetailsTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOTS_DIR", QStringLiteral("/tmp"));
   QDir().mkpath(dir);
+  // Page transitions run on real time: let them end before a picture.
+  const auto rest = [] {
+    kivo::test::spinUntil([] { return false; }, 600);
+    settle();
+  };
+  const auto fresh = [&](const QCborMap& event, const QList<QCborMap>& calendars, qreal scale) {
+    while (nav->current()) nav->pop();
+    rest();
+    open(event, calendars);
+    // The details as the calendar's side panel shows them: 400 px wide.
+    details->setFixedWidth(int(400 * scale));
+    rest();
+  };
   for (const qreal scale : {1.0, 1.5}) {
     const QString suffix = scale > 1 ? QStringLiteral("150") : QStringLiteral("100");
     ui::LayoutEnvironment::instance()->setTextScale(scale);
-    window.resize(1000, int(760 * scale));
+    window.resize(int(1000 * scale), int(720 * scale));
     host->setGeometry(window.rect());
     nav->setGeometry(host->rect());
-    // The details as the calendar's side panel shows them: 400 px wide.
-    open(designReview(), kWritable);
-    details->setMinimumWidth(int(400 * scale));
-    details->setMaximumWidth(int(400 * scale));
-    settle();
+    fresh(designReview(), kWritable, scale);
     details->grab().save(dir + QStringLiteral("/details-meeting-%1.png").arg(suffix));
-    open(productSync());
+    fresh(productSync(), {}, scale);
     click(find("details-guests"));
     kivo::test::spinUntil([&] { return find("guest-8") != nullptr; });
-    settle();
+    rest();
     window.grab().save(dir + QStringLiteral("/guests-%1.png").arg(suffix));
-    nav->pop();
-    settle();
-    open(standUp());
+    fresh(standUp(), {}, scale);
     click(find("details-delete"));
-    settle();
+    rest();
     window.grab().save(dir + QStringLiteral("/details-recurring-scope-%1.png").arg(suffix));
     click(find("scope-cancel"));
   }
