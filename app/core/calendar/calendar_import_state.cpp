@@ -129,7 +129,9 @@ CalendarImportFile CalendarImportState::readFile(const QString& path) {
     file.error = QStringLiteral("calendar.import.unreadable");
     return file;
   }
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless: a sequence cut off at the end of the file is an error too,
+  // not state kept for bytes that never come.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) {
     file.error = QStringLiteral("calendar.import.notUtf8");

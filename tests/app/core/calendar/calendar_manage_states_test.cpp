@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include "app/core/session/session_test_support.h"
 #include "core/api/json_values.h"
@@ -280,17 +279,15 @@ TEST(CalendarImportFiles, DateTexts) {
 
   // Timed events in local time, with the zone's name at the start: both
   // sides of the spring change in Berlin.
-  const QByteArray saved = qgetenv("TZ");
-  const bool hadTz = qEnvironmentVariableIsSet("TZ");
-  qputenv("TZ", "Europe/Berlin");
-  tzset();
-  const QString winter = label(QCborMap{{QStringLiteral("starts_at"), QStringLiteral("2025-03-30T00:30:00Z")},
-                                        {QStringLiteral("ends_at"), QStringLiteral("2025-03-30T01:30:00Z")}});
-  const QString summer = label(QCborMap{{QStringLiteral("starts_at"), QStringLiteral("2025-03-30T01:30:00Z")},
-                                        {QStringLiteral("ends_at"), QStringLiteral("2025-03-30T02:30:00Z")}});
-  if (hadTz) qputenv("TZ", saved);
-  else qunsetenv("TZ");
-  tzset();
+  QString winter;
+  QString summer;
+  {
+    const kivo::test::LocalZone berlin("Europe/Berlin");
+    winter = label(QCborMap{{QStringLiteral("starts_at"), QStringLiteral("2025-03-30T00:30:00Z")},
+                            {QStringLiteral("ends_at"), QStringLiteral("2025-03-30T01:30:00Z")}});
+    summer = label(QCborMap{{QStringLiteral("starts_at"), QStringLiteral("2025-03-30T01:30:00Z")},
+                            {QStringLiteral("ends_at"), QStringLiteral("2025-03-30T02:30:00Z")}});
+  }
   EXPECT_TRUE(winter.startsWith(QStringLiteral("30 Mar 2025, 1:30"))) << winter.toStdString();
   EXPECT_TRUE(winter.contains(QStringLiteral(" – 30 Mar, 3:30"))) << winter.toStdString();
   EXPECT_TRUE(summer.startsWith(QStringLiteral("30 Mar 2025, 3:30"))) << summer.toStdString();

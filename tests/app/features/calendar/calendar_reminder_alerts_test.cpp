@@ -170,7 +170,9 @@ TEST_F(CalendarReminderViewsTest, DialogListsRemindersAndClosesOnceWhenTheLastGo
   done = false;
   showDialog();
   QTest::mouseClick(shown(QStringLiteral("reminder-dismiss-3")), Qt::LeftButton);
+  QApplication::processEvents();  // the rebuilt rows show
   // Held while its request runs; the others stay usable.
+  ASSERT_TRUE(shown(QStringLiteral("reminder-dismiss-3")));
   EXPECT_FALSE(shown(QStringLiteral("reminder-dismiss-3"))->isEnabled());
   EXPECT_FALSE(shown(QStringLiteral("reminder-snooze-3"))->isEnabled());
   EXPECT_TRUE(shown(QStringLiteral("reminder-dismiss-1"))->isEnabled());
