@@ -98,6 +98,8 @@ QCoro::Task<> importFlow(QPointer<CalendarImportScreen> screen) {
 ui::KitButton* button(ui::KitButton::Variant variant, const QString& key, const QString& name, const QString& icon = {}) {
   ui::KitButton::Params params{variant, key};
   params.icon = icon;
+  // Text buttons in a card line up with the texts above them.
+  params.link = variant == ui::KitButton::Variant::Text;
   auto* b = new ui::KitButton(params);
   b->setObjectName(name);
   return b;

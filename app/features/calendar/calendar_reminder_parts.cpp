@@ -57,6 +57,7 @@ ui::KitButton* reminderSnooze(CalendarReminders* reminders, const QCborMap& aler
   params.labelKey = QStringLiteral("meetings.reminders.snooze");
   params.icon = QStringLiteral("arrow_drop_down");
   params.iconAfterLabel = true;
+  params.link = true;  // its text lines up with the title and timing above
   auto* button = new ui::KitButton(params, parent);
   button->setObjectName(QStringLiteral("reminder-snooze-%1").arg(id));
   button->setToolTip(t(QStringLiteral("calendar.details.snoozeReminder")));

@@ -240,7 +240,8 @@ CalendarSettingsScreen::CalendarSettingsScreen(Session* session, QWidget* parent
 
   auto* header = new QWidget;
   auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(0, 0, 0, 0);
+  // In line with the cards' content below.
+  headerRow->setContentsMargins(18, 0, 18, 0);
   headerRow->setSpacing(8);
   heading_ = new ui::Label(QString(), header);
   headerRow->addWidget(heading_, 1);
@@ -256,7 +257,7 @@ CalendarSettingsScreen::CalendarSettingsScreen(Session* session, QWidget* parent
   calendars_ = new QWidget;
   calendarsLayout_ = new QVBoxLayout(calendars_);
   calendarsLayout_->setContentsMargins(0, 0, 0, 0);
-  calendarsLayout_->setSpacing(12);
+  calendarsLayout_->setSpacing(0);  // each card keeps its own gap below
 
   empty_ = new ui::EmptyState({t(QStringLiteral("calendar.settings.empty")), t(QStringLiteral("calendar.settings.emptyHint")),
                                QStringLiteral("calendar_month")});

@@ -265,13 +265,10 @@ TEST_F(CalendarReminderViewsTest, DISABLED_Screenshots) {
     nav->removeRoute(nav->routes().last(), {});
     settle();
     auto* list = new CalendarRemindersList(reminders, {});
-    auto* frame = new QWidget;
-    frame->setFixedSize(540, 560);
-    list->setParent(frame);
-    list->setGeometry(frame->rect());
-    nav->push(new ui::Route(ui::Route::Kind::Page, frame, QStringLiteral("list")));
+    nav->push(new ui::Route(ui::Route::Kind::Page, list, QStringLiteral("list")));
     settle();
-    frame->grab().save(dir + QStringLiteral("/reminders-list-%1.png").arg(scale > 1 ? "150" : "100"));
+    kivo::test::spinUntil([] { return false; }, 700);  // the page's entrance
+    list->grab().save(dir + QStringLiteral("/reminders-list-%1.png").arg(scale > 1 ? "150" : "100"));
     nav->removeRoute(nav->routes().last(), {});
     settle();
   }
