@@ -239,9 +239,21 @@ CalendarImportScreen::CalendarImportScreen(Session* session, QWidget* parent) : 
   import_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(import_, &QAbstractButton::clicked, this, [this] { runImport(); });
 
-  column->addWidget(new ui::KivoPageList(
-                        {{intro_, fileCard_, selectedCard_, error_, preview_, reviewCard_, import_}, QMargins(24, 16, 24, 24)},
-                        this),
+  // The loose lines stand in line with the cards' content.
+  const auto inset = [](QWidget* child, bool stretch) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(18, 0, 18, 12);
+    row->addWidget(child, stretch ? 1 : 0);
+    if (!stretch) row->addStretch(1);
+    return box;
+  };
+  errorBox_ = inset(error_, true);
+  previewBox_ = inset(preview_, false);
+  importBox_ = inset(import_, true);
+  column->addWidget(new ui::KivoPageList({{intro_, fileCard_, selectedCard_, errorBox_, previewBox_, reviewCard_, importBox_},
+                                          QMargins(24, 16, 24, 24)},
+                                         this),
                     1);
 
   connect(state_, &CalendarImportState::changed, this, &CalendarImportScreen::rebuild);
@@ -375,13 +387,13 @@ void CalendarImportScreen::rebuild() {
 
   error_->setText(t.orRaw(state_->error()));
   error_->setTextStyle(th.text.bodyMedium, th.scheme.error);
-  error_->setVisible(!state_->error().isEmpty());
+  errorBox_->setVisible(!state_->error().isEmpty());
 
-  preview_->setVisible(!review && !state_->uncertain());
+  previewBox_->setVisible(!review && !state_->uncertain());
   preview_->setEnabled(state_->canPreview());
 
   reviewCard_->setVisible(review);
-  import_->setVisible(review);
+  importBox_->setVisible(review);
   if (review) rebuildReview();
 }
 

@@ -96,6 +96,9 @@ class KIVO_APP_EXPORT CalendarImportScreen : public ui::KitWidget {
   QWidget* events_;
   QVBoxLayout* eventsLayout_;
   ui::KitButton* import_;
+  QWidget* errorBox_;
+  QWidget* previewBox_;
+  QWidget* importBox_;
   bool lockedInput_ = false;
 };
 
