@@ -497,6 +497,104 @@ TEST_F(CalendarManagePagesTest, ImportPreviewSelectAndImport) {
   EXPECT_EQ(JsonValues::number(closedWith.value<QCborMap>(), QStringLiteral("imported")), 2);
 }
 
+// The whole round against the test workspace's own calendar routes: a new
+// calendar archived, restored, shared and deleted; the feed; an import.
+TEST_F(CalendarManagePagesTest, AgainstTheWorkspaceCalendar) {
+  CalendarSettingsScreen* screen = openSettings();
+  ASSERT_FALSE(screen->state()->calendars().isEmpty());
+  const auto idOf = [&](const QString& name) -> qint64 {
+    for (const QCborMap& c : screen->state()->calendars())
+      if (JsonValues::text(c, QStringLiteral("name")) == name) return JsonValues::number(c, QStringLiteral("id"));
+    return 0;
+  };
+  QTest::mouseClick(shown<ui::KivoAddAction>(QStringLiteral("calendar-settings-new"))->button(), Qt::LeftButton);
+  settle();
+  type(QStringLiteral("calendar-editor-name"), QStringLiteral("Offsite"));
+  click(QStringLiteral("calendar-editor-save"));
+  settleUntil([&] { return idOf(QStringLiteral("Offsite")) != 0 && !screen->state()->busy(); });
+  const QString id = QString::number(idOf(QStringLiteral("Offsite")));
+  click(QStringLiteral("calendar-archive-") + id);
+  settleUntil([&] { return text(QStringLiteral("calendar-role-") + id) == tr(QStringLiteral("calendar.settings.archived")); });
+  click(QStringLiteral("calendar-archive-") + id);
+  settleUntil([&] { return text(QStringLiteral("calendar-role-") + id) == tr(QStringLiteral("calendar.settings.role.owner")); });
+
+  // Shared with a person found by name, then made a viewer, then removed.
+  click(QStringLiteral("calendar-members-") + id);
+  auto* members = window.findChild<CalendarMembersScreen*>();
+  ASSERT_NE(members, nullptr);
+  settleUntil([&] { return members->state()->canManage(); });
+  type(QStringLiteral("calendar-members-search"), QStringLiteral("mi"));
+  click(QStringLiteral("calendar-members-find"));
+  settleUntil([&] { return !members->state()->results().isEmpty(); });
+  const qint64 userId = JsonValues::number(members->state()->results().first(), QStringLiteral("value"));
+  choose(QStringLiteral("calendar-members-role"), 1);
+  click(QStringLiteral("calendar-result-add-%1").arg(userId));
+  settleUntil([&] { return members->state()->members().size() == 1 && !members->state()->busy(); });
+  const QCborMap member = members->state()->members().first();
+  EXPECT_EQ(JsonValues::text(member, QStringLiteral("role")), QStringLiteral("editor"));
+  const qint64 membership = JsonValues::number(member, QStringLiteral("id"));
+  const auto menuChoice = [&](const QString& action) {
+    click(QStringLiteral("calendar-member-role-%1").arg(membership));
+    QMenu* menu = window.findChild<QMenu*>(QStringLiteral("calendar-member-menu"));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->objectName() == action) a->trigger();
+    menu->close();
+    settleUntil([&] { return !members->state()->busy(); });
+  };
+  menuChoice(QStringLiteral("role-viewer"));
+  EXPECT_EQ(JsonValues::text(members->state()->members().value(0), QStringLiteral("role")), QStringLiteral("viewer"));
+  menuChoice(QStringLiteral("role-remove"));
+  EXPECT_TRUE(members->state()->members().isEmpty());
+  EXPECT_TRUE(members->state()->error().isEmpty());
+  nav->removeRoute(nav->routes().last(), {});
+  settle();
+
+  // The feed: asked for, then revoked.
+  click(QStringLiteral("calendar-feed-show"));
+  settleUntil([&] { return !screen->state()->feedUrl().isEmpty(); });
+  click(QStringLiteral("calendar-feed-revoke"));
+  settleUntil([&] { return screen->state()->feedUrl().isEmpty() && !screen->state()->busy(); });
+  EXPECT_TRUE(screen->state()->error().isEmpty());
+
+  // An import into the new calendar.
+  click(QStringLiteral("calendar-settings-import"));
+  auto* import = window.findChild<CalendarImportScreen*>();
+  ASSERT_NE(import, nullptr);
+  settleUntil([&] { return !import->state()->loading(); });
+  int target = -1;
+  for (int i = 0; i < import->state()->calendars().size(); ++i)
+    if (JsonValues::text(import->state()->calendars().at(i), QStringLiteral("name")) == QStringLiteral("Offsite")) target = i;
+  ASSERT_GE(target, 0);
+  choose(QStringLiteral("calendar-import-calendar"), target);
+  const QDate day = import->state()->from().addDays(3);
+  const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                         "BEGIN:VEVENT\r\nUID:a1\r\nSUMMARY:Kick-off\r\nDTSTART:" + day.toString("yyyyMMdd").toLatin1() +
+                         "T090000Z\r\nDTEND:" + day.toString("yyyyMMdd").toLatin1() + "T100000Z\r\nEND:VEVENT\r\n"
+                         "BEGIN:VEVENT\r\nUID:a2\r\nSUMMARY:Dinner\r\nDTSTART:" + day.toString("yyyyMMdd").toLatin1() +
+                         "T180000Z\r\nDTEND:" + day.toString("yyyyMMdd").toLatin1() + "T200000Z\r\nEND:VEVENT\r\n"
+                         "END:VCALENDAR\r\n";
+  pickAnswers = {writeFile(QStringLiteral("offsite.ics"), ics)};
+  click(QStringLiteral("calendar-import-file"));
+  settleUntil([&] { return !import->state()->content().isEmpty(); });
+  click(QStringLiteral("calendar-import-preview"));
+  settleUntil([&] { return import->state()->hasReview() || !import->state()->error().isEmpty(); });
+  ASSERT_TRUE(import->state()->hasReview()) << import->state()->error().toStdString();
+  EXPECT_EQ(import->state()->selected().size(), 2);
+  click(QStringLiteral("calendar-import-run"));
+  settleUntil([&] { return !window.findChild<CalendarImportScreen*>() && ui::MessageBar::current(screen); });
+  ui::MessageBar* bar = ui::MessageBar::current(screen);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), tr(QStringLiteral("calendar.settings.imported"),
+                            QCborMap{{QStringLiteral("imported"), 2}, {QStringLiteral("skipped"), 0}}));
+
+  // And the calendar goes.
+  click(QStringLiteral("calendar-delete-") + id);
+  click(QStringLiteral("calendar-delete-confirm"));
+  settleUntil([&] { return idOf(QStringLiteral("Offsite")) == 0 && !screen->state()->busy(); });
+  EXPECT_TRUE(screen->state()->error().isEmpty());
+}
+
 TEST_F(CalendarManagePagesTest, DISABLED_Screenshots) {
   const QString dir = qEnvironmentVariable("KIVO_SHOT_DIR", QStringLiteral("/tmp"));
   const QString base = QStringLiteral("/api/v1/meetings/calendars/4/members");

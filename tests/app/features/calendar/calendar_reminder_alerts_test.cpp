@@ -198,6 +198,8 @@ TEST_F(CalendarReminderViewsTest, AFailedActionShowsTheErrorAndFreesTheButtons) 
   start({QJsonObject{{"event_id", 90}, {"minutes_until_start", 10}, {"title", "Design review"}}});
   showDialog();
   server.script("POST", QStringLiteral("/api/v1/meetings/reminders/1/snooze"), Reply::error(422, "calendar.error.snooze"));
+  // The poll that follows a failure clears the error when it succeeds: held back here.
+  server.script("GET", CalendarReminders::kDuePath, Reply::error(503, "later").withDelay(4000));
   QTest::mouseClick(shown(QStringLiteral("reminder-snooze-1")), Qt::LeftButton);
   QMenu* menu = window.findChild<QMenu*>(QStringLiteral("reminder-snooze-menu"));
   ASSERT_NE(menu, nullptr);
