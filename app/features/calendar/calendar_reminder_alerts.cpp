@@ -1,17 +1,20 @@
 #include "features/calendar/calendar_reminder_alerts.h"
 
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include "core/api/json_values.h"
 #include "core/communications/calendar_reminders.h"
 #include "core/i18n/translations.h"
 #include "core/i18n/translations_scope.h"
+#include "features/calendar/calendar_reminder_parts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/label.h"
 #include "ui/kit/modal.h"
+#include "ui/kit/navigator.h"
+#include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
-
-#include <QHBoxLayout>
-#include <QMenu>
-#include <QVBoxLayout>
 
 namespace kivo::features {
 
@@ -20,40 +23,22 @@ CalendarReminderAlerts::CalendarReminderAlerts(CalendarReminders* reminders,
     : ui::KitWidget(parent), reminders_(reminders), onOpen_(std::move(onOpen)) {
   setObjectName(QStringLiteral("calendar-reminder-alerts"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 20);
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  count_ = new ui::Label(QString(), this);
-  count_->setObjectName(QStringLiteral("reminder-count"));
   error_ = new ui::Label(QString(), this);
   error_->setObjectName(QStringLiteral("reminder-error"));
   error_->setWordWrap(true);
   rows_ = new QWidget(this);
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
-  rowsLayout_->setSpacing(10);
-  column->addWidget(count_);
+  rowsLayout_->setSpacing(16);
   column->addWidget(error_);
   column->addWidget(rows_);
   column->addStretch(1);
-  setMinimumWidth(420);
+  setFixedWidth(kContentWidth);
   if (reminders_) connect(reminders_, &CalendarReminders::changed, this, &CalendarReminderAlerts::rebuild);
   TranslationsScope::watch(this, [this] { rebuild(); });
   rebuild();
-}
-
-QString CalendarReminderAlerts::snoozeLabel(int minutes, const Translations& t) {
-  if (minutes == -1) return t(QStringLiteral("meetings.reminders.snoozeOption.atStart"));
-  const QString key = QStringLiteral("meetings.reminders.snoozeOption.m%1").arg(minutes);
-  if (t.has(key)) return t(key);
-  return t(QStringLiteral("calendar.details.minutes"), QCborMap{{QStringLiteral("count"), minutes}});
-}
-
-QString CalendarReminderAlerts::timing(qint64 minutesUntilStart, const Translations& t) {
-  if (minutesUntilStart == 0) return t(QStringLiteral("meetings.reminders.startingNow"));
-  const qint64 n = minutesUntilStart > 0 ? minutesUntilStart : -minutesUntilStart;
-  const QString stem = minutesUntilStart > 0 ? QStringLiteral("meetings.reminders.startsIn")
-                                             : QStringLiteral("meetings.reminders.started");
-  return t(stem + (n == 1 ? QStringLiteral(".one") : QStringLiteral(".other")), QCborMap{{QStringLiteral("count"), n}});
 }
 
 void CalendarReminderAlerts::environmentChanged() {
@@ -61,17 +46,35 @@ void CalendarReminderAlerts::environmentChanged() {
   ui::KitWidget::environmentChanged();
 }
 
+void CalendarReminderAlerts::close() {
+  // Once, and only while shown: a dialog the user closed meanwhile, or one
+  // closing already, is left alone.
+  if (closing_ || !isVisible()) return;
+  closing_ = true;
+  const QPointer<CalendarReminderAlerts> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->isVisible()) return;
+    ui::Navigator* nav = ui::Navigator::of(self);
+    if (nav && nav->canPop()) ui::modal::closeDialog(self);
+  });
+}
+
 void CalendarReminderAlerts::rebuild() {
   const Translations& t = TranslationsScope::of(this);
   const ui::Theme& th = theme();
   const QList<QCborMap> due = reminders_ ? reminders_->due() : QList<QCborMap>{};
+  if (due.isEmpty()) close();
   const qint64 n = due.size();
-  count_->setTextStyle(th.text.titleMedium, th.scheme.onSurface);
-  count_->setText(t(QStringLiteral("calendar.details.reminderCount.") + (n == 1 ? QStringLiteral("one") : QStringLiteral("other")),
-                    QCborMap{{QStringLiteral("count"), n}}));
+  const QString title = t(n == 1 ? QStringLiteral("calendar.details.reminderCount.one")
+                                 : QStringLiteral("calendar.details.reminderCount.other"),
+                          QCborMap{{QStringLiteral("count"), n}});
+  if (title != title_) {
+    title_ = title;
+    Q_EMIT titleChanged(title_);
+  }
   const QString error = reminders_ ? reminders_->error() : QString();
   error_->setText(error.isEmpty() ? QString() : t.orRaw(error));
-  error_->setTextColor(th.scheme.error);
+  error_->setTextStyle(th.text.bodyMedium, th.scheme.error);
   error_->setVisible(!error.isEmpty());
 
   // Old rows leave the view at once (a click may still be running in one).
@@ -85,60 +88,29 @@ void CalendarReminderAlerts::rebuild() {
   }
   for (const QCborMap& reminder : due) {
     const qint64 id = JsonValues::number(reminder, QStringLiteral("id"));
-    const bool acting = reminders_ && reminders_->acting().contains(id);
     auto* row = new QWidget(rows_);
     row->setObjectName(QStringLiteral("reminder-%1").arg(id));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    line->setSpacing(12);
+    auto* bell = new ui::IconView(QStringLiteral("notifications"), 22, th.scheme.primary, row);
+    line->addWidget(bell, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    QString title = JsonValues::text(reminder, QStringLiteral("title"));
-    if (title.isEmpty()) title = t(QStringLiteral("meetings.reminders.untitled"));
-    auto* name = new ui::Label(title, row);
-    name->setTextStyle(th.text.bodyLarge, th.scheme.onSurface);
-    name->setElideMode(Qt::ElideRight);
-    auto* when = new ui::Label(timing(JsonValues::number(reminder, QStringLiteral("minutes_until_start")), t), row);
-    when->setTextStyle(th.text.bodySmall, th.scheme.onSurfaceVariant);
-    texts->addWidget(name);
-    texts->addWidget(when);
+    const ReminderControls controls = reminderControls(reminders_, reminder, onOpen_, true, row);
+    texts->addWidget(controls.title);
+    texts->addWidget(controls.timing);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 6, 0, 0);
+    actions->setSpacing(8);
+    actions->addWidget(controls.snooze);
+    actions->addWidget(controls.dismiss);
+    actions->addStretch(1);
+    texts->addLayout(actions);
     line->addLayout(texts, 1);
-    auto* open = new ui::KitButton({ui::KitButton::Variant::Text, QStringLiteral("meetings.reminders.open")}, row);
-    open->setObjectName(QStringLiteral("reminder-open-%1").arg(id));
-    auto* snooze = new ui::KitButton({ui::KitButton::Variant::Outlined, QStringLiteral("meetings.reminders.snooze")}, row);
-    snooze->setObjectName(QStringLiteral("reminder-snooze-%1").arg(id));
-    auto* dismiss = new ui::KitButton({ui::KitButton::Variant::Filled, QStringLiteral("meetings.reminders.dismiss")}, row);
-    dismiss->setObjectName(QStringLiteral("reminder-dismiss-%1").arg(id));
-    snooze->setEnabled(!acting);
-    dismiss->setEnabled(!acting);
-    line->addWidget(open);
-    line->addWidget(snooze);
-    line->addWidget(dismiss);
-    connect(open, &QAbstractButton::clicked, this, [this, reminder] {
-      if (onOpen_) onOpen_(reminder);
-    });
-    connect(snooze, &QAbstractButton::clicked, this, [this, reminder, snooze] { this->snooze(reminder, snooze); });
-    connect(dismiss, &QAbstractButton::clicked, this, [this, reminder] {
-      if (reminders_) reminders_->act(reminder);
-    });
     rowsLayout_->addWidget(row);
   }
-}
-
-void CalendarReminderAlerts::snooze(const QCborMap& reminder, QWidget* anchor) {
-  if (!reminders_) return;
-  const Translations& t = TranslationsScope::of(this);
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("reminder-snooze-menu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const int minutes : CalendarReminders::snoozes(reminder)) {
-    QAction* action = menu->addAction(snoozeLabel(minutes, t));
-    action->setObjectName(QStringLiteral("snooze-%1").arg(minutes));
-    connect(action, &QAction::triggered, this, [this, reminder, minutes] {
-      if (reminders_) reminders_->act(reminder, minutes);
-    });
-  }
-  menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 }  // namespace kivo::features

@@ -1,10 +1,11 @@
 #pragma once
-// The due meeting reminders of a session, as the content of the reminders
-// dialog: how many there are, the last failure, and per reminder its title,
-// when it starts, an Open button (the dialog closes with the reminder), a
-// Dismiss button and a Snooze menu of the offered minutes. Both are
-// disabled while that reminder is being acted on. It follows the
-// CalendarReminders it is given.
+// The due meeting reminders as the body of the dialog the home shell raises
+// over any screen: the error line of the poller, then per reminder a bell
+// mark, its title (opens it), its timing, and under them the snooze control
+// and the dismiss button. The dialog's title counts the reminders
+// (`title()`, `titleChanged`). Rebuilt at every notification of the
+// CalendarReminders it follows; when the last reminder has gone it closes
+// its dialog, once, after the current frame.
 #include "app_export.h"
 
 #include <QCborMap>
@@ -19,7 +20,7 @@ class QVBoxLayout;
 namespace kivo {
 class CalendarReminders;
 class Translations;
-}
+}  // namespace kivo
 
 namespace kivo::ui {
 class Label;
@@ -30,30 +31,34 @@ namespace kivo::features {
 class KIVO_APP_EXPORT CalendarReminderAlerts : public ui::KitWidget {
   Q_OBJECT
  public:
+  static constexpr int kContentWidth = 380;
+
   // `onOpen` gets the chosen reminder.
   CalendarReminderAlerts(CalendarReminders* reminders, std::function<void(const QCborMap&)> onOpen,
                          QWidget* parent = nullptr);
 
-  // The label of a snooze choice: "meetings.reminders.snoozeOption.m" +
-  // minutes when that key exists, else "calendar.details.minutes" with the
-  // count; -1 is "meetings.reminders.snoozeOption.atStart".
-  static QString snoozeLabel(int minutes, const Translations& t);
-  // When the meeting starts, from "minutes_until_start".
-  static QString timing(qint64 minutesUntilStart, const Translations& t);
+  // "calendar.details.reminderCount.one" for one reminder, else ".other".
+  QString title() const { return title_; }
+  // The dialog has asked to be closed.
+  bool closing() const { return closing_; }
+
+ Q_SIGNALS:
+  void titleChanged(const QString& title);
 
  protected:
   void environmentChanged() override;
 
  private:
   void rebuild();
-  void snooze(const QCborMap& reminder, QWidget* anchor);
+  void close();
 
   QPointer<CalendarReminders> reminders_;
   std::function<void(const QCborMap&)> onOpen_;
-  ui::Label* count_;
   ui::Label* error_;
   QWidget* rows_;
   QVBoxLayout* rowsLayout_;
+  QString title_;
+  bool closing_ = false;
 };
 
 }  // namespace kivo::features
