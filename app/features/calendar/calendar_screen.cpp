@@ -304,7 +304,7 @@ void CalendarScreen::buildToolbar(QVBoxLayout* column) {
     return items;
   };
   createMenu_ = new ui::KivoMenuButton(std::move(menu), toolbar);
-  createMenu_->setObjectName(QStringLiteral("calendar-create"));
+  createMenu_->setObjectName(QStringLiteral("calendar-create-items"));
   createMenu_->hide();
   connect(create_, &QAbstractButton::clicked, this, [this] {
     if (createMenu_->isMenuOpen())
