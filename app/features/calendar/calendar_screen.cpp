@@ -277,8 +277,14 @@ void CalendarScreen::buildToolbar(QVBoxLayout* column) {
     const std::optional<CalendarView> v = detail::viewNamed(value.toString());
     if (v && state_) async::runDetached(state_->setView(*v));
   };
-  viewSelect_ = new ui::KivoSelect(std::move(select), toolbar);
-  viewSelect_->setFixedWidth(kViewSelectWidth);
+  // A select that fills its width takes it back on every new value: its
+  // holder keeps it 110 wide.
+  auto* selectHolder = new QWidget(toolbar);
+  selectHolder->setFixedWidth(kViewSelectWidth);
+  auto* holderLayout = new QHBoxLayout(selectHolder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  viewSelect_ = new ui::KivoSelect(std::move(select), selectHolder);
+  holderLayout->addWidget(viewSelect_);
 
   create_ = new ui::KitButton({ui::KitButton::Variant::Filled, QStringLiteral("calendar.create"), {}, QStringLiteral("add")},
                               toolbar);
@@ -327,7 +333,7 @@ void CalendarScreen::buildToolbar(QVBoxLayout* column) {
   row->addWidget(previous_);
   row->addWidget(next_);
   row->addWidget(period_, 1);
-  row->addWidget(viewSelect_);
+  row->addWidget(selectHolder);
   row->addWidget(create_);
   column->addWidget(toolbar);
 }

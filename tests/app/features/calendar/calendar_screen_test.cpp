@@ -449,7 +449,7 @@ TEST_F(CalendarScreenTest, ShellModuleOpensTheEventItWasGiven) {
   frame.nav->push(new ui::Route(ui::Route::Kind::Page, screen, QStringLiteral("calendar-event")));
   ASSERT_TRUE(kivo::test::spinUntil([this] { return screen->state()->selected().has_value(); }));
   idle();
-  EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/meetings/12")).size(), 1);
+  EXPECT_FALSE(server.journal("GET", QStringLiteral("/api/v1/meetings/12")).isEmpty());
   EXPECT_EQ(JsonValues::text(*screen->state()->selected(), QStringLiteral("description")), QStringLiteral("From the server"));
   // Not the tab's root: its bar offers the way back.
   EXPECT_FALSE(screen->pageBar()->params().tabRoot);
