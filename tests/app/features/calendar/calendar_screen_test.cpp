@@ -54,6 +54,9 @@ using workspace::Request;
 // Friday 31 January 2025, 10:00 local time: the page's today.
 const QDate kToday(2025, 1, 31);
 
+// A join that is over at once.
+QCoro::Task<> finished() { co_return; }
+
 QString at(QDate day, int hour, int minute = 0) {
   return calendar::utcText(QDateTime(day, QTime(hour, minute)));
 }
@@ -122,9 +125,9 @@ class CalendarScreenTest : public kivo::test::SessionFixture {
     CalendarScreen::Params p;
     p.session = session.get();
     p.reminders = session->calendarReminders();
-    p.join = [this](QCborMap event, std::optional<QCborMap> bundle) -> QCoro::Task<> {
+    p.join = [this](QCborMap event, std::optional<QCborMap> bundle) {
       joined.append({event, bundle});
-      co_return;
+      return finished();
     };
     p.eventId = eventId;
     p.occurrenceStart = occurrence;
@@ -440,9 +443,9 @@ TEST_F(CalendarScreenTest, ShellModuleOpensTheEventItWasGiven) {
   context.session = session.get();
   context.model = session->calendarReminders();
   context.id = 12;
-  context.onJoinMeeting = [this](QCborMap event, std::optional<QCborMap> bundle) -> QCoro::Task<> {
+  context.onJoinMeeting = [this](QCborMap event, std::optional<QCborMap> bundle) {
     joined.append({event, bundle});
-    co_return;
+    return finished();
   };
   screen = qobject_cast<CalendarScreen*>(registry.create(QStringLiteral("CalendarScreen"), context));
   ASSERT_TRUE(screen);
