@@ -163,8 +163,13 @@ class CalendarScreenTest : public kivo::test::SessionFixture {
     ASSERT_TRUE(w->isVisible()) << qPrintable(name);
     QTest::mouseClick(w, Qt::LeftButton);
   }
-  // The open modal frames, outermost first.
-  QList<ui::KivoModalScope*> modals() const { return window.findChildren<ui::KivoModalScope*>(); }
+  // The open modal frames, outermost first (a closed one may wait for its deletion).
+  QList<ui::KivoModalScope*> modals() const {
+    QList<ui::KivoModalScope*> open;
+    for (ui::KivoModalScope* m : window.findChildren<ui::KivoModalScope*>())
+      if (m->isVisible()) open.append(m);
+    return open;
+  }
   int listReads() const { return server.journal("GET", QStringLiteral("/api/v1/meetings")).size(); }
   void chooseView(const QString& name) {
     ui::KivoCombobox* combo = screen->findChild<ui::KivoSelect*>()->combobox();
