@@ -249,11 +249,14 @@ void CalendarSidebar::rebuild() {
   connect(manage, &QAbstractButton::clicked, this, [this] {
     if (auto fn = onManage_) fn();
   });
-  auto* manageRow = new QHBoxLayout;
+  // In a holder of its own: a rebuild deletes the column's widgets.
+  auto* manageHolder = new QWidget(content);
+  auto* manageRow = new QHBoxLayout(manageHolder);
   manageRow->setContentsMargins(4, 0, 4, 0);
+  manage->setParent(manageHolder);
   manageRow->addWidget(manage);
   manageRow->addStretch(1);
-  column_->addLayout(manageRow);
+  column_->addWidget(manageHolder);
   divider();
   heading(QStringLiteral("calendar.upNext"));
   for (const QCborMap& event : builtUpNext_) {

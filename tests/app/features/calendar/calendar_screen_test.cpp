@@ -346,6 +346,11 @@ TEST_F(CalendarScreenTest, SidebarColoursAndVisibilityFollowTheServer) {
   EXPECT_FALSE(screen->sidebar()->calendarRows()[0]->isChecked());
   EXPECT_TRUE(screen->sidebar()->upNextRows().isEmpty());
   EXPECT_EQ(listReads(), reads);
+  // Rebuilt rows leave nothing of the old ones on screen.
+  int manageButtons = 0;
+  for (QWidget* w : screen->sidebar()->findChildren<QWidget*>(QStringLiteral("calendar-sidebar-manage")))
+    manageButtons += w->isVisible();
+  EXPECT_EQ(manageButtons, 1);
 
   // A failed change leaves the box as it was and says why; dismissed, the banner goes.
   server.script("POST", QStringLiteral("/api/v1/meetings/calendars/2/visibility"),
