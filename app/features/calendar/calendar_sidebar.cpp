@@ -18,6 +18,7 @@
 #include "core/i18n/translations_scope.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/label.h"
+#include "ui/kit/list_tile.h"
 #include "ui/theme/icons.h"
 
 namespace kivo::features {
@@ -176,7 +177,8 @@ CalendarSidebar::CalendarSidebar(CalendarScreenState* state, std::function<void(
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
+  // Its rows line up with the check rows and headings, 12 from the edges.
+  auto* content = new ui::ListTileDefaults(QMargins(calendar_sidebar_detail::kSideInset, 0, calendar_sidebar_detail::kSideInset, 0));
   content->setAutoFillBackground(false);
   column_ = new QVBoxLayout(content);
   column_->setContentsMargins(0, 12, 0, 12);
@@ -242,21 +244,14 @@ void CalendarSidebar::rebuild() {
     column_->addWidget(row);
   }
   divider();
-  auto* manage = new ui::KitButton({ui::KitButton::Variant::Text, QStringLiteral("calendar.manage"), {},
-                                    QStringLiteral("settings")},
-                                   content);
+  // A row rather than a bare text button: its label wraps in the sidebar's
+  // 190 px at any text scale.
+  auto* manage = new ui::KitListTile({t(QStringLiteral("calendar.manage")), {}, QStringLiteral("settings")}, content);
   manage->setObjectName(QStringLiteral("calendar-sidebar-manage"));
   connect(manage, &QAbstractButton::clicked, this, [this] {
     if (auto fn = onManage_) fn();
   });
-  // In a holder of its own: a rebuild deletes the column's widgets.
-  auto* manageHolder = new QWidget(content);
-  auto* manageRow = new QHBoxLayout(manageHolder);
-  manageRow->setContentsMargins(4, 0, 4, 0);
-  manage->setParent(manageHolder);
-  manageRow->addWidget(manage);
-  manageRow->addStretch(1);
-  column_->addWidget(manageHolder);
+  column_->addWidget(manage);
   divider();
   heading(QStringLiteral("calendar.upNext"));
   for (const QCborMap& event : builtUpNext_) {
