@@ -43,6 +43,7 @@
 #include "ui/shell/module_registry.h"
 #include "ui/shell/page_bar.h"
 #include "ui/shell/phone_actions.h"
+#include "workspace/demo_calendar.h"
 #include "workspace/demo_hub.h"
 
 namespace kivo::features {
@@ -472,9 +473,62 @@ TEST_F(CalendarScreenTest, ShellModuleOpensTheEventItWasGiven) {
   EXPECT_EQ(JsonValues::number(joined[0].first, QStringLiteral("id")), 12);
 }
 
-TEST_F(CalendarScreenTest, DISABLED_Screenshots) {
-  kivo::test::await(session->calendarReminders()->refresh());
-  workspace::DemoHub::of(server)->addReminder(1, QJsonObject{{"event_id", 11}, {"minutes_until_start", 10}, {"title", "Design review"}});
+// The same page over the demo calendar of the test workspace (its own
+// routes, its demo week around the page's today).
+class CalendarScreenDemoTest : public CalendarScreenTest {
+ protected:
+  void SetUp() override {
+    kivo::test::SessionFixture::SetUp();
+    clock.setWallTime(QDateTime(kToday, QTime(10, 0)));
+    workspace::DemoCalendar* demo = workspace::DemoCalendar::of(server);
+    ASSERT_TRUE(demo);
+    demo->now = [this] { return clock.now().toLocalTime(); };
+    demo->reseed();
+    session = makeSession();
+    frame = test::showScreenHost(window, {1400, 900});
+  }
+};
+
+TEST_F(CalendarScreenDemoTest, TheShellsEventPageOpensItsOccurrence) {
+  // The shell gives the page no clock of its own: it reads the app's.
+  const ScopedClock appClock(&clock);
+  // The Friday stand-up of the weekly series, as a reminder names it.
+  const QString occurrence = at(kToday, 9);
+  ui::ModuleRegistry registry;
+  registerCalendarModules(registry);
+  ui::ModuleContext context;
+  context.session = session.get();
+  context.model = session->calendarReminders();
+  context.id = 1;
+  context.occurrenceStart = occurrence;
+  screen = qobject_cast<CalendarScreen*>(registry.create(QStringLiteral("CalendarScreen"), context));
+  ASSERT_TRUE(screen);
+  frame.nav->push(new ui::Route(ui::Route::Kind::Page, screen, QStringLiteral("calendar-event")));
+  ASSERT_TRUE(kivo::test::spinUntil([this] { return screen->state()->selected().has_value(); }));
+  idle();
+  const QCborMap selected = *screen->state()->selected();
+  EXPECT_EQ(JsonValues::number(selected, QStringLiteral("id")), 1);
+  EXPECT_EQ(calendar::calendarTime(selected.value(QStringLiteral("starts_at"))), QDateTime(kToday, QTime(9, 0)));
+  EXPECT_EQ(screen->state()->focusDate(), kToday);
+  EXPECT_TRUE(screen->panelShown());
+  // The demo's calendars, "Projects" hidden by her; the next events.
+  QStringList names;
+  QList<bool> shown;
+  for (CalendarCheckRow* row : screen->sidebar()->calendarRows()) {
+    names << row->text();
+    shown << row->isChecked();
+  }
+  ASSERT_GE(names.size(), 3);
+  EXPECT_EQ(names.mid(0, 3), (QStringList{"Dana Demo", "Team", "Projects"}));
+  EXPECT_EQ(shown.mid(0, 3), (QList<bool>{true, true, false}));
+  QStringList next;
+  for (CalendarUpNextRow* row : screen->sidebar()->upNextRows()) next << row->text();
+  EXPECT_TRUE(next.contains(QStringLiteral("Product sync")));
+  EXPECT_FALSE(next.contains(QStringLiteral("Project Atlas review")));
+}
+
+TEST_F(CalendarScreenDemoTest, DISABLED_Screenshots) {
+  workspace::DemoCalendar::of(server)->addDueReminders(workspace::DemoHub::of(server), 1);
   kivo::test::await(session->calendarReminders()->refresh());
   showScreen();
   const QString dir = qEnvironmentVariable("KIVO_SHOT_DIR", QStringLiteral("/tmp"));
@@ -482,12 +536,15 @@ TEST_F(CalendarScreenTest, DISABLED_Screenshots) {
     ui::LayoutEnvironment::instance()->setTextScale(scale);
     for (const int width : {1400, 900}) {
       resize(width);
-      if (width == 1400) {
-        async::runDetached(screen->state()->open(kivo::test::cborObject(events[1].toObject())));
+      if (width == 1400 && !screen->state()->upNext().isEmpty()) {
+        async::runDetached(screen->state()->open(screen->state()->upNext().first()));
         idle();
       }
       settle();
       window.grab().save(dir + QStringLiteral("/calendar-screen-%1-%2.png").arg(width).arg(scale > 1 ? "150" : "100"));
+      // The narrow window opens details in a modal: close it for the next shot.
+      while (frame.nav->routes().size() > 1) frame.nav->pop();
+      settle();
     }
   }
 }
