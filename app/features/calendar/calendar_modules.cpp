@@ -2,6 +2,7 @@
 
 #include "core/communications/calendar_reminders.h"
 #include "features/calendar/calendar_reminder_alerts.h"
+#include "features/calendar/calendar_screen.h"
 #include "ui/kit/modal.h"
 #include "ui/shell/module_registry.h"
 
@@ -36,6 +37,18 @@ QCoro::Task<QVariant> showReminderAlerts(const ui::ModuleRegistry* registry, QWi
 }  // namespace calendar_modules_detail
 
 void registerCalendarModules(ui::ModuleRegistry& registry) {
+  // The calendar app's page: its root (tab root), or a further page that
+  // opens one event at one occurrence.
+  registry.registerFactory(QStringLiteral("CalendarScreen"), [](const ui::ModuleContext& context) -> QWidget* {
+    CalendarScreen::Params params;
+    params.session = context.session;
+    params.reminders = qobject_cast<CalendarReminders*>(context.model);
+    params.join = context.onJoinMeeting;
+    params.eventId = context.id;
+    params.occurrenceStart = context.occurrenceStart;
+    params.tabRoot = context.tabRoot;
+    return new CalendarScreen(std::move(params));
+  });
   registry.registerFactory(QStringLiteral("CalendarReminderAlerts"), [](const ui::ModuleContext& context) -> QWidget* {
     // Opening a reminder closes the dialog with it (and tells the caller).
     auto view = std::make_shared<QPointer<CalendarReminderAlerts>>();

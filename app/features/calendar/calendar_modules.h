@@ -5,6 +5,8 @@ class ModuleRegistry;
 }
 
 namespace kivo::features {
+// "CalendarScreen": the calendar page (the context's session, reminders as
+// its model, join callback, event id and occurrence start, tab-root flag).
 // "CalendarReminderAlerts": the due reminders dialog; it closes with the
 // reminder the user opens.
 void registerCalendarModules(ui::ModuleRegistry& registry);

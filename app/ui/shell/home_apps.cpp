@@ -35,6 +35,14 @@ struct AppScreen {
   bool mine = false;     // the user's own (HrOnboarding)
 };
 
+// Joins through the shell while it is there (a coroutine of its own: the
+// callback that starts it captures the shell).
+QCoro::Task<> joinThrough(QPointer<HomeScreen> shell, QCborMap meeting, std::optional<QCborMap> bundle) {
+  if (!shell) co_return;
+  auto joined = shell->joinMeeting(std::move(meeting), std::move(bundle));
+  co_await std::move(joined);
+}
+
 const AppScreen kAppScreens[] = {
     {"mail", "MailScreen"},
     {"projects", "ProjectsScreen"},
@@ -251,8 +259,8 @@ void HomeScreen::calendar(std::optional<qint64> eventId, QString occurrenceStart
   ModuleContext context;
   context.model = reminders;
   context.tabRoot = true;
-  context.onJoinMeeting = [self](const QCborMap& meeting, const std::optional<QCborMap>& bundle) {
-    if (self) self->joinMeeting(meeting, bundle);
+  context.onJoinMeeting = [self](QCborMap meeting, std::optional<QCborMap> bundle) {
+    return home_apps_detail::joinThrough(self, std::move(meeting), std::move(bundle));
   };
   showApplication(QStringLiteral("calendar"), moduleBuilder(QStringLiteral("CalendarScreen"), context));
   if (!eventId) return;

@@ -183,7 +183,8 @@ void HomeScreen::start() {
     };
   }
   s->setMailView(this, [self] { return self && self->state_->activeApp() == QLatin1String("mail"); });
-  if (s->can(QStringLiteral("view-calendar"))) {
+  // The reminder dialog rises over the shell only in the desktop layout.
+  if (theme::desktopLayout(this) && s->can(QStringLiteral("view-calendar"))) {
     if (CalendarReminders* reminders = s->calendarReminders()) {
       connect(reminders, &CalendarReminders::changed, this, [self] {
         if (self) self->remindersDue();

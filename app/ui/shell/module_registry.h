@@ -94,7 +94,9 @@ struct KIVO_APP_EXPORT ModuleContext {
   std::function<void(const QCborMap& conversation, std::optional<qint64> messageId, std::optional<qint64> threadId)>
       onOpenChat;
   std::function<void(const QCborMap& record)> onOpenRecord;  // CalendarReminderAlerts: the reminder
-  std::function<void(const QCborMap& meeting, const std::optional<QCborMap>& joinBundle)> onJoinMeeting;  // CalendarScreen
+  // CalendarScreen: join an event's online meeting (with the bundle that came
+  // with it); the page waits for it.
+  std::function<QCoro::Task<>(QCborMap meeting, std::optional<QCborMap> joinBundle)> onJoinMeeting;
   std::function<void(const QString& text)> onResult;        // MailDraftWindows: a send's result
   std::function<void(const SearchSelection&)> onOpenSearch;  // GlobalSearchHost
   std::function<void()> onBeforeOpen;                         // GlobalSearchHost: dismiss the shell's menus
