@@ -469,6 +469,28 @@ void CalendarEditorState::applyEvent(const QCborMap& event) {
   }
   if (days) recurrenceDays_ = *days;
   until_ = JsonValues::text(event, QStringLiteral("recurrence_until"));
+  loaded_ = event;
+  notify();
+}
+
+void CalendarEditorState::applyChoices(const QCborMap& choices) {
+  calendars_ = JsonValues::list(choices, QStringLiteral("calendars"));
+  palette_.clear();
+  const QCborValue colours = choices.value(QStringLiteral("event_colors"));
+  if (colours.isArray()) {
+    const QCborArray list = colours.toArray();
+    for (const QCborValue& item : list) {
+      if (item.isNull() || item.isUndefined()) continue;
+      const QString text = JsonValues::textOf(item);
+      // The default swatch shows that colour already.
+      if (text != kDefaultColorText) palette_.append(text);
+    }
+  }
+  if (isNew()) {
+    calendarId_.reset();
+    if (!calendars_.isEmpty()) calendarId_ = JsonValues::number(calendars_.first(), QStringLiteral("id"));
+  }
+  notify();
 }
 
 QCoro::Task<> CalendarEditorState::load() {
@@ -476,27 +498,11 @@ QCoro::Task<> CalendarEditorState::load() {
   try {
     const QCborMap choices = co_await api_.writableChoices();
     if (!*alive || ended_) co_return;
-    calendars_ = JsonValues::list(choices, QStringLiteral("calendars"));
-    palette_.clear();
-    const QCborValue colours = choices.value(QStringLiteral("event_colors"));
-    if (colours.isArray()) {
-      const QCborArray list = colours.toArray();
-      for (const QCborValue& item : list) {
-        if (item.isNull() || item.isUndefined()) continue;
-        const QString text = JsonValues::textOf(item);
-        if (text != kDefaultColorText) palette_.append(text);
-      }
-    }
-    if (isNew()) {
-      calendarId_.reset();
-      if (!calendars_.isEmpty()) calendarId_ = JsonValues::number(calendars_.first(), QStringLiteral("id"));
-    } else {
-      notify();
+    applyChoices(choices);
+    if (!isNew()) {
       const QCborMap detail = co_await api_.detail(*eventId());
       if (!*alive || ended_) co_return;
-      const QCborMap event = occurrenceScope() ? calendar::occurrenceDetail(*request_.event, detail) : detail;
-      applyEvent(event);
-      loaded_ = event;
+      applyEvent(occurrenceScope() ? calendar::occurrenceDetail(*request_.event, detail) : detail);
     }
     loading_ = false;
   } catch (const std::exception& e) {

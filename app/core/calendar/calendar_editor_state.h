@@ -182,6 +182,13 @@ class KIVO_APP_EXPORT CalendarEditorState : public QObject {
   QString check() const;
   // What the save sends (before the scope is added).
   QCborMap body() const;
+  // The steps of `load` once the replies are in: the writable calendars and
+  // the palette (for a new event, the first calendar is chosen); and the
+  // event read for editing, which fills the form and becomes the loaded
+  // event. An event the client cannot read throws FormatError and changes
+  // nothing.
+  void applyChoices(const QCborMap& choices);
+  void applyEvent(const QCborMap& event);
   // The page went away: timers stop and late replies change nothing.
   void end();
   bool ended() const { return ended_; }
@@ -198,7 +205,6 @@ class KIVO_APP_EXPORT CalendarEditorState : public QObject {
   void notify();
   void clearAvailability();
   void ensureTimes() const;
-  void applyEvent(const QCborMap& event);
   QCoro::Task<> runSearch(QString text, int generation);
   static qint64 attendeeValue(const QCborMap& map);
 
