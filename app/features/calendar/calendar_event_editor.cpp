@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QTime>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/calendar/calendar_functions.h"
 #include "core/i18n/text.h"
@@ -183,13 +184,25 @@ QCoro::Task<> CalendarEventEditor::chooseTime(bool isStart) {
   }
 }
 
-QCoro::Task<std::optional<QCborMap>> showCalendarEventEditor(QWidget* context, Session* session,
-                                                            CalendarEditRequest request) {
-  const QVariant result = co_await ui::navigation::showKivoModal(
-      context, [session, request] { return new CalendarEventEditor(session, request); },
-      CalendarEventEditor::kModalWidth, CalendarEventEditor::kModalHeight);
+namespace {
+
+QCoro::Task<std::optional<QCborMap>> calendarEditorReply(QCoro::Task<QVariant> shown) {
+  const QVariant result = co_await std::move(shown);
   if (!result.canConvert<QCborMap>()) co_return std::nullopt;
   co_return result.value<QCborMap>();
+}
+
+}  // namespace
+
+// Not a coroutine itself: the request (an aggregate with default member
+// values) is never a coroutine's parameter, which GCC 12 may destroy twice.
+QCoro::Task<std::optional<QCborMap>> showCalendarEventEditor(QWidget* context, Session* session,
+                                                            CalendarEditRequest request) {
+  std::function<QWidget*()> builder = [session, request = std::move(request)] {
+    return new CalendarEventEditor(session, request);
+  };
+  return calendarEditorReply(ui::navigation::showKivoModal(context, std::move(builder), CalendarEventEditor::kModalWidth,
+                                                           CalendarEventEditor::kModalHeight));
 }
 
 }  // namespace kivo::features

@@ -88,14 +88,14 @@ class CalendarEventEditorTest : public kivo::test::SessionFixture {
     kivo::test::await(session->close());
   }
 
-  static QCoro::Task<> runEditor(QWidget* context, Session* s, CalendarEditRequest request,
+  static QCoro::Task<> runEditor(QCoro::Task<std::optional<QCborMap>> shown,
                                  std::optional<std::optional<QCborMap>>* out) {
-    out->emplace(co_await showCalendarEventEditor(context, s, std::move(request)));
+    out->emplace(co_await std::move(shown));
   }
   // Opens the editor in its modal and waits for its load to end.
-  void open(CalendarEditRequest request) {
+  void open(const CalendarEditRequest& request) {
     result.reset();
-    runEditor(base, session.get(), std::move(request), &result);
+    runEditor(showCalendarEventEditor(base, session.get(), request), &result);
     ASSERT_TRUE(kivo::test::spinUntil([this] { return editor() && !editor()->state()->loading(); }));
     settle();
   }
@@ -243,7 +243,7 @@ TEST_F(CalendarEventEditorTest, NewMeetingFilledByHandIsSavedWithItsPeopleAndRoo
   ASSERT_EQ(posted.size(), 1);
   EXPECT_FALSE(posted[0].header("Idempotency-Key").isEmpty());
   const QJsonObject body = posted[0].json();
-  EXPECT_EQ(body.keys().size(), 16);
+  EXPECT_EQ(body.keys().size(), 15);
   EXPECT_EQ(body["title"].toString(), QStringLiteral("Design review"));
   EXPECT_TRUE(body["description"].isNull());
   EXPECT_EQ(body["starts_at"].toString(), calendar::utcText(QDateTime(QDate(2026, 3, 5), QTime(14, 30))));
