@@ -11,10 +11,10 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>
-#include <time.h>
 
 #include "core/api/api_exception.h"
 #include "core/calendar/calendar_functions.h"
+#include "support/test_support.h"
 
 namespace kivo {
 namespace {
@@ -200,7 +200,9 @@ TEST_F(CalendarEditorStateTest, ChecksInTheirOrderKeepTheForm) {
                          Until{"2026-03-04", true}, Until{"2027-01-01", true}, Until{"", true}}) {
     s->setRepeatUntil(QString::fromUtf8(u.text));
     EXPECT_EQ(s->check().isEmpty(), u.accepted) << u.text;
-    if (!u.accepted) EXPECT_EQ(s->check(), QStringLiteral("calendar.editor.untilInvalid")) << u.text;
+    if (!u.accepted) {
+      EXPECT_EQ(s->check(), QStringLiteral("calendar.editor.untilInvalid")) << u.text;
+    }
   }
   // An existing event whose read failed cannot be saved.
   CalendarEditRequest r;
@@ -273,21 +275,7 @@ TEST_F(CalendarEditorStateTest, AttendeesAndRoomsFromTheEvent) {
 // The process's zone set to one with summer time, on both change days.
 class CalendarEditorBerlinTest : public CalendarEditorStateTest {
  protected:
-  void SetUp() override {
-    hadTz_ = qEnvironmentVariableIsSet("TZ");
-    savedTz_ = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_)
-      qputenv("TZ", savedTz_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-  bool hadTz_ = false;
-  QByteArray savedTz_;
+  kivo::test::LocalZone zone_{"Europe/Berlin"};
 };
 
 TEST_F(CalendarEditorBerlinTest, ClockChangeDaysKeepWallClockTimes) {
