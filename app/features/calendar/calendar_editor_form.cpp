@@ -68,6 +68,15 @@ ui::KivoMenuItem editorItem(const QVariant& value, const QString& text, bool ena
   return ui::KivoMenuItem{value, label, enabled};
 }
 
+// A check box tile lined up with the labels and fields of its card.
+QWidget* editorTileRow(ui::KitListTile* tile, QWidget* parent) {
+  auto* row = new ui::ListTileDefaults(QMargins(0, 0, 4, 0), parent);
+  row->setObjectName(tile->objectName() + QStringLiteral("-row"));
+  editorColumn(row)->addWidget(tile);
+  tile->setParent(row);
+  return row;
+}
+
 QString editorReminderLabel(int minutes) {
   if (minutes < 0) return editorTr(QStringLiteral("calendar.editor.reminder.none"));
   if (minutes == 0) return editorTr(QStringLiteral("calendar.editor.reminder.atStart"));
@@ -260,7 +269,7 @@ QWidget* CalendarEditorForm::buildDateTime() {
   connect(allDay_, &ui::KitListTile::toggled, this, [this](bool on) {
     if (!syncing_) state_->setAllDay(on);
   });
-  body->addWidget(allDay_);
+  body->addWidget(editorTileRow(allDay_, dateCard_));
 
   choosers_ = new QWidget(dateCard_);
   choosersLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, choosers_);
@@ -300,7 +309,7 @@ QWidget* CalendarEditorForm::buildDateTime() {
   connect(meeting_, &ui::KitListTile::toggled, this, [this](bool on) {
     if (!syncing_) state_->setMeeting(on);
   });
-  series->addWidget(meeting_);
+  series->addWidget(editorTileRow(meeting_, seriesBlock_));
   ui::KivoSelect::Params entry;
   entry.key = QStringLiteral("editor-entry");
   entrySelect_ = new ui::KivoSelect(entry, seriesBlock_);

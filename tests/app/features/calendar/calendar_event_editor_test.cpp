@@ -94,6 +94,11 @@ class CalendarEventEditorTest : public kivo::test::SessionFixture {
   }
   // Opens the editor in its modal and waits for its load to end.
   void open(const CalendarEditRequest& request) {
+    // The last editor closed is gone first.
+    ASSERT_TRUE(kivo::test::spinUntil([this] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return !editor();
+    }));
     result.reset();
     runEditor(showCalendarEventEditor(base, session.get(), request), &result);
     ASSERT_TRUE(kivo::test::spinUntil([this] { return editor() && !editor()->state()->loading(); }));
@@ -490,6 +495,7 @@ TEST_F(CalendarEventEditorTest, DISABLED_Screenshots) {
     nav->resize(window.size());
 
     // A new meeting with people and a room.
+    server.clearScripts();
     server.script("GET", QStringLiteral("/api/v1/meetings/calendars"),
                   workspace::Reply::json(QJsonObject{
                       {"calendars", QJsonArray{QJsonObject{{"id", 7}, {"name", "Team"}}}},
@@ -510,9 +516,10 @@ TEST_F(CalendarEventEditorTest, DISABLED_Screenshots) {
     click(QStringLiteral("editor-check-rooms"));
     ASSERT_TRUE(kivo::test::spinUntil([this] { return !state()->checking(); }));
     choose(QStringLiteral("editor-room"), QVariant::fromValue(qint64(3)));
+    auto* scroll = editor()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(0);
     settle();
     window.grab().save(dir + QStringLiteral("/editor-meeting-%1.png").arg(suffix));
-    auto* scroll = editor()->findChild<QScrollArea*>();
     scroll->ensureWidgetVisible(child(QStringLiteral("editor-attendees")));
     settle();
     window.grab().save(dir + QStringLiteral("/editor-meeting-people-%1.png").arg(suffix));
@@ -520,6 +527,9 @@ TEST_F(CalendarEventEditorTest, DISABLED_Screenshots) {
     ASSERT_TRUE(kivo::test::spinUntil([this] { return result.has_value(); }));
 
     // A repeating event refused for its repeat-until date.
+    server.script("GET", QStringLiteral("/api/v1/meetings/calendars"),
+                  workspace::Reply::json(QJsonObject{{"calendars", QJsonArray{QJsonObject{{"id", 7}, {"name", "Team"}}}},
+                                                     {"event_colors", QJsonArray{"#1677ff", "#52c41a", "#ff4d4f"}}}));
     CalendarEditRequest event;
     event.at = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
     open(event);
