@@ -118,8 +118,13 @@ void installDemoCalls(WorkspaceServer& server) {
   server.route("POST", QStringLiteral("/api/v1/meetings/{id}/join"), [](const Request& r) {
     const qint64 id = r.paramInt(QStringLiteral("id"));
     if (id < 1) return Reply::error(404, QStringLiteral("Meeting not found."));
-    return Reply::json(QJsonObject{{QStringLiteral("url"), QStringLiteral("wss://media.invalid/meeting/%1").arg(id)},
-                                   {QStringLiteral("token"), QStringLiteral("demo-meeting-token-%1").arg(id)}});
+    const QJsonObject bundle{{QStringLiteral("url"), QStringLiteral("wss://media.invalid/meeting/%1").arg(id)},
+                             {QStringLiteral("token"), QStringLiteral("demo-meeting-token-%1").arg(id)}};
+    // The bundle both at the top (the meeting room reads it there) and
+    // under "join" (the calendar client's shape).
+    QJsonObject reply = bundle;
+    reply.insert(QStringLiteral("join"), bundle);
+    return Reply::json(reply);
   });
 }
 

@@ -6,7 +6,8 @@
 //                                        409 when it no longer rings
 //   POST /api/v1/chat/calls/{id}/decline ringing → "declined"; {"call"}; 409 when it no longer rings
 //   POST /api/v1/chat/calls/{id}/leave   active → "ended"; {"call"}; 409 when not active
-//   POST /api/v1/meetings/{id}/join      {"url", "token"} of a calendar meeting's room
+//   POST /api/v1/meetings/{id}/join      {"url", "token", "join": {"url", "token"}}
+//                                        of a calendar meeting's room
 // `ring` announces "call.incoming", `cancel` "call.cancelled" and `end`
 // "call.ended" on the callee's "private-chat.user.<id>" channel.
 #include <QJsonObject>

@@ -2,10 +2,12 @@
 // calendar reminders.
 #include "workspace/demo_hub.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QPointer>
 #include <algorithm>
 
+#include "workspace/demo_calendar.h"
 #include "workspace/demo_chat.h"
 #include "workspace/demo_routes.h"
 
@@ -71,10 +73,19 @@ void installDemoHub(WorkspaceServer& server) {
   for (const QByteArray& method : {QByteArrayLiteral("POST"), QByteArrayLiteral("DELETE")})
     server.route(method, QStringLiteral("/api/v1/devices/push-token"),
                  [](const Request&) { return Reply::json(QJsonObject{{QStringLiteral("ok"), true}}); });
-  server.route("GET", QStringLiteral("/api/v1/meetings/reminders/due"), [hub, gone](const Request& r) {
+  server.route("GET", QStringLiteral("/api/v1/meetings/reminders/due"), [hub, host, gone](const Request& r) {
     if (!hub) return gone();
+    // A reminder kept with "starts_at" and no minutes counts them at each
+    // poll, on the calendar's clock, as the real server does.
+    DemoCalendar* calendar = host ? DemoCalendar::of(*host) : nullptr;
+    const QDateTime now = calendar ? calendar->now() : QDateTime::currentDateTime();
     QJsonArray alerts;
-    for (const QJsonObject& reminder : hub->reminders(r.userId)) alerts.append(reminder);
+    for (QJsonObject reminder : hub->reminders(r.userId)) {
+      const QDateTime start = QDateTime::fromString(reminder.value(QStringLiteral("starts_at")).toString(), Qt::ISODateWithMs);
+      if (!reminder.contains(QStringLiteral("minutes_until_start")) && start.isValid())
+        reminder.insert(QStringLiteral("minutes_until_start"), now.secsTo(start) / 60);
+      alerts.append(reminder);
+    }
     return Reply::json(QJsonObject{{QStringLiteral("alerts"), alerts}});
   });
   for (const QString& action : {QStringLiteral("dismiss"), QStringLiteral("snooze")}) {

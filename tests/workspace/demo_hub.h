@@ -13,7 +13,8 @@
 //   POST   /api/v1/devices/push-token             {"ok": true} (phones)
 //   DELETE /api/v1/devices/push-token             {"ok": true}
 //   GET    /api/v1/meetings/reminders/due         {"alerts": the user's due
-//          reminders as added}
+//          reminders as added; one with "starts_at" and no
+//          "minutes_until_start" gets them counted from the calendar's now}
 //   POST   /api/v1/meetings/reminders/{id}/dismiss   drops it; 404 unknown
 //   POST   /api/v1/meetings/reminders/{id}/snooze    {"minutes"} one of 5,
 //          10, 15, 30, 60 or -1: drops it; 422 for other minutes

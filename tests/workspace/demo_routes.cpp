@@ -34,6 +34,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoNotifications(server);
   installDemoAlerts(server);
   installDemoHub(server);
+  installDemoCalendar(server);
   installDemoMyActivities(server);
   installDemoInfoChanges(server);
   installDemoRelations(server);

@@ -106,6 +106,12 @@ void installDemoAlerts(WorkspaceServer& server);
 // reminders (demo_hub.h).
 void installDemoHub(WorkspaceServer& server);
 
+// The calendar under /api/v1/meetings: events by window with recurring
+// series expanded, event writes, answers, meet now, people, rooms, guests,
+// calendars, members, the feed and the import (demo_calendar.h). Installed
+// after the hub and the calls, which answer the reminders and the join.
+void installDemoCalendar(WorkspaceServer& server);
+
 // The user's CRM activities (demo_my_activities.cpp): GET
 // /api/v1/sales/crm/my-activities {"open_count", "overdue", "today",
 // "upcoming", "undated" (open ones by due time), "done" (the five latest

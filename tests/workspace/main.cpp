@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "workspace/demo_calendar.h"
+#include "workspace/demo_hub.h"
 #include "workspace/demo_mail.h"
 #include "workspace/workspace_server.h"
 
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
   server.demo().whatsNewUnread = 2;
   // Sent mail leaves the outbox as on a real server.
   if (kivo::workspace::DemoMail* mail = kivo::workspace::DemoMail::of(server)) mail->setAutoDeliver(true);
+  // The demo user's meeting reminder is due as soon as she signs in.
+  if (kivo::workspace::DemoCalendar* calendar = kivo::workspace::DemoCalendar::of(server))
+    calendar->addDueReminders(kivo::workspace::DemoHub::of(server), 1);
   if (parser.isSet(stateOption) && !server.setStateFile(parser.value(stateOption))) {
     std::fprintf(stderr, "kivo-workspace: cannot use the state file %s\n", qPrintable(server.errorString()));
     return 1;
