@@ -32,6 +32,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/select.h"
 #include "ui/kit/text_field.h"
+#include "workspace/demo_calendar.h"
 
 namespace kivo::features {
 namespace {
@@ -483,6 +484,68 @@ TEST_F(CalendarEventEditorTest, ABusyRoomStaysChosenAndMarked) {
   click(QStringLiteral("editor-start"));
   EXPECT_FALSE(child(QStringLiteral("editor-room-note"))->isVisible());
   EXPECT_EQ(select->params().items.size(), 3);
+}
+
+TEST_F(CalendarEventEditorTest, ARoundTripThroughTheDemoCalendar) {
+  // The demo workspace's own calendars, people, rooms and event store.
+  server.clearScripts();
+  QString name;
+  qint64 person = 0;
+  for (const workspace::DemoUser& u : server.demo().users) {
+    if (u.id != 1 && u.name.size() >= 3) {
+      name = u.name;
+      person = u.id;
+      break;
+    }
+  }
+  ASSERT_NE(person, 0);
+  CalendarEditRequest request;
+  request.at = QDateTime(QDate(2026, 4, 21), QTime(0, 0));
+  open(request);
+  ASSERT_TRUE(state()->error().isEmpty()) << state()->error().toStdString();
+  ASSERT_FALSE(state()->calendars().isEmpty());
+  type(QStringLiteral("editor-title"), QStringLiteral("Supplier call"));
+  type(QStringLiteral("editor-search"), name.left(3));
+  clock.advance(std::chrono::milliseconds(250));
+  ASSERT_TRUE(kivo::test::spinUntil([this] { return !state()->searching(); }));
+  settle();
+  click(QStringLiteral("editor-result-%1").arg(person));
+  click(QStringLiteral("editor-check-rooms"));
+  ASSERT_TRUE(kivo::test::spinUntil([this] { return !state()->checking(); }));
+  settle();
+  ASSERT_FALSE(state()->rooms().isEmpty()) << state()->roomMessage().toStdString();
+  const qint64 room = JsonValues::number(state()->rooms().first(), QStringLiteral("id"));
+  choose(QStringLiteral("editor-room"), QVariant::fromValue(room));
+  click(QStringLiteral("editor-save"));
+  ASSERT_TRUE(kivo::test::spinUntil([this] { return result.has_value(); }));
+  ASSERT_TRUE(result->has_value());
+  const QCborMap created = JsonValues::obj(**result, QStringLiteral("event"));
+  const qint64 id = JsonValues::number(created, QStringLiteral("id"));
+  ASSERT_NE(id, 0);
+  const QJsonObject sent = workspace::DemoCalendar::of(server)->saves.last();
+  EXPECT_EQ(sent["title"].toString(), QStringLiteral("Supplier call"));
+  EXPECT_EQ(sent["invitee_ids"].toArray(), (QJsonArray{person}));
+  EXPECT_EQ(sent["meeting_room_id"].toInteger(), room);
+
+  // Opened again: what was saved fills the form; the invited person stays.
+  CalendarEditRequest edit;
+  edit.event = created;
+  open(edit);
+  ASSERT_TRUE(state()->error().isEmpty()) << state()->error().toStdString();
+  EXPECT_EQ(field(QStringLiteral("editor-title"))->text(), QStringLiteral("Supplier call"));
+  EXPECT_EQ(state()->startsAt(), QDateTime(QDate(2026, 4, 21), QTime(9, 0)));
+  EXPECT_EQ(state()->roomId(), room);
+  ASSERT_NE(child(QStringLiteral("editor-attendee-%1").arg(person)), nullptr);
+  EXPECT_EQ(child(QStringLiteral("editor-attendee-remove-%1").arg(person)), nullptr);
+  field(QStringLiteral("editor-title"))->selectAll();
+  type(QStringLiteral("editor-title"), QStringLiteral("Supplier call (moved)"));
+  click(QStringLiteral("editor-save"));
+  ASSERT_TRUE(kivo::test::spinUntil([this] { return result.has_value(); }));
+  ASSERT_TRUE(result->has_value()) << state()->error().toStdString();
+  const QJsonObject put = lastBody("PUT", QStringLiteral("/api/v1/meetings/%1").arg(id));
+  EXPECT_EQ(put["title"].toString(), QStringLiteral("Supplier call (moved)"));
+  EXPECT_FALSE(put.contains("recurrence_kind"));
+  EXPECT_FALSE(put.contains("reminder_minutes"));
 }
 
 TEST_F(CalendarEventEditorTest, DISABLED_Screenshots) {
