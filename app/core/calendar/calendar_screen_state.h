@@ -28,6 +28,8 @@
 #include <utility>
 
 #include "core/calendar/calendar_api.h"
+#include "core/communications/calendar_reminders.h"
+#include "core/session/session.h"
 
 namespace kivo {
 

@@ -11,7 +11,10 @@
 #include "core/calendar/calendar_functions.h"
 #include "core/i18n/date_patterns.h"
 #include "core/i18n/text.h"
-#include "features/calendar/calendar_reminder_alerts.h"
+#include "features/calendar/calendar_event_details.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendar_reminders_list.h"
+#include "features/calendar/calendar_settings_screen.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/kit/label.h"
@@ -71,56 +74,6 @@ class ViewStandIn : public ui::KitWidget {
   ui::Label* list_;
 };
 
-// Stands in for the details body: the title and the three requests.
-QWidget* detailsStandIn(const QCborMap& event, DetailsHooks hooks) {
-  auto* body = new ui::KitWidget;
-  body->setObjectName(QStringLiteral("calendar-details-body"));
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(20, 16, 20, 16);
-  column->setSpacing(12);
-  auto* title = new ui::Label(JsonValues::text(event, QStringLiteral("title")), body);
-  title->setObjectName(QStringLiteral("calendar-details-title"));
-  title->setWordWrap(true);
-  column->addWidget(title);
-  auto* row = new QHBoxLayout;
-  const std::pair<const char*, std::function<void()>> actions[] = {
-      {"edit", [onEdit = hooks.onEdit] { if (onEdit) onEdit(QStringLiteral("series")); }},
-      {"changed", hooks.onChanged},
-      {"join", hooks.onJoin},
-  };
-  for (const auto& [name, run] : actions) {
-    auto* button = new ui::KitButton({ui::KitButton::Variant::Outlined, {}, QString::fromLatin1(name)}, body);
-    button->setObjectName(QStringLiteral("calendar-details-") + QString::fromLatin1(name));
-    QObject::connect(button, &QAbstractButton::clicked, body, [run] {
-      if (auto fn = run) fn();
-    });
-    row->addWidget(button);
-  }
-  row->addStretch(1);
-  column->addLayout(row);
-  column->addStretch(1);
-  return body;
-}
-
-// Stands in for a page opened in a modal: its bar, and a button that closes
-// the modal with `result`.
-QWidget* modalStandIn(const QString& name, const QString& titleKey, const QVariant& result) {
-  auto* page = new ui::KitWidget;
-  page->setObjectName(name);
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(ui::navigation::kivoPageBar({i18n::text(titleKey)}));
-  auto* done = new ui::KitButton({ui::KitButton::Variant::Filled, {}, QStringLiteral("OK")}, page);
-  done->setObjectName(name + QStringLiteral("-done"));
-  QObject::connect(done, &QAbstractButton::clicked, page, [page, result] { ui::modal::closeDialog(page, result); });
-  auto* body = new QVBoxLayout;
-  body->setContentsMargins(24, 24, 24, 24);
-  body->addWidget(done, 0, Qt::AlignLeft);
-  body->addStretch(1);
-  column->addLayout(body, 1);
-  return page;
-}
-
 }  // namespace calendar_parts_detail
 
 int viewFamily(CalendarView view) {
@@ -137,23 +90,22 @@ QWidget* makeView(CalendarScreenState* state, CalendarView view) {
   return new calendar_parts_detail::ViewStandIn(state, view);
 }
 
-QWidget* makeDetails(Session*, const QCborMap& event, const QList<QCborMap>&, DetailsHooks hooks) {
-  return calendar_parts_detail::detailsStandIn(event, std::move(hooks));
+QWidget* makeDetails(Session* session, const QCborMap& event, const QList<QCborMap>& calendars, DetailsHooks hooks) {
+  CalendarDetailsCallbacks callbacks;
+  callbacks.onEdit = std::move(hooks.onEdit);
+  callbacks.onChanged = std::move(hooks.onChanged);
+  callbacks.onJoin = std::move(hooks.onJoin);
+  return new CalendarEventDetails(session, event, calendars, std::move(callbacks));
 }
 
-QWidget* makeEditor(Session*, const CalendarEditRequest&) {
-  // Closes as a save with an empty reply would.
-  return calendar_parts_detail::modalStandIn(QStringLiteral("calendar-editor"), QStringLiteral("calendar.newEvent"),
-                                             QVariant::fromValue(QCborMap()));
+QWidget* makeEditor(Session* session, const CalendarEditRequest& request) {
+  return new CalendarEventEditor(session, request);
 }
 
-QWidget* makeSettings(Session*) {
-  return calendar_parts_detail::modalStandIn(QStringLiteral("calendar-settings"), QStringLiteral("calendar.manage"),
-                                             QVariant());
-}
+QWidget* makeSettings(Session* session) { return new CalendarSettingsScreen(session); }
 
 QWidget* makeRemindersList(CalendarReminders* reminders, std::function<void(const QCborMap&)> onOpen) {
-  return new CalendarReminderAlerts(reminders, std::move(onOpen));
+  return new CalendarRemindersList(reminders, std::move(onOpen));
 }
 
 }  // namespace kivo::features::calendar_parts
