@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
+#include <QtGlobal>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -64,5 +66,26 @@ std::exception_ptr awaitFailure(QCoro::Task<T>&& task) {
   }
   return nullptr;
 }
+
+// Sets the process's local time zone (TZ) for the guard's lifetime, so a
+// test can run on the days a zone with daylight saving changes its clocks.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~LocalZone() {
+    if (had_) qputenv("TZ", old_);
+    else qunsetenv("TZ");
+    tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
 
 }  // namespace kivo::test

@@ -6,28 +6,15 @@
 #include "core/i18n/translations.h"
 
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
 #include <QCborValue>
 #include <ctime>
 
 namespace kivo::office_shared {
 namespace {
 
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    if (had_) qputenv("TZ", old_);
-    else qunsetenv("TZ");
-    tzset();
-  }
-
- private:
-  QByteArray old_;
-  bool had_;
-};
+using test::LocalZone;
 
 TEST(OfficeDate, ShowsServerDatesAndTimes) {
   LocalZone zone("Asia/Kolkata");
