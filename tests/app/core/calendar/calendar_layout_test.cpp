@@ -6,9 +6,10 @@
 #include <QCborMap>
 #include <QTimeZone>
 #include <gtest/gtest.h>
-#include <time.h>
+#include <optional>
 
 #include "core/calendar/calendar_functions.h"
+#include "support/test_support.h"
 
 namespace kivo::calendar_layout_test {
 namespace {
@@ -22,19 +23,8 @@ using calendar::WallSpan;
 // go forward on 30 March and back on 26 October.
 class BerlinTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    hadTz_ = qEnvironmentVariableIsSet("TZ");
-    savedTz_ = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_)
-      qputenv("TZ", savedTz_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { zone_.emplace("Europe/Berlin"); }
+  void TearDown() override { zone_.reset(); }
 
   static QCborMap event(const QString& start, const QString& end = {}, qint64 calendarId = 1) {
     QCborMap e{{QStringLiteral("id"), 1},
@@ -48,15 +38,14 @@ class BerlinTime : public ::testing::Test {
   }
 
  private:
-  bool hadTz_ = false;
-  QByteArray savedTz_;
+  std::optional<test::LocalZone> zone_;
 };
 
 TEST_F(BerlinTime, OverlapGroupsShareTheWidthInStartOrder) {
   struct Case {
     const char* name;
     QList<std::pair<QString, QString>> events;
-    QList<OverlapSlot> slots;
+    QList<OverlapSlot> expected;
   };
   const QString d = QStringLiteral("2025-06-04T");
   const QList<Case> cases = {
@@ -75,7 +64,7 @@ TEST_F(BerlinTime, OverlapGroupsShareTheWidthInStartOrder) {
   for (const Case& c : cases) {
     QList<EventTimes> list;
     for (const auto& [s, e] : c.events) list.append(times(s, e));
-    EXPECT_EQ(calendar::overlapSlots(list), c.slots) << c.name;
+    EXPECT_EQ(calendar::overlapSlots(list), c.expected) << c.name;
   }
 }
 
