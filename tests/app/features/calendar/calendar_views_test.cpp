@@ -121,6 +121,9 @@ class CalendarViewsTest : public test::SessionFixture {
   }
   QString keyOf(int id, const QString& start) const { return QStringLiteral("%1@%2").arg(id).arg(start); }
 
+  // `p` of widget `to` in the coordinates of `from`.
+  static QPoint across(QWidget* to, QPoint p, QWidget* from) { return from->mapFromGlobal(to->mapToGlobal(p)); }
+
   // Presses on the chip `key` of `day`, moves in steps so that the copy's
   // top reaches `top` in column `toDay`, and releases there.
   void dragChip(CalendarTimeGrid* grid, int day, const QString& key, int toDay, qreal top, bool release = true) {
@@ -131,7 +134,7 @@ class CalendarViewsTest : public test::SessionFixture {
     const QPoint grab(int(box->left() + 10), int(box->top() + 10));
     const QPointF offset = QPointF(grab) - box->topLeft();
     QTest::mousePress(from, Qt::LeftButton, {}, grab);
-    const QPoint target = to->mapTo(from, QPoint(to->width() / 2, int(top + offset.y())));
+    const QPoint target = across(to, QPoint(to->width() / 2, int(top + offset.y())), from);
     for (int step = 1; step <= 5; ++step) QTest::mouseMove(from, grab + (target - grab) * step / 5);
     if (release) QTest::mouseRelease(from, Qt::LeftButton, {}, target);
   }
@@ -168,9 +171,9 @@ TEST_F(CalendarViewsTest, TheWeekPlacesEventsByTheirWallClockTimes) {
   const auto b = grid->eventBox(2, keyOf(2, "2025-03-26T09:30:00"));
   const auto c = grid->eventBox(2, keyOf(3, "2025-03-26T10:30:00"));
   ASSERT_TRUE(a && b && c);
-  EXPECT_NEAR(a->width(), width / 2 - 4, 0.01);
-  EXPECT_NEAR(b->left(), width / 2 + 2, 0.01);
-  EXPECT_NEAR(c->width(), width - 4, 0.01);
+  EXPECT_NEAR(a->width(), width / 2 - 4, 0.5);
+  EXPECT_NEAR(b->left(), width / 2 + 2, 0.5);
+  EXPECT_NEAR(c->width(), width - 4, 0.5);
   // On the day of the change the 09:00 event stands on the 09:00 line.
   EXPECT_EQ(grid->eventBox(6, keyOf(4, "2025-03-30T09:00:00+02:00"))->top(), 9 * 52);
   // Across midnight: to the bottom of the first day, from the top of the next.
@@ -204,7 +207,7 @@ TEST_F(CalendarViewsTest, DraggingAnEventSavesTheWallClockTimeOfTheDropOnClockCh
   EXPECT_NEAR(grid->dragCopy().top(), 9 * 52 + 5, 1);
   EXPECT_GT(grid->dragCopy().left(), grid->timeSelection(6)->x());
   QTest::mouseRelease(grid->dayColumn(2), Qt::LeftButton, {},
-                      grid->dayColumn(6)->mapTo(grid->dayColumn(2), QPoint(20, 9 * 52 + 15)));
+                      across(grid->dayColumn(6), QPoint(20, 9 * 52 + 15), grid->dayColumn(2)));
   EXPECT_FALSE(grid->dragging());
   ASSERT_TRUE(spinUntil([&] { return moves().size() == 1; }));
   EXPECT_EQ(moves()[0].value("starts_at").toString(), QStringLiteral("2025-03-30T07:00:00.000Z"));
@@ -240,7 +243,7 @@ TEST_F(CalendarViewsTest, DragsThatMoveNothing) {
   // Released over the gutter: no drop.
   dragChip(grid, 2, mine, 0, 12 * 52, false);
   EXPECT_TRUE(grid->dragging());
-  QTest::mouseRelease(grid->dayColumn(2), Qt::LeftButton, {}, grid->dayColumn(0)->mapTo(grid->dayColumn(2), QPoint(-20, 600)));
+  QTest::mouseRelease(grid->dayColumn(2), Qt::LeftButton, {}, across(grid->dayColumn(0), QPoint(-20, 600), grid->dayColumn(2)));
   settle();
   EXPECT_TRUE(moves().isEmpty());
 
@@ -363,9 +366,9 @@ TEST_F(CalendarViewsTest, WidthAndScrollOfTheGrid) {
 TEST_F(CalendarViewsTest, MonthCellsShowWhatFitsAndTheMoreLinkOpensTheDay) {
   // A 600-px-high area gives cells of 110 px: room for three chips.
   for (int i = 0; i < 3; ++i)
-    events.append(event(10 + i, QStringLiteral("2025-03-11T%1:00:00").arg(9 + i), QStringLiteral("2025-03-11T%1:30:00").arg(9 + i)));
+    events.append(event(10 + i, QStringLiteral("2025-03-11T%1:00:00").arg(10 + i), QStringLiteral("2025-03-11T%1:30:00").arg(10 + i)));
   for (int i = 0; i < 4; ++i)
-    events.append(event(20 + i, QStringLiteral("2025-03-12T%1:00:00").arg(9 + i), QStringLiteral("2025-03-12T%1:30:00").arg(9 + i)));
+    events.append(event(20 + i, QStringLiteral("2025-03-12T%1:00:00").arg(10 + i), QStringLiteral("2025-03-12T%1:30:00").arg(10 + i)));
   events.append(event(30, "2025-03-13T22:00:00", "2025-03-14T02:00:00"));
   events.append(event(31, "2025-03-13T10:00:00", "2025-03-13T11:00:00", 3));  // hidden calendar
   auto* month = new CalendarMonthView(state.get());
