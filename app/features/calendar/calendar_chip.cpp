@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace kivo::features::calendar_chip {
 
@@ -51,15 +50,15 @@ QFont font() { return ui::Theme::font(kTextSize); }
 void paint(QPainter& painter, const QRectF& box, const Look& look, const ui::Theme& theme, const QFont& font,
            qreal opacity) {
   if (box.width() <= 0 || box.height() <= 0) return;
-  painter.save();
-  painter.setOpacity(painter.opacity() * opacity);
-  painter.setRenderHint(QPainter::Antialiasing, true);
+  // Views paint hundreds of chips a frame: plain fills, no clip paths.
+  const qreal before = painter.opacity();
+  if (opacity != 1.0) painter.setOpacity(before * opacity);
   QColor fill = look.color;
   fill.setAlphaF(0.10f);
-  QPainterPath outline;
-  outline.addRoundedRect(box, 2, 2);
-  painter.fillPath(outline, fill);
-  painter.setClipPath(outline, Qt::IntersectClip);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(box, 2, 2);
   painter.fillRect(QRectF(box.left(), box.top(), std::min<qreal>(2, box.width()), box.height()), look.color);
   // 5 px across (after the bar) and 4 px down; a chip in a row is centred
   // on its line so that larger text still fits its slot.
@@ -73,7 +72,7 @@ void paint(QPainter& painter, const QRectF& box, const Look& look, const ui::The
     painter.drawText(line, Qt::AlignLeft | (row ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
                      metrics.elidedText(look.text, Qt::ElideRight, line.width()));
   }
-  painter.restore();
+  if (opacity != 1.0) painter.setOpacity(before);
 }
 
 }  // namespace kivo::features::calendar_chip

@@ -18,8 +18,7 @@
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -202,7 +201,10 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(cell);
     // The day of the month at the right; today in a filled circle.
-    const QRectF number(cell.right() - kCellPadding - kDayNumber, cell.top() + kCellPadding, kDayNumber, kDayNumber);
+    // Larger text gets a larger circle, right-aligned on the same line.
+    const qreal circle = std::max<qreal>(kDayNumber, QFontMetricsF(numberFont).height() + 2);
+    const QRectF number(cell.right() - kCellPadding - circle, cell.top() + kCellPadding + (kDayNumber - circle) / 2,
+                        circle, circle);
     p.setFont(numberFont);
     if (day == today) {
       p.setPen(Qt::NoPen);

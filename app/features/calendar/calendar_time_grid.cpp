@@ -471,7 +471,8 @@ QRectF CalendarNowLine::todayBar() const {
 
 QRectF CalendarNowLine::labelBox() const {
   if (!todayIndex()) return {};
-  return {0, lineY() - 7, 48, 14};
+  // 14 px high at the usual text size; larger text keeps the top at y − 7.
+  return {0, lineY() - 7, 48, std::max<qreal>(14, QFontMetricsF(ui::Theme::font(10, 600)).height())};
 }
 
 void CalendarNowLine::paintEvent(QPaintEvent*) {
