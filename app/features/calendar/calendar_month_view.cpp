@@ -56,6 +56,7 @@ class MonthGrid final : public QWidget {
   // Set by the view at each rebuild.
   QList<QCborMap> events;
   QList<QList<int>> dayEvents;  // per cell: indices into `events`
+  QList<QList<calendar_chip::Look>> looks;  // per cell: the chips a cell can show
   QDate today;
 
  protected:
@@ -218,8 +219,8 @@ void MonthGrid::paintEvent(QPaintEvent* event) {
     const calendar::CellFit fit = view_->cellFit(day);
     const QList<int>& list = dayEvents.at(i);
     for (int n = 0; n < fit.shown; ++n) {
-      const QCborMap& ev = events.at(list.at(n));
-      calendar_chip::paint(p, *view_->chipBox(day, n), calendar_chip::look(ev), theme, chipFont);
+      const calendar_chip::Look look = n < looks.at(i).size() ? looks.at(i).at(n) : calendar_chip::look(events.at(list.at(n)));
+      calendar_chip::paint(p, *view_->chipBox(day, n), look, theme, chipFont);
     }
     if (fit.more > 0) {
       p.setFont(moreFont);
@@ -421,7 +422,18 @@ void CalendarMonthView::rebuild() {
   grid->events = index_.events();
   grid->dayEvents.clear();
   grid->today = today;
-  for (int d = 0; d < calendar::kMonthGridDays; ++d) grid->dayEvents.append(index.onDay(d));
+  grid->looks.clear();
+  // The chips a cell of the tallest height can show, with the times read
+  // once by the index.
+  const int most = calendar::monthCellFit(200, 1000).shown + 1;
+  for (int d = 0; d < calendar::kMonthGridDays; ++d) {
+    const QList<int>& list = index.onDay(d);
+    grid->dayEvents.append(list);
+    QList<calendar_chip::Look> looks;
+    for (int k = 0; k < std::min<int>(most, int(list.size())); ++k)
+      looks.append(calendar_chip::look(grid->events.at(list.at(k)), index.times(list.at(k))->start));
+    grid->looks.append(looks);
+  }
 
   const bool compact = narrow();
   stack_->setCurrentWidget(compact ? static_cast<QWidget*>(compact_) : wide_);
