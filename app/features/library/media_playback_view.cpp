@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -65,8 +66,19 @@ class VideoArea final : public QWidget {
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return qRound(width / ratio_); }
-  QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+  // Layouts that do not ask heightForWidth (or cap it) still get the height
+  // of the width the area has been given.
+  QSize sizeHint() const override {
+    const int w = width() > 1 ? width() : 480;
+    return {480, heightForWidth(w)};
+  }
   QSize minimumSizeHint() const override { return {160, heightForWidth(160)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
 
  private:
   qreal ratio_ = 16.0 / 9.0;
@@ -203,7 +215,6 @@ MediaPlaybackView::MediaPlaybackView(Params params, Environment environment, QWi
 
   notice_ = new Notice({}, this);
   column->addWidget(notice_);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
   const auto play = [this] { async::runDetached(initialize()); };
   connect(videoPlay_, &QAbstractButton::clicked, this, play);
@@ -511,6 +522,9 @@ void MediaPlaybackView::layoutVideo() {
 
 void MediaPlaybackView::refresh() {
   const bool video = params_.source.video;
+  // The audio bar keeps its own height; a video takes the height its width
+  // asks for (capped at the bar's would squash it to the default hint).
+  setSizePolicy(QSizePolicy::Preferred, video ? QSizePolicy::Preferred : QSizePolicy::Maximum);
   static_cast<detail::VideoArea*>(videoArea_)->setAspectRatio(params_.aspectRatio);
   videoArea_->setVisible(video);
   audioBar_->setVisible(!video);

@@ -169,6 +169,33 @@ TEST(MediaPlaybackControls, SliderFollowsDurationAndClampsPosition) {
   EXPECT_EQ(controls.playPauseButton()->params().tooltipKey, QStringLiteral("media.play"));
 }
 
+// Between stretches (as the media viewer holds it) a video takes the height
+// its width asks for; the audio bar keeps its own.
+TEST(MediaPlaybackLayout, AVideoTakesTheHeightOfItsWidth) {
+  for (const bool video : {true, false}) {
+    SCOPED_TRACE(video);
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    ui::MediaPlaybackView::Params params;
+    params.source.url = QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    params.source.video = video;
+    params.name = QStringLiteral("clip.mp4");
+    auto* view = new MediaPlaybackView(params, &holder);
+    column->addWidget(view);
+    column->addStretch(1);
+    holder.resize(960, 800);
+    holder.show();
+    QApplication::processEvents();
+    if (video) {
+      EXPECT_GE(view->height(), 960 * 9 / 16 - 1);
+    } else {
+      EXPECT_LT(view->height(), 120);
+    }
+  }
+}
+
 TEST_F(PlaybackFixture, VideoStartsOnlyWhenPlayIsPressedAndSendsItsHeaders) {
   show(video(QStringLiteral("/api/v1/files/clip.mp4"), true));
   EXPECT_EQ(view->player(), nullptr);
