@@ -48,6 +48,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found, Kivo runs under Xvfb on $DISPLAY"
 fi
 
+# Qt WebEngine (the office editor page) will not start its sandbox as root.
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 # Device tokens go to the Secret Service. Without a session bus (a headless
 # machine) Kivo gets a private bus with a keyring of its own, kept in the
 # build folder so that signed-in accounts are restored on the next run.

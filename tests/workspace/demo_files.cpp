@@ -286,8 +286,8 @@ QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name) {
 
 QByteArray demoLibraryFileBytes(qint64 id) {
   using namespace demo_files_detail;
-  if (id == 1 || id == 2) return patterned(90'000 + id, int(id) + 10);
-  return {};
+  if (id == 2) return patterned(90'000 + id, int(id) + 10);
+  return demoLibrarySample(id);
 }
 
 std::optional<QList<DemoFormPart>> parseDemoForm(const Request& request) {

@@ -69,7 +69,9 @@ DemoLibrary::DemoLibrary(WorkspaceServer* server) : QObject(server), m_server(se
     n.name = name;
     n.parent = parent;
     n.owner = owner;
-    n.size = size;
+    // A document with real bytes lists their size.
+    const QByteArray sample = demoLibrarySample(id);
+    n.size = sample.isEmpty() ? size : sample.size();
     n.mime = mimeOf(name);
     n.updatedAt = stamp(age, 8 + int(id % 9));
     m_nodes.append(n);

@@ -44,10 +44,14 @@ void installDemoFiles(WorkspaceServer& server);
 
 // The bytes those routes serve; empty for an unknown file. Chat attachments
 // 1 (a short text) and 2 (150,000 bytes); mail message 7's attachments
-// "report 2026/Q1.pdf" and "notes.txt"; library files 1 and 2.
+// "report 2026/Q1.pdf" and "notes.txt"; library files 1 (the welcome PDF),
+// 2 (90,002 bytes), 4 (a six-second clip), 14 and 15 (JPEG pictures) and 16
+// (a PNG logo).
 QByteArray demoAttachmentBytes(qint64 id);
 QByteArray demoMailAttachmentBytes(qint64 messageId, const QString& name);
 QByteArray demoLibraryFileBytes(qint64 id);
+// The library's real files (demo_library_samples.cpp); empty for the others.
+QByteArray demoLibrarySample(qint64 id);
 // The documents library: listings per scope and folder, find, bulk
 // actions, stars, recycle bin, rename and delete (demo_library.h).
 void installDemoLibrary(WorkspaceServer& server);

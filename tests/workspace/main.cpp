@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +31,10 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The demo's pictures and PDFs are drawn with text, which needs a
+  // QGuiApplication; the server shows no window, so any display is unused.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kivo-workspace"));
 
   QCommandLineParser parser;

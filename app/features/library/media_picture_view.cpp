@@ -132,13 +132,14 @@ void MediaPictureView::paintEvent(QPaintEvent*) {
 void MediaPictureView::resizeEvent(QResizeEvent* event) {
   KitWidget::resizeEvent(event);
   clampOffset();
-  // A picture shrunk to an earlier, smaller view is decoded again for this one.
+  // A picture shrunk to an earlier, smaller view is decoded again for this
+  // one; a decode still running for the smaller box starts over.
   const QSize box = decodeBox();
-  if (!bytes_.isEmpty() && !failed_ && !image_.isNull() &&
-      (box.width() > decodedBox_.width() * media_picture_view_detail::kRedecodeGrowth ||
-       box.height() > decodedBox_.height() * media_picture_view_detail::kRedecodeGrowth) &&
-      (image_.width() >= decodedBox_.width() || image_.height() >= decodedBox_.height()))
-    startDecode();
+  const bool grown = box.width() > decodedBox_.width() * media_picture_view_detail::kRedecodeGrowth ||
+                     box.height() > decodedBox_.height() * media_picture_view_detail::kRedecodeGrowth;
+  const bool filledItsBox =
+      !image_.isNull() && (image_.width() >= decodedBox_.width() || image_.height() >= decodedBox_.height());
+  if (!bytes_.isEmpty() && !failed_ && grown && (decoding_ || filledItsBox)) startDecode();
 }
 
 void MediaPictureView::mousePressEvent(QMouseEvent* event) {

@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -64,8 +66,19 @@ class VideoArea final : public QWidget {
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return qRound(width / ratio_); }
-  QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+  // Layouts that do not ask heightForWidth (or cap it) still get the height
+  // of the width the area has been given.
+  QSize sizeHint() const override {
+    const int w = width() > 1 ? width() : 480;
+    return {480, heightForWidth(w)};
+  }
   QSize minimumSizeHint() const override { return {160, heightForWidth(160)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
 
  private:
   qreal ratio_ = 16.0 / 9.0;
@@ -202,7 +215,6 @@ MediaPlaybackView::MediaPlaybackView(Params params, Environment environment, QWi
 
   notice_ = new Notice({}, this);
   column->addWidget(notice_);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
   const auto play = [this] { async::runDetached(initialize()); };
   connect(videoPlay_, &QAbstractButton::clicked, this, play);
@@ -222,6 +234,7 @@ MediaPlaybackView::MediaPlaybackView(Params params, Environment environment, QWi
 MediaPlaybackView::~MediaPlaybackView() {
   ++generation_;
   cancelReleaseTimer();
+  cancelIdleTimer();
   for (const auto& c : scopeConnections_) disconnect(c);
   // The player deletes its video output, which may sit in the full-screen window.
   forgetPlayer();
@@ -270,13 +283,17 @@ QCoro::Task<void> MediaPlaybackView::start() {
     // Overtaken while the player library loaded: this player is never used.
     if (!self || generation_ != mine) co_return;
     player_ = std::move(created);
-    if (source.video) videoOutput_ = player_->createVideoOutput(stage_);
+    if (source.video) {
+      videoOutput_ = player_->createVideoOutput(stage_);
+      qApp->installEventFilter(this);
+    }
     // Every failure the player reports while the view exists shows; it stays
     // until the address changes.
     connect(player_.get(), &MediaPlayer::errorOccurred, this, [this] {
       error_ = QStringLiteral("media.playFailed");
       refresh();
     });
+    connect(player_.get(), &MediaPlayer::playingChanged, this, &MediaPlaybackView::wakeControls);
     videoControls_->setPlayer(player_.get());
     audioControls_->setPlayer(player_.get());
     refresh();
@@ -314,6 +331,9 @@ void MediaPlaybackView::release() {
 
 void MediaPlaybackView::forgetPlayer() {
   if (isFullScreen()) setFullScreen(false);
+  cancelIdleTimer();
+  controlsResting_ = false;
+  qApp->removeEventFilter(this);
   videoControls_->setPlayer(nullptr);
   audioControls_->setPlayer(nullptr);
   if (player_) disconnect(player_.get(), nullptr, this, nullptr);
@@ -368,6 +388,39 @@ void MediaPlaybackView::cancelReleaseTimer() {
   releaseTimer_ = nullptr;
 }
 
+void MediaPlaybackView::wakeControls() {
+  cancelIdleTimer();
+  if (controlsResting_) {
+    controlsResting_ = false;
+    refresh();
+  }
+  if (!player_ || !player_->isPlaying() || !params_.source.video) return;
+  idleTimer_ = clock_->createTimer(this);
+  idleTimer_->setSingleShot(true);
+  connect(idleTimer_, &Timer::timeout, this, &MediaPlaybackView::restControls);
+  idleTimer_->start(kControlsIdleDelay);
+}
+
+void MediaPlaybackView::restControls() {
+  cancelIdleTimer();
+  if (!player_ || !player_->isPlaying()) return;
+  // A pointer on the controls, or a drag of the position, keeps them.
+  const bool onControls = videoControls_->isVisible() && videoControls_->geometry().contains(lastPointer_);
+  if (onControls || videoControls_->slider()->isSliderDown()) {
+    wakeControls();
+    return;
+  }
+  controlsResting_ = true;
+  refresh();
+}
+
+void MediaPlaybackView::cancelIdleTimer() {
+  if (!idleTimer_) return;
+  idleTimer_->stop();
+  idleTimer_->deleteLater();
+  idleTimer_ = nullptr;
+}
+
 bool MediaPlaybackView::releasePending() const { return releaseTimer_ && releaseTimer_->isActive(); }
 
 void MediaPlaybackView::watchScopes() {
@@ -415,9 +468,25 @@ void MediaPlaybackView::setFullScreen(bool fullScreen) {
 }
 
 bool MediaPlaybackView::eventFilter(QObject* watched, QEvent* event) {
+  // Pointer moves over the stage or anything on it (seen through the
+  // application's filter while a video player exists: a widget without
+  // mouse tracking, such as the video output, would swallow them).
+  if (event->type() == QEvent::MouseMove && watched->isWidgetType() && videoOutput_) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget == stage_ || stage_->isAncestorOf(widget)) {
+      const QPoint at = stage_->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      // The same move reaches every widget up the chain, and some platforms
+      // repeat the last position without a move.
+      if (at != lastPointer_ || controlsResting_) {
+        lastPointer_ = at;
+        wakeControls();
+      }
+    }
+  }
   if (watched == videoArea_ && event->type() == QEvent::Resize) layoutVideo();
   if (watched == stage_) {
     if (event->type() == QEvent::Resize) layoutVideo();
+    if (event->type() == QEvent::Leave) lastPointer_ = QPoint(-1, -1);
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isFullScreen()) {
       setFullScreen(false);
       return true;
@@ -453,6 +522,9 @@ void MediaPlaybackView::layoutVideo() {
 
 void MediaPlaybackView::refresh() {
   const bool video = params_.source.video;
+  // The audio bar keeps its own height; a video takes the height its width
+  // asks for (capped at the bar's would squash it to the default hint).
+  setSizePolicy(QSizePolicy::Preferred, video ? QSizePolicy::Preferred : QSizePolicy::Maximum);
   static_cast<detail::VideoArea*>(videoArea_)->setAspectRatio(params_.aspectRatio);
   videoArea_->setVisible(video);
   audioBar_->setVisible(!video);
@@ -472,6 +544,9 @@ void MediaPlaybackView::refresh() {
     videoOpen_->setVisible(idle && open);
     if (!isFullScreen()) stage_->setVisible(!idle);
     if (!idle) videoOutput_->lower();
+    videoControls_->setVisible(!controlsResting_);
+    if (controlsResting_) stage_->setCursor(Qt::BlankCursor);
+    else stage_->unsetCursor();
     layoutVideo();
     if (!idle) videoControls_->raise();
   } else {

@@ -8,6 +8,11 @@
 // a memory-pressure notice, keeping the position so the next play resumes
 // there. Audio keeps playing in the background. A start overtaken by a
 // release, a new address or the view going away changes nothing.
+//
+// A playing video's controls step aside (with the pointer) once the
+// pointer has rested over the video for 3 seconds on the Clock, and come
+// back when it moves or playback stops; they stay while the pointer is on
+// them or the position is being dragged.
 #include "app_export.h"
 #include "core/library/media_playback_source.h"
 #include "ui/media/media_player.h"
@@ -51,6 +56,7 @@ class KIVO_APP_EXPORT MediaPlaybackView : public QWidget {
   };
 
   static constexpr std::chrono::seconds kReleaseDelay{30};
+  static constexpr std::chrono::seconds kControlsIdleDelay{3};
 
   explicit MediaPlaybackView(Params params, QWidget* parent = nullptr);
   MediaPlaybackView(Params params, Environment environment, QWidget* parent = nullptr);
@@ -86,6 +92,8 @@ class KIVO_APP_EXPORT MediaPlaybackView : public QWidget {
   KitIconButton* audioPlayButton() const { return audioPlay_; }
   MediaPlaybackControls* controls() const;
   Notice* notice() const { return notice_; }
+  // Whether a playing video's controls are hidden while the pointer rests.
+  bool controlsResting() const { return controlsResting_; }
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -102,6 +110,11 @@ class KIVO_APP_EXPORT MediaPlaybackView : public QWidget {
   void layoutVideo();
   void watchScopes();
   QCoro::Task<void> start();
+  // The pointer moved or playback changed: the controls show again, and
+  // rest after the idle delay if the video plays.
+  void wakeControls();
+  void restControls();
+  void cancelIdleTimer();
 
   Params params_;
   Environment environment_;
@@ -114,6 +127,9 @@ class KIVO_APP_EXPORT MediaPlaybackView : public QWidget {
   qint64 resumeMs_ = 0;
   int generation_ = 0;
   Timer* releaseTimer_ = nullptr;
+  Timer* idleTimer_ = nullptr;
+  bool controlsResting_ = false;
+  QPoint lastPointer_{-1, -1};  // in the stage's coordinates
   QList<QMetaObject::Connection> scopeConnections_;
 
   // Video.

@@ -186,6 +186,18 @@ TEST_F(MediaPictureViewTest, DecodesAtDisplaySizeOrShowsTheFailure) {
   EXPECT_EQ(view.failureLabel()->text(), QStringLiteral("This picture could not be shown."));
 }
 
+// A view that grows while its first decode runs (a dialog laid out after
+// the bytes came) decodes again for its final size, not a thumbnail.
+TEST_F(MediaPictureViewTest, AViewThatGrowsWhileDecodingDecodesAgainForItsSize) {
+  view.resize(44, 30);
+  QSignalSpy decoded(&view, &MediaPictureView::decoded);
+  view.setBytes(jpegOf(QSize(1600, 1200)));
+  view.resize(800, 600);
+  ASSERT_TRUE(test::spinUntil([&] { return decoded.count() > 0 && !view.decoding(); }));
+  EXPECT_GE(view.image().width(), 400);
+  EXPECT_GE(view.pictureRect().width(), 400);
+}
+
 TEST_F(MediaPictureViewTest, DoubleClickZoomsToTwiceAroundThePointAndBack) {
   load(jpegOf(QSize(800, 600)));
   const QPoint point(100, 80);

@@ -7,6 +7,7 @@
 #include "features/library/media_playback_view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -168,6 +169,33 @@ TEST(MediaPlaybackControls, SliderFollowsDurationAndClampsPosition) {
   EXPECT_EQ(controls.playPauseButton()->params().tooltipKey, QStringLiteral("media.play"));
 }
 
+// Between stretches (as the media viewer holds it) a video takes the height
+// its width asks for; the audio bar keeps its own.
+TEST(MediaPlaybackLayout, AVideoTakesTheHeightOfItsWidth) {
+  for (const bool video : {true, false}) {
+    SCOPED_TRACE(video);
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    ui::MediaPlaybackView::Params params;
+    params.source.url = QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    params.source.video = video;
+    params.name = QStringLiteral("clip.mp4");
+    auto* view = new MediaPlaybackView(params, &holder);
+    column->addWidget(view);
+    column->addStretch(1);
+    holder.resize(960, 800);
+    holder.show();
+    QApplication::processEvents();
+    if (video) {
+      EXPECT_GE(view->height(), 960 * 9 / 16 - 1);
+    } else {
+      EXPECT_LT(view->height(), 120);
+    }
+  }
+}
+
 TEST_F(PlaybackFixture, VideoStartsOnlyWhenPlayIsPressedAndSendsItsHeaders) {
   show(video(QStringLiteral("/api/v1/files/clip.mp4"), true));
   EXPECT_EQ(view->player(), nullptr);
@@ -191,6 +219,53 @@ TEST_F(PlaybackFixture, VideoStartsOnlyWhenPlayIsPressedAndSendsItsHeaders) {
   QTest::mouseClick(view->controls()->playPauseButton(), Qt::LeftButton);
   ASSERT_TRUE(spinUntil([&] { return !playing(); }, 5000));
   EXPECT_EQ(view->controls()->playPauseButton()->params().tooltipKey, QStringLiteral("media.play"));
+}
+
+// The controls over a playing video step aside once the pointer has rested
+// for the idle delay, and come back with the next move; the pointer on the
+// controls, or a paused video, keeps them.
+TEST_F(PlaybackFixture, VideoControlsRestWhileThePointerStays) {
+  using std::chrono::milliseconds;
+  show(video(QStringLiteral("/public/clip.mp4")));
+  pressPlay();
+  ASSERT_TRUE(spinUntil([&] { return playing() && settled(); }, 15000));
+  QWidget* surface = view->videoOutput();
+  ASSERT_NE(surface, nullptr);
+  QWidget* controls = view->controls();
+  QWidget* stage = controls->parentWidget();
+  const auto moveTo = [&](QWidget* over, QPoint at) {
+    QTest::mouseMove(over, at);
+    QApplication::processEvents();
+  };
+  moveTo(surface, QPoint(surface->width() / 2, 20));
+  EXPECT_TRUE(controls->isVisible());
+  clock.advance(ui::MediaPlaybackView::kControlsIdleDelay - milliseconds(100));
+  EXPECT_TRUE(controls->isVisible());
+  // A move starts the wait again.
+  moveTo(surface, QPoint(surface->width() / 2 + 12, 30));
+  clock.advance(ui::MediaPlaybackView::kControlsIdleDelay - milliseconds(100));
+  EXPECT_TRUE(controls->isVisible());
+  clock.advance(milliseconds(200));
+  EXPECT_FALSE(controls->isVisible());
+  EXPECT_TRUE(view->controlsResting());
+  EXPECT_EQ(stage->cursor().shape(), Qt::BlankCursor);
+
+  moveTo(surface, QPoint(surface->width() / 2, 60));
+  EXPECT_TRUE(controls->isVisible());
+  EXPECT_NE(stage->cursor().shape(), Qt::BlankCursor);
+
+  // Over the controls they stay.
+  moveTo(controls, QPoint(controls->width() / 2, controls->height() / 2));
+  clock.advance(ui::MediaPlaybackView::kControlsIdleDelay * 2);
+  EXPECT_TRUE(controls->isVisible());
+
+  // Back over the picture, paused: they stay too.
+  moveTo(surface, QPoint(surface->width() / 2, 40));
+  view->player()->pause();
+  ASSERT_TRUE(spinUntil([&] { return !playing(); }, 5000));
+  clock.advance(ui::MediaPlaybackView::kControlsIdleDelay * 2);
+  EXPECT_TRUE(controls->isVisible());
+  EXPECT_FALSE(view->controlsResting());
 }
 
 TEST_F(PlaybackFixture, WorkspaceAddressWithoutTheTokenFails) {
