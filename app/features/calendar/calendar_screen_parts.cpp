@@ -11,10 +11,13 @@
 #include "core/calendar/calendar_functions.h"
 #include "core/i18n/date_patterns.h"
 #include "core/i18n/text.h"
+#include "features/calendar/calendar_agenda_view.h"
 #include "features/calendar/calendar_event_details.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_reminders_list.h"
+#include "features/calendar/calendar_month_view.h"
 #include "features/calendar/calendar_settings_screen.h"
+#include "features/calendar/calendar_time_grid.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_widget.h"
 #include "ui/kit/label.h"
@@ -23,58 +26,6 @@
 #include "ui/shell/page_bar.h"
 
 namespace kivo::features::calendar_parts {
-
-namespace calendar_parts_detail {
-
-// Stands in for a view until its own widget is there: the shown events of
-// the window, day by day.
-class ViewStandIn : public ui::KitWidget {
- public:
-  ViewStandIn(CalendarScreenState* state, CalendarView view) : state_(state), view_(view) {
-    setObjectName(QStringLiteral("calendar-view-") + calendarViewName(view));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    list_ = new ui::Label(QString(), this);
-    list_->setObjectName(QStringLiteral("calendar-view-events"));
-    list_->setWordWrap(true);
-    list_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addWidget(list_, 1);
-    if (state_) connect(state_, &CalendarScreenState::changed, this, [this] { rebuild(); });
-    rebuild();
-    refreshEnvironment(true);
-  }
-
- protected:
-  void environmentChanged() override {
-    list_->setTextStyle(theme().text.bodyMedium, theme().scheme.onSurface);
-    rebuild();
-  }
-
- private:
-  void rebuild() {
-    if (!state_) return;
-    QStringList lines;
-    const auto [first, end] = state_->window();
-    for (QDate day = first; day < end; day = day.addDays(1)) {
-      const QList<QCborMap> events = state_->forDay(day);
-      if (events.isEmpty()) continue;
-      lines.append(date_patterns::formatPattern(QDateTime(day, QTime(0, 0)), QStringLiteral("EEE, d MMM")));
-      for (const QCborMap& event : events) {
-        const auto start = calendar::calendarTime(event.value(QStringLiteral("starts_at")));
-        const QString time = start ? date_patterns::formatPattern(*start, QStringLiteral("HH:mm")) : QString();
-        lines.append(QStringLiteral("    ") + time + QStringLiteral("  ") + JsonValues::text(event, QStringLiteral("title")));
-      }
-    }
-    list_->setText(i18n::text(QStringLiteral("calendar.view.") + calendarViewName(view_)) +
-                   (lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'))));
-  }
-
-  QPointer<CalendarScreenState> state_;
-  CalendarView view_;
-  ui::Label* list_;
-};
-
-}  // namespace calendar_parts_detail
 
 int viewFamily(CalendarView view) {
   switch (view) {
@@ -87,7 +38,11 @@ int viewFamily(CalendarView view) {
 }
 
 QWidget* makeView(CalendarScreenState* state, CalendarView view) {
-  return new calendar_parts_detail::ViewStandIn(state, view);
+  switch (viewFamily(view)) {
+    case 1: return new CalendarTimeGrid(state);
+    case 2: return new CalendarAgendaView(state);
+    default: return new CalendarMonthView(state);
+  }
 }
 
 QWidget* makeDetails(Session* session, const QCborMap& event, const QList<QCborMap>& calendars, DetailsHooks hooks) {
