@@ -7,7 +7,9 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <kivo/clock.h>

@@ -132,6 +132,9 @@ class CalendarEventDetailsTest : public kivo::test::SessionFixture {
     settle();
   }
   void TearDown() override {
+    // Pages a test left open are closed, so the coroutines awaiting them end.
+    while (nav && nav->routes().size() > 1) nav->removeRoute(nav->routes().last());
+    QApplication::processEvents();
     delete nav;
     nav = nullptr;
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -21,6 +21,7 @@
 #include "app/core/session/session_test_support.h"
 #include "app/features/screen_host.h"
 #include "core/calendar/calendar_functions.h"
+#include "core/api/json_values.h"
 #include "core/i18n/translations.h"
 #include "features/calendar/calendar_editor_form.h"
 #include "ui/kit/controls.h"
@@ -85,6 +86,9 @@ class CalendarEventEditorTest : public kivo::test::SessionFixture {
   }
   void TearDown() override {
     ui::DateTimePickers::setInstance(nullptr);
+    // Pages a test left open are closed, so the coroutines awaiting them end.
+    while (nav && nav->routes().size() > 1) nav->removeRoute(nav->routes().last());
+    QApplication::processEvents();
     delete base;
     kivo::test::await(session->close());
   }

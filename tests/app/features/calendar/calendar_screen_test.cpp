@@ -39,6 +39,7 @@
 #include "ui/kit/notices.h"
 #include "ui/kit/popover_list.h"
 #include "ui/kit/select.h"
+#include "ui/kit/text_field.h"
 #include "ui/shell/modal_page.h"
 #include "ui/shell/module_registry.h"
 #include "ui/shell/page_bar.h"

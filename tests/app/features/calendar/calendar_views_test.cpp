@@ -7,6 +7,7 @@
 #include "features/calendar/calendar_month_view.h"
 #include "features/calendar/calendar_time_grid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include "core/communications/calendar_reminders.h"
 #include "core/i18n/translations.h"
 #include "ui/kit/calendar_time_selection.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/notices.h"
 #include "ui/theme/theme.h"
