@@ -117,7 +117,10 @@ QList<QCborMap> CalendarScreenState::upNext() const {
 bool CalendarScreenState::canMove(const QCborMap& event) const {
   if (JsonValues::flag(event, QStringLiteral("is_owner"))) return true;
   const qint64 calendarId = idOf(JsonValues::obj(event, QStringLiteral("calendar")).value(QStringLiteral("id")));
-  for (const QCborMap& calendar : calendars()) {
+  // Read in place: the time grid asks this of every chip it lays out.
+  const QCborArray list = calendarsReply_.value(QStringLiteral("calendars")).toArray();
+  for (const QCborValue& item : list) {
+    const QCborMap calendar = item.toMap();
     if (idOf(calendar.value(QStringLiteral("id"))) == calendarId)
       return JsonValues::flag(calendar, QStringLiteral("can_write_events"));
   }

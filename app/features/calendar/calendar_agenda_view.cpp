@@ -37,6 +37,18 @@ constexpr qreal kAgendaHeaderDown = 10;
 
 // ---- List ------------------------------------------------------------------------------
 
+CalendarAgendaList::Params CalendarAgendaList::paramsFor(CalendarScreenState* state) {
+  QPointer<CalendarScreenState> s = state;
+  Params params;
+  params.onOpen = [s](const QCborMap& event) {
+    if (s) async::runDetached(s->open(event));
+  };
+  params.onJoin = [s](const QCborMap& event) {
+    if (s) async::runDetached(s->join(event));
+  };
+  return params;
+}
+
 CalendarAgendaList::CalendarAgendaList(Params params, QWidget* parent) : KitWidget(parent) {
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -257,15 +269,7 @@ CalendarAgendaView::CalendarAgendaView(CalendarScreenState* state, QWidget* pare
   auto* holder = new QWidget;
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
-  QPointer<CalendarScreenState> s = state;
-  CalendarAgendaList::Params params;
-  params.onOpen = [s](const QCborMap& event) {
-    if (s) async::runDetached(s->open(event));
-  };
-  params.onJoin = [s](const QCborMap& event) {
-    if (s) async::runDetached(s->join(event));
-  };
-  list_ = new CalendarAgendaList(std::move(params));
+  list_ = new CalendarAgendaList(CalendarAgendaList::paramsFor(state));
   list_->setObjectName(QStringLiteral("calendar-agenda"));
   column->addWidget(list_);
   column->addStretch(1);

@@ -44,6 +44,8 @@ class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget {
     std::function<void(const QCborMap&)> onJoin;
   };
   explicit CalendarAgendaList(Params params, QWidget* parent = nullptr);
+  // Rows whose taps open and join through the page's state.
+  static Params paramsFor(CalendarScreenState* state);
   void setParams(Params params);
   const Params& params() const { return params_; }
 

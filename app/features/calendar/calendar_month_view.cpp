@@ -341,15 +341,7 @@ CalendarMonthView::CalendarMonthView(CalendarScreenState* state, QWidget* parent
                                       i18n::text(QStringLiteral("calendar.noEventsDayHint")),
                                       QStringLiteral("calendar_today")});
   column->addWidget(compactEmpty_);
-  QPointer<CalendarScreenState> s = state;
-  CalendarAgendaList::Params params;
-  params.onOpen = [s](const QCborMap& event) {
-    if (s) async::runDetached(s->open(event));
-  };
-  params.onJoin = [s](const QCborMap& event) {
-    if (s) async::runDetached(s->join(event));
-  };
-  compactList_ = new CalendarAgendaList(std::move(params));
+  compactList_ = new CalendarAgendaList(CalendarAgendaList::paramsFor(state));
   compactList_->setObjectName(QStringLiteral("calendar-day-list"));
   column->addWidget(compactList_);
   column->addStretch(1);
