@@ -1,29 +1,14 @@
 #include "features/calendar/calendar_screen_parts.h"
 
-#include <QAbstractButton>
 #include <QCborMap>
-#include <QHBoxLayout>
-#include <QPointer>
-#include <QVBoxLayout>
-#include <QVariant>
 
-#include "core/api/json_values.h"
-#include "core/calendar/calendar_functions.h"
-#include "core/i18n/date_patterns.h"
-#include "core/i18n/text.h"
 #include "features/calendar/calendar_agenda_view.h"
 #include "features/calendar/calendar_event_details.h"
 #include "features/calendar/calendar_event_editor.h"
-#include "features/calendar/calendar_reminders_list.h"
 #include "features/calendar/calendar_month_view.h"
+#include "features/calendar/calendar_reminders_list.h"
 #include "features/calendar/calendar_settings_screen.h"
 #include "features/calendar/calendar_time_grid.h"
-#include "ui/kit/controls.h"
-#include "ui/kit/kit_widget.h"
-#include "ui/kit/label.h"
-#include "ui/kit/modal.h"
-#include "ui/kit/page_list.h"
-#include "ui/shell/page_bar.h"
 
 namespace kivo::features::calendar_parts {
 
