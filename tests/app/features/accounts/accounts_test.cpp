@@ -217,15 +217,25 @@ TEST_F(AccountsTest, TheAccountsScreenShowsFullCountsAndSignsOutAfterConfirming)
   // Without a brand of its own the workspace is named generically.
   EXPECT_EQ(manager->signOutButton()->toolTip(), QStringLiteral("Sign out of Workspace"));
 
-  // Cancelling keeps the account.
-  click(manager->signOutButton());
+  // Cancelling keeps the account. The cards are rebuilt whenever an account's counts or state change
+  // (a session may still be settling here), so the button is looked up when it is pressed.
+  QWidget* signOut = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    signOut = screen->cards().size() == 2 ? screen->cards()[1]->signOutButton() : nullptr;
+    return signOut && signOut->isVisible();
+  }));
+  click(signOut);
   QWidget* cancel = nullptr;
   ASSERT_TRUE(test::spinUntil([&] { return (cancel = shown("accounts-sign-out-cancel")); }));
   click(cancel);
   QApplication::processEvents();
   EXPECT_EQ(rig.auth->accounts().size(), 2);
 
-  click(screen->cards()[1]->signOutButton());
+  ASSERT_TRUE(test::spinUntil([&] {
+    signOut = screen->cards().size() == 2 ? screen->cards()[1]->signOutButton() : nullptr;
+    return signOut && signOut->isVisible();
+  }));
+  click(signOut);
   QWidget* confirm = nullptr;
   ASSERT_TRUE(test::spinUntil([&] { return (confirm = shown("accounts-sign-out-confirm")); }));
   EXPECT_TRUE(window.findChild<QLabel*>("accounts-sign-out-body")->text().contains(server.baseUrl().toString()));
