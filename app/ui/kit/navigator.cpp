@@ -29,7 +29,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 
 Navigator::~Navigator() {
   // Routes go with the navigator; their awaiting callers hear a dismissal.
-  // As on a pop, each route is deleted later, and no longer as a child of the
+  // As on a pop, each route is deleted later (see retire), and no longer as a child of the
   // navigator: the dismissal reaches a caller awaiting pushForResult through
   // the route's event queue, and deleting the route now would drop it,
   // leaving the caller suspended for ever.
@@ -40,7 +40,7 @@ Navigator::~Navigator() {
     r->navigator_ = nullptr;
     Q_EMIT r->popped(QVariant());
     r->setParent(nullptr);
-    r->deleteLater();
+    retire(r);
   }
 }
 
@@ -163,7 +163,15 @@ void Navigator::detach(Route* route, const QVariant& result) {
   if (!hasDialog()) qApp->removeEventFilter(this);
   Q_EMIT routesChanged();
   Q_EMIT route->popped(result);
-  route->deleteLater();
+  retire(route);
+}
+
+void Navigator::retire(Route* route) {
+  // A caller awaiting pushForResult resumes through a slot queued on the route
+  // by the emission just made. The deletion is queued behind it, so that
+  // flushing deferred deletions early (a nested settle, the fake clock) can
+  // never delete the route before that slot ran and leave the caller waiting.
+  QMetaObject::invokeMethod(route, &QObject::deleteLater, Qt::QueuedConnection);
 }
 
 void Navigator::placeDialog(Route* route) {

@@ -424,9 +424,7 @@ TEST_F(CalendarManagePagesTest, ImportRefusesLargeAndBrokenFilesKeepingTheInputs
   EXPECT_TRUE(shown(QStringLiteral("calendar-import-preview"))->isEnabled());
 }
 
-// Off for now: on a loaded machine the page sometimes stays open after the
-// retried import succeeded (both requests answered); under investigation.
-TEST_F(CalendarManagePagesTest, DISABLED_ImportPreviewSelectAndImport) {
+TEST_F(CalendarManagePagesTest, ImportPreviewSelectAndImport) {
   ScriptedPickers pickers;
   CalendarImportScreen* screen = openImport();
   pickAnswers = {writeFile(QStringLiteral("team.ics"), "BEGIN:VCALENDAR\r\n")};
@@ -501,8 +499,7 @@ TEST_F(CalendarManagePagesTest, DISABLED_ImportPreviewSelectAndImport) {
 
 // The whole round against the test workspace's own calendar routes: a new
 // calendar archived, restored, shared and deleted; the feed; an import.
-// Off with the import test above: its closing import meets the same fault.
-TEST_F(CalendarManagePagesTest, DISABLED_AgainstTheWorkspaceCalendar) {
+TEST_F(CalendarManagePagesTest, AgainstTheWorkspaceCalendar) {
   CalendarSettingsScreen* screen = openSettings();
   ASSERT_FALSE(screen->state()->calendars().isEmpty());
   const auto idOf = [&](const QString& name) -> qint64 {

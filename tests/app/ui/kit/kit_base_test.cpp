@@ -172,17 +172,38 @@ TEST_F(NavigatorTest, PushForResultResumesWithThePopResult) {
   auto* dialog = new Route(Route::Kind::Dialog, new QWidget);
   QVariant got;
   bool done = false;
-  auto waiter = [&]() -> QCoro::Task<void> {
-    got = co_await nav->pushForResult(dialog);
+  // The lambda outlives every task it starts: it lives to the test's end.
+  auto waiterFor = [&](Route* route) -> QCoro::Task<void> {
+    got = co_await nav->pushForResult(route);
     done = true;
   };
-  auto task = waiter();
+  auto task = waiterFor(dialog);
   EXPECT_FALSE(done);
   nav->pop(QStringLiteral("saved"));
   QApplication::processEvents();
   kivo::test::spinUntil([&] { return done; }, 1000);
   EXPECT_TRUE(done);
   EXPECT_EQ(got.toString(), QStringLiteral("saved"));
+
+  // Deferred deletions flushed ahead of the queued resume (as a test's settle
+  // or the fake clock does) must not drop the result with the route.
+  for (bool destroyNavigator : {false, true}) {
+    SCOPED_TRACE(destroyNavigator);
+    auto* again = new Route(Route::Kind::Dialog, new QWidget);
+    done = false;
+    got.clear();
+    auto pending = waiterFor(again);
+    if (destroyNavigator) {
+      delete nav;
+      nav = nullptr;
+    } else {
+      nav->pop(QStringLiteral("kept"));
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kivo::test::spinUntil([&] { return done; }, 1000);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(got.toString(), destroyNavigator ? QString() : QStringLiteral("kept"));
+  }
 }
 
 TEST_F(KitBaseTest, TextFieldLimitsCountGraphemesNotUtf16Units) {
