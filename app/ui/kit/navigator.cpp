@@ -1,5 +1,7 @@
 #include "ui/kit/navigator.h"
 
+#include "core/session/shared_completion.h"
+
 #include "ui/kit/environment.h"
 #include "ui/kit/overlay_layer.h"
 #include "ui/kit/scope.h"
@@ -29,10 +31,8 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 
 Navigator::~Navigator() {
   // Routes go with the navigator; their awaiting callers hear a dismissal.
-  // As on a pop, each route is deleted later (see retire), and no longer as a child of the
-  // navigator: the dismissal reaches a caller awaiting pushForResult through
-  // the route's event queue, and deleting the route now would drop it,
-  // leaving the caller suspended for ever.
+  // As on a pop, each route is deleted later, and no longer as a child of the
+  // navigator: listeners of its dismissal may still look at it.
   const QList<Route*> routes = routes_;
   routes_.clear();
   for (Route* r : routes) {
@@ -40,7 +40,7 @@ Navigator::~Navigator() {
     r->navigator_ = nullptr;
     Q_EMIT r->popped(QVariant());
     r->setParent(nullptr);
-    retire(r);
+    r->deleteLater();
   }
 }
 
@@ -123,9 +123,19 @@ Route* Navigator::push(Route* route) {
 }
 
 QCoro::Task<QVariant> Navigator::pushForResult(Route* route) {
-  QPointer<Route> r(push(route));
-  const QVariant result = co_await qCoro(r.data(), &Route::popped);
-  co_return result;
+  // The result travels through a completion of this call's own rather than a
+  // slot queued on the route: the route is deleted later, and a flush of
+  // deferred deletions (a test's settle, the fake clock) could delete it
+  // before such a slot ran, leaving the caller waiting for ever.
+  auto done = std::make_shared<SharedCompletion>();
+  auto result = std::make_shared<QVariant>();
+  connect(route, &Route::popped, done.get(), [done, result](const QVariant& value) {
+    *result = value;
+    done->finish();
+  });
+  push(route);
+  co_await SharedCompletion::wait(done, false);
+  co_return QVariant(*result);
 }
 
 void Navigator::pop(const QVariant& result) {
@@ -163,15 +173,7 @@ void Navigator::detach(Route* route, const QVariant& result) {
   if (!hasDialog()) qApp->removeEventFilter(this);
   Q_EMIT routesChanged();
   Q_EMIT route->popped(result);
-  retire(route);
-}
-
-void Navigator::retire(Route* route) {
-  // A caller awaiting pushForResult resumes through a slot queued on the route
-  // by the emission just made. The deletion is queued behind it, so that
-  // flushing deferred deletions early (a nested settle, the fake clock) can
-  // never delete the route before that slot ran and leave the caller waiting.
-  QMetaObject::invokeMethod(route, &QObject::deleteLater, Qt::QueuedConnection);
+  route->deleteLater();
 }
 
 void Navigator::placeDialog(Route* route) {

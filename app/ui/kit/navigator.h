@@ -104,7 +104,6 @@ class KIVO_APP_EXPORT Navigator : public QWidget {
   bool trapTab(bool backward);
   bool hasDialog() const;
   void detach(Route* route, const QVariant& result);
-  static void retire(Route* route);
   QStackedLayout* pages_;
   QList<Route*> routes_;
 };

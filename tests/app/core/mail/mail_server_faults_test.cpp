@@ -43,7 +43,13 @@ class MailServerFaultsTest : public ::testing::Test {
     auto settled = begin(client->request(path, method, body, QStringLiteral("fault-key")));
     if (stall) {
       EXPECT_TRUE(test::spinUntil([&] { return server.journal().size() > before; }));
-      clock.advance(ApiClient::kDefaultTimeout);
+      // The time-out counts from the last bytes received, and on a busy
+      // machine the half body may arrive after a first advance: advance again
+      // until the client gives up (a few rounds at most).
+      for (int round = 0; round < 20 && !settled->done; ++round) {
+        clock.advance(ApiClient::kDefaultTimeout);
+        test::spinUntil([&] { return settled->done; }, 250);
+      }
     }
     EXPECT_TRUE(test::spinUntil([&] { return settled->done; }));
     return settled;

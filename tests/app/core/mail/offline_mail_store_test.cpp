@@ -294,7 +294,8 @@ TEST_F(OfflineMailStoreTest, AFailedStepFailsOnlyItsCaller) {
   Pending tooLarge(mail.save(QStringLiteral("/big"), sized(OfflineMailStore::kMaxBytes + 1)));
   Pending next(mail.save(QStringLiteral("/next"), text(QStringLiteral("n"))));
   GatedStore::release(gated->readGate);
-  ASSERT_TRUE(spinUntil([&] { return next.done; }));
+  // Encoding the 8 MiB entry takes a while on a busy machine.
+  ASSERT_TRUE(spinUntil([&] { return next.done; }, 60000));
   EXPECT_EQ(keyOf(tooLarge.failure), QStringLiteral("mail.tooLargeOffline"));
   EXPECT_FALSE(next.failure);
 

@@ -255,7 +255,8 @@ TEST_F(VpnControllerTest, AHeartbeatAnswered410EndsTheConnection) {
   EXPECT_EQ(controller->phase(), VpnPhase::connected);
   vpn->removeAssignment(QStringLiteral("cluster:1"));
   advance(60s);
-  EXPECT_EQ(controller->phase(), VpnPhase::idle);
+  // The heartbeat's answer arrives from the loopback server in its own time.
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return controller->phase() == VpnPhase::idle; }, 10000));
   EXPECT_EQ(controller->reason(), QStringLiteral("vpn.error.ended"));
   EXPECT_EQ(host.methods.count(QStringLiteral("disconnect")), 1);
 }
