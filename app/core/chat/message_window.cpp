@@ -25,11 +25,52 @@ namespace message_window_detail {
 const QString kIdKey = QStringLiteral("id");
 const QString kMessagesKey = QStringLiteral("messages");
 
-qint64 idOf(const QCborMap& message) { return JsonValues::number(message, kIdKey); }
+// JsonValues::number, without the text round trip for a plain integer.
+qint64 idOf(const QCborMap& message) {
+  const QCborValue id = message.value(kIdKey);
+  return id.isInteger() ? id.toInteger() : JsonValues::number(message, kIdKey);
+}
+
+// The ids of `messages` when they strictly ascend, as windows, pages and
+// feeds do; none otherwise.
+bool ascendingIds(const QList<QCborMap>& messages, QList<qint64>* ids) {
+  ids->reserve(messages.size());
+  for (const QCborMap& message : messages) {
+    const qint64 id = idOf(message);
+    if (!ids->isEmpty() && id <= ids->last()) return false;
+    ids->append(id);
+  }
+  return true;
+}
+
+// api::mergeMessages (one message per id, `second`'s copy winning, ascending
+// ids) in one linear pass when both lists already ascend: the window merges
+// thousands of messages on every feed arrival and page.
+QList<QCborMap> mergeById(const QList<QCborMap>& first, const QList<QCborMap>& second) {
+  QList<qint64> a;
+  QList<qint64> b;
+  if (!ascendingIds(first, &a) || !ascendingIds(second, &b)) return api::mergeMessages(first, second);
+  QList<QCborMap> out;
+  out.reserve(a.size() + b.size());
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a.at(i) < b.at(j)) {
+      out.append(first.at(i++));
+    } else {
+      if (a.at(i) == b.at(j)) ++i;
+      out.append(second.at(j++));
+    }
+  }
+  while (i < a.size()) out.append(first.at(i++));
+  while (j < b.size()) out.append(second.at(j++));
+  return out;
+}
 
 }  // namespace message_window_detail
 
 using message_window_detail::idOf;
+using message_window_detail::mergeById;
 
 namespace chat {
 
@@ -84,8 +125,7 @@ const QList<QCborMap>& ChatPaneState::allMessages() const {
   if (!version) {
     if (!hadError) result = overlay_;
   } else {
-    result = overlay_.isEmpty() ? api::mergeMessages({}, windowFromData(*resource->data()))
-                                : api::mergeMessages(overlay_, windowFromData(*resource->data()));
+    result = mergeById(overlay_, windowFromData(*resource->data()));
   }
   if (!localOverrides_.isEmpty())
     for (QCborMap& message : result)
@@ -170,7 +210,7 @@ void ChatPaneState::latestReceived() {
     // reader at the newest end follows them.
     const bool follow = atLatest_ && scroll_.hasPosition && !scroll_.scrolling;
     const qint64 newestBefore = idOf(window.last());
-    setOverlay(api::mergeMessages(window, feed));
+    setOverlay(mergeById(window, feed));
     if (follow && newestBefore < idOf(feed.last())) followLatest_ = true;
     rebuild();
   }
@@ -202,7 +242,7 @@ QCoro::Task<> ChatPaneState::history() {
   if (failure) {
     errorText_ = api::errorText(failure);
   } else {
-    setOverlay(api::mergeMessages(JsonValues::list(page, message_window_detail::kMessagesKey), allMessages()));
+    setOverlay(mergeById(JsonValues::list(page, message_window_detail::kMessagesKey), allMessages()));
     hasMoreEarlier_ = JsonValues::flag(page, QStringLiteral("has_more"));
   }
   loadingEarlier_ = false;
@@ -235,7 +275,7 @@ QCoro::Task<> ChatPaneState::newer() {
   if (failure) {
     errorText_ = api::errorText(failure);
   } else {
-    setOverlay(api::mergeMessages(allMessages(), JsonValues::list(page, message_window_detail::kMessagesKey)));
+    setOverlay(mergeById(allMessages(), JsonValues::list(page, message_window_detail::kMessagesKey)));
     received();
   }
   loadingNewer_ = false;
