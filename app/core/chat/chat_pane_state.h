@@ -130,6 +130,10 @@ class KIVO_APP_EXPORT ChatPaneState : public QObject {
   bool hasOlder() const;
   // The row of the anchor message in `displayed`, -1 when none.
   int anchorIndex(const QList<QCborMap>& displayed) const;
+  // The last row written by the user (its receipt label), -1 when none.
+  int lastOwnIndex(const QList<QCborMap>& displayed) const;
+  // The attachments of every displayed message, in order: one gallery.
+  static QList<QCborMap> attachmentsOf(const QList<QCborMap>& displayed);
   // The key of the list view: a fresh list for each anchor and open request.
   QString listKey(const QList<QCborMap>& displayed) const;
   // Local replacements of messages (a toggled flag shown before the reload).

@@ -172,6 +172,20 @@ int ChatPaneState::anchorIndex(const QList<QCborMap>& displayed) const {
   return -1;
 }
 
+int ChatPaneState::lastOwnIndex(const QList<QCborMap>& displayed) const {
+  const qint64 me = userId();
+  for (qsizetype i = displayed.size() - 1; i >= 0; --i)
+    if (JsonValues::number(JsonValues::obj(displayed.at(i), QStringLiteral("author")), message_window_detail::kIdKey) == me)
+      return int(i);
+  return -1;
+}
+
+QList<QCborMap> ChatPaneState::attachmentsOf(const QList<QCborMap>& displayed) {
+  QList<QCborMap> all;
+  for (const QCborMap& message : displayed) all.append(JsonValues::list(message, QStringLiteral("attachments")));
+  return all;
+}
+
 QString ChatPaneState::listKey(const QList<QCborMap>& displayed) const {
   if (anchorIndex(displayed) < 0) return QStringLiteral("latest-messages");
   return QStringLiteral("message-context-") + QString::number(*anchorId_) + QLatin1Char('-') +

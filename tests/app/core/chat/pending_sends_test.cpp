@@ -71,6 +71,8 @@ TEST_F(PendingSendsTest, ASendKeepsItsRowFromPendingToDeliveredAndIsForgottenFro
   ASSERT_EQ(shown.size(), 21);
   EXPECT_TRUE(JsonValues::flag(shown.last(), "_pending"));
   EXPECT_EQ(chat::rowKey(shown.last()), "client:r1");
+  EXPECT_EQ(pane->lastOwnIndex(shown), 20) << "the pending send is the user's";
+  EXPECT_EQ(pane->lastOwnIndex(pane->allMessages()), -1);
 
   server.script("POST", messagesPath(), delivered(21, "r1"));
   server.script("POST", "/api/v1/chat/conversations/17/messages", delivered(900, "other"));
