@@ -25,13 +25,13 @@ namespace kivo {
 
 namespace chat_pane_attention_detail {
 
-qint64 messageIdOf(const QCborMap& message) { return JsonValues::number(message, QStringLiteral("id")); }
+qint64 attentionMessageId(const QCborMap& message) { return JsonValues::number(message, QStringLiteral("id")); }
 
 QString conversationPath(qint64 id) { return QStringLiteral("/api/v1/chat/conversations/") + QString::number(id); }
 
 }  // namespace chat_pane_attention_detail
 
-using chat_pane_attention_detail::messageIdOf;
+using chat_pane_attention_detail::attentionMessageId;
 
 bool ChatPaneState::focusRefused() const {
   if (!mainPane() || !anchorId_ || !messages_) return false;
@@ -96,7 +96,7 @@ void ChatPaneState::updateAttention() {
   bool reaching = !anchorId_ || !mainPane();
   if (!reaching && latestFeed_ && !latestFeed_->stale() && latestFeed_->data() && !window.isEmpty()) {
     const QList<QCborMap> feed = JsonValues::list(*latestFeed_->data(), QStringLiteral("messages"));
-    reaching = !feed.isEmpty() && messageIdOf(window.last()) >= messageIdOf(feed.last());
+    reaching = !feed.isEmpty() && attentionMessageId(window.last()) >= attentionMessageId(feed.last());
   }
   const bool fresh = !messages_->stale();
   const bool atLatestNow = near && reaching && fresh;
@@ -124,7 +124,7 @@ void ChatPaneState::updateAttention() {
   if (!mainPane() || !attention_.opened() || openingUnread_ || !atLatestNow || !fresh || window.isEmpty() ||
       !pageVisible() || !appActive())
     return;
-  const qint64 newest = messageIdOf(window.last());
+  const qint64 newest = attentionMessageId(window.last());
   if (readPosted_ < newest) {
     readPosted_ = newest;
     async::runDetached(postRead(newest));
@@ -195,13 +195,13 @@ QCoro::Task<> ChatPaneState::openUnread() {
     co_return;
   }
   const QList<QCborMap> first = JsonValues::list(reply, QStringLiteral("messages"));
-  if (!first.isEmpty()) replaceMessageWindow(messageIdOf(first.first()));
+  if (!first.isEmpty()) replaceMessageWindow(attentionMessageId(first.first()));
 }
 
 QCoro::Task<> ChatPaneState::acknowledgeMentions(bool all) {
   if (acknowledging_ || ended_ || !session_ || !mentions_ || mentions_->stale()) co_return;
   const QList<QCborMap>& window = allMessages();
-  const qint64 newest = window.isEmpty() ? 0 : messageIdOf(window.last());
+  const qint64 newest = window.isEmpty() ? 0 : attentionMessageId(window.last());
   QCborArray candidates;
   QList<qint64> ids;
   if (mentions_->data())

@@ -26,7 +26,7 @@ const QString kIdKey = QStringLiteral("id");
 const QString kMessagesKey = QStringLiteral("messages");
 
 // JsonValues::number, without the text round trip for a plain integer.
-qint64 idOf(const QCborMap& message) {
+qint64 windowMessageId(const QCborMap& message) {
   const QCborValue id = message.value(kIdKey);
   return id.isInteger() ? id.toInteger() : JsonValues::number(message, kIdKey);
 }
@@ -36,7 +36,7 @@ qint64 idOf(const QCborMap& message) {
 bool ascendingIds(const QList<QCborMap>& messages, QList<qint64>* ids) {
   ids->reserve(messages.size());
   for (const QCborMap& message : messages) {
-    const qint64 id = idOf(message);
+    const qint64 id = windowMessageId(message);
     if (!ids->isEmpty() && id <= ids->last()) return false;
     ids->append(id);
   }
@@ -46,7 +46,7 @@ bool ascendingIds(const QList<QCborMap>& messages, QList<qint64>* ids) {
 // api::mergeMessages (one message per id, `second`'s copy winning, ascending
 // ids) in one linear pass when both lists already ascend: the window merges
 // thousands of messages on every feed arrival and page.
-QList<QCborMap> mergeById(const QList<QCborMap>& first, const QList<QCborMap>& second) {
+QList<QCborMap> mergeWindowLists(const QList<QCborMap>& first, const QList<QCborMap>& second) {
   QList<qint64> a;
   QList<qint64> b;
   if (!ascendingIds(first, &a) || !ascendingIds(second, &b)) return api::mergeMessages(first, second);
@@ -69,15 +69,15 @@ QList<QCborMap> mergeById(const QList<QCborMap>& first, const QList<QCborMap>& s
 
 }  // namespace message_window_detail
 
-using message_window_detail::idOf;
-using message_window_detail::mergeById;
+using message_window_detail::windowMessageId;
+using message_window_detail::mergeWindowLists;
 
 namespace chat {
 
 QString rowKey(const QCborMap& message) {
   const QString ref = JsonValues::text(message, QStringLiteral("client_ref"));
   if (!ref.isEmpty()) return QStringLiteral("client:") + ref;
-  return QString::number(idOf(message));
+  return QString::number(windowMessageId(message));
 }
 
 std::optional<QDate> jumpDate(const QString& choice, QDate today) {
@@ -125,11 +125,11 @@ const QList<QCborMap>& ChatPaneState::allMessages() const {
   if (!version) {
     if (!hadError) result = overlay_;
   } else {
-    result = mergeById(overlay_, windowFromData(*resource->data()));
+    result = mergeWindowLists(overlay_, windowFromData(*resource->data()));
   }
   if (!localOverrides_.isEmpty())
     for (QCborMap& message : result)
-      if (auto it = localOverrides_.constFind(idOf(message)); it != localOverrides_.constEnd()) message = *it;
+      if (auto it = localOverrides_.constFind(windowMessageId(message)); it != localOverrides_.constEnd()) message = *it;
 
   memo_.generation = windowGeneration_;
   memo_.dataVersion = version;
@@ -168,7 +168,7 @@ bool ChatPaneState::hasOlder() const {
 int ChatPaneState::anchorIndex(const QList<QCborMap>& displayed) const {
   if (!anchorId_) return -1;
   for (int i = 0; i < displayed.size(); ++i)
-    if (idOf(displayed.at(i)) == *anchorId_) return i;
+    if (windowMessageId(displayed.at(i)) == *anchorId_) return i;
   return -1;
 }
 
@@ -219,13 +219,13 @@ void ChatPaneState::latestReceived() {
   const QList<QCborMap> feed =
       latestFeed_->data() ? JsonValues::list(*latestFeed_->data(), message_window_detail::kMessagesKey) : QList<QCborMap>();
   const QList<QCborMap> window = allMessages();
-  if (!feed.isEmpty() && !window.isEmpty() && idOf(window.last()) >= idOf(feed.first())) {
+  if (!feed.isEmpty() && !window.isEmpty() && windowMessageId(window.last()) >= windowMessageId(feed.first())) {
     // The window touches the feed: it grows to the newest messages, and a
     // reader at the newest end follows them.
     const bool follow = atLatest_ && scroll_.hasPosition && !scroll_.scrolling;
-    const qint64 newestBefore = idOf(window.last());
-    setOverlay(mergeById(window, feed));
-    if (follow && newestBefore < idOf(feed.last())) followLatest_ = true;
+    const qint64 newestBefore = windowMessageId(window.last());
+    setOverlay(mergeWindowLists(window, feed));
+    if (follow && newestBefore < windowMessageId(feed.last())) followLatest_ = true;
     rebuild();
   }
   const qsizetype arrivals = attention_.arrivals().size();
@@ -244,7 +244,7 @@ QCoro::Task<> ChatPaneState::history() {
   loadingEarlier_ = true;
   rebuild();
   const quint64 generation = windowGeneration_;
-  const QString path = basePath() + QStringLiteral("?before=") + QString::number(idOf(window.first()));
+  const QString path = basePath() + QStringLiteral("?before=") + QString::number(windowMessageId(window.first()));
   std::exception_ptr failure;
   QCborMap page;
   try {
@@ -256,7 +256,7 @@ QCoro::Task<> ChatPaneState::history() {
   if (failure) {
     errorText_ = api::errorText(failure);
   } else {
-    setOverlay(mergeById(JsonValues::list(page, message_window_detail::kMessagesKey), allMessages()));
+    setOverlay(mergeWindowLists(JsonValues::list(page, message_window_detail::kMessagesKey), allMessages()));
     hasMoreEarlier_ = JsonValues::flag(page, QStringLiteral("has_more"));
   }
   loadingEarlier_ = false;
@@ -269,14 +269,14 @@ QCoro::Task<> ChatPaneState::newer() {
   if (window.isEmpty() || !latestFeed_ || latestFeed_->stale()) co_return;
   const QList<QCborMap> feed =
       latestFeed_->data() ? JsonValues::list(*latestFeed_->data(), message_window_detail::kMessagesKey) : QList<QCborMap>();
-  const qint64 feedNewest = feed.isEmpty() ? 0 : idOf(feed.last());
-  if (idOf(window.last()) >= feedNewest) co_return;
+  const qint64 feedNewest = feed.isEmpty() ? 0 : windowMessageId(feed.last());
+  if (windowMessageId(window.last()) >= feedNewest) co_return;
 
   QPointer<ChatPaneState> self(this);
   loadingNewer_ = true;
   rebuild();
   const quint64 generation = windowGeneration_;
-  const QString path = basePath() + QStringLiteral("?after=") + QString::number(idOf(window.last())) +
+  const QString path = basePath() + QStringLiteral("?after=") + QString::number(windowMessageId(window.last())) +
                        QStringLiteral("&limit=") + QString::number(kNewerPage);
   std::exception_ptr failure;
   QCborMap page;
@@ -289,7 +289,7 @@ QCoro::Task<> ChatPaneState::newer() {
   if (failure) {
     errorText_ = api::errorText(failure);
   } else {
-    setOverlay(mergeById(allMessages(), JsonValues::list(page, message_window_detail::kMessagesKey)));
+    setOverlay(mergeWindowLists(allMessages(), JsonValues::list(page, message_window_detail::kMessagesKey)));
     received();
   }
   loadingNewer_ = false;
