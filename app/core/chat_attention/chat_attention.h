@@ -25,6 +25,8 @@ class KIVO_APP_EXPORT ChatAttention {
   void observe(const QList<QCborMap>& messages, bool reset, qint64 myUserId);
   // The id of the first message after the last read one, in list order.
   std::optional<qint64> firstUnread(const QList<QCborMap>& messages) const;
+  // The user went back to the newest messages: the arrivals count as seen.
+  void clearArrivals() { arrivals_.clear(); }
 
   std::optional<qint64> lastRead() const { return lastRead_; }
   std::optional<qint64> newest() const { return newest_; }
