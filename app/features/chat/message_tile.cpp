@@ -98,6 +98,7 @@ class PlainMessageBody : public ui::KitWidget {
   PlainMessageBody(const QString& text, bool bubble, bool mine)
       : label_(new ui::Label(text, this)), bubble_(bubble), mine_(mine) {
     setObjectName(QStringLiteral("message-body"));
+    label_->setWordWrap(true);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(bubble ? QMargins(12, 7, 12, 7) : QMargins());
     box->addWidget(label_);

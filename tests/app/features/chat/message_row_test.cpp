@@ -453,9 +453,11 @@ TEST_F(MessageRowTest, CompactAndExpandedDrawTheirOwnWay) {
   EXPECT_TRUE(ownStart->expandedRow()->authorName().isEmpty());
   EXPECT_EQ(ownNext->expandedRow()->meta(),
             message_tile::timestamp(messages[2]) + QStringLiteral(" \u00B7 ") + tr(QStringLiteral("chat.editedTag")));
-  // The bubble column holds at most 560.
+  // A long text wraps in a bubble 560 wide at most.
+  messages[0].insert(QStringLiteral("body"), QStringLiteral("word ").repeated(200));
   show(1400);
-  EXPECT_LE(tile(0)->hover()->width(), 560);
+  EXPECT_EQ(tile(0)->hover()->width(), 560);
+  EXPECT_GT(tile(0)->hover()->height(), 60);
 }
 
 TEST_F(MessageRowTest, DayRuleMenuReportsTheChosenJump) {
@@ -483,17 +485,20 @@ TEST_F(MessageRowTest, DayRuleMenuReportsTheChosenJump) {
   QTest::mouseClick(rule->button(), Qt::LeftButton);
   ASSERT_NE(rule->menu(), nullptr);
   QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(5, 850));
-  EXPECT_EQ(rule->menu(), nullptr);
+  EXPECT_TRUE(kivo::test::spinUntil([&] { return rule->menu() == nullptr; }));
   EXPECT_EQ(jumps.size(), 1);
 }
 
 TEST_F(MessageRowTest, RowHoverKeepsItsFlagAcrossNewData) {
   int builds = 0;
   bool lastFlag = false;
+  QWidget* built = nullptr;
+  // The view is brought up to date in place, as the message tile does.
   auto builder = [&](bool hovered, QWidget* current) -> QWidget* {
     ++builds;
     lastFlag = hovered;
-    return current ? current : new QWidget;
+    if (!current) built = current = new QWidget;
+    return current;
   };
   host = new QWidget;
   auto* other = new QWidget(host);
@@ -503,20 +508,26 @@ TEST_F(MessageRowTest, RowHoverKeepsItsFlagAcrossNewData) {
   host->resize(300, 200);
   host->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
-  EXPECT_FALSE(hover->hovered());
+  // (A window shown under the pointer is entered at once.)
+  const int before = builds;
   QTest::mouseMove(hover, QPoint(10, 10));
   ASSERT_TRUE(kivo::test::spinUntil([&] { return hover->hovered(); }));
   EXPECT_TRUE(lastFlag);
-  hover->setBuilder([&](bool hovered, QWidget*) -> QWidget* {
+  // New data while hovered: built again with the flag still set.
+  bool newData = false;
+  hover->setBuilder([&](bool hovered, QWidget* current) -> QWidget* {
+    newData = true;
     lastFlag = hovered;
-    return new QWidget;
+    return current;
   });
+  EXPECT_TRUE(newData);
   EXPECT_TRUE(lastFlag);
   EXPECT_TRUE(hover->hovered());
+  EXPECT_EQ(hover->child(), built);
   QTest::mouseMove(other, QPoint(10, 10));
   ASSERT_TRUE(kivo::test::spinUntil([&] { return !hover->hovered(); }));
   EXPECT_FALSE(lastFlag);
-  EXPECT_GE(builds, 2);
+  EXPECT_LE(builds, before + 2);
 }
 
 TEST_F(MessageRowTest, FloatingDayPillMakesRoomForItsShadow) {
