@@ -151,6 +151,8 @@ DayRuleButton::DayRuleButton(QString label, QWidget* parent) : KitControl(parent
   setToolTip(i18n::text(QStringLiteral("chat.jump.title")));
   setAccessibleName(label_);
   setCursor(Qt::PointingHandCursor);
+  // Reached by the keyboard; a click opens the menu without keeping focus.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -544,16 +544,24 @@ CompactMessageRow::Geometry CompactMessageRow::geometryAt(int width) const {
     g.body = QRect(g.contentX, y, g.contentWidth, std::max(0, h));
     y += g.body.height();
   }
-  if (receipt_) {
-    const QSize s = receipt_->sizeHint();
-    g.receipt = QRect(g.contentX + g.contentWidth - std::min(s.width(), g.contentWidth), y + 2,
-                      std::min(s.width(), g.contentWidth), s.height());
-    y += 2 + s.height();
-  }
+  // The tags and the receipt share a line: tags at the start, the receipt
+  // at the end (on a line of its own when both do not fit).
+  const QSize receiptSize = receipt_ ? receipt_->sizeHint() : QSize();
+  const int receiptW = std::min(receiptSize.width(), g.contentWidth);
   if (!tags_.isEmpty()) {
     const QFont sf = smallFont(t);
-    g.tags = QRect(g.contentX, y + 2, g.contentWidth, lineHeight(sf));
-    y += 2 + g.tags.height();
+    const int lineH = std::max(lineHeight(sf), receiptSize.height());
+    const int tagsW = advance(sf, tags_);
+    g.tags = QRect(g.contentX, y + 2, g.contentWidth, lineH);
+    if (receipt_ && tagsW + 12 + receiptW <= g.contentWidth) {
+      g.tags.setWidth(g.contentWidth - receiptW - 12);
+      g.receipt = QRect(g.contentX + g.contentWidth - receiptW, y + 2, receiptW, lineH);
+    }
+    y += 2 + lineH;
+  }
+  if (receipt_ && !g.receipt.isValid()) {
+    g.receipt = QRect(g.contentX + g.contentWidth - receiptW, y + 2, receiptW, receiptSize.height());
+    y += 2 + receiptSize.height();
   }
   if (thread_) {
     const QSize s = thread_->sizeHint();
@@ -641,7 +649,7 @@ void CompactMessageRow::paintEvent(QPaintEvent*) {
   if (g.tags.isValid()) {
     p.setFont(smallFont(t));
     p.setPen(muted(t));
-    p.drawText(g.tags, Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(g.tags, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(tags_, Qt::ElideRight, g.tags.width()));
   }
 }
