@@ -127,8 +127,23 @@ const QJsonObject& DemoChat::store(QJsonObject message, const QDateTime& created
   const qint64 parentId = message.value(QStringLiteral("parent_message_id")).toInteger();
   if (parentId > 0) {
     if (StoredMessage* parent = stored(parentId)) {
-      parent->message.insert(QStringLiteral("reply_count"),
-                             parent->message.value(QStringLiteral("reply_count")).toInteger() + 1);
+      const qint64 count = parent->message.value(QStringLiteral("reply_count")).toInteger() + 1;
+      parent->message.insert(QStringLiteral("reply_count"), count);
+      // A parent that shows a thread summary keeps it current.
+      if (parent->message.value(QStringLiteral("thread_summary")).isObject()) {
+        QJsonObject summary = parent->message.value(QStringLiteral("thread_summary")).toObject();
+        summary.insert(QStringLiteral("reply_count"), count);
+        summary.insert(QStringLiteral("last_reply_at"), message.value(QStringLiteral("created_at")));
+        QJsonArray participants = summary.value(QStringLiteral("participants")).toArray();
+        const QString name = message.value(QStringLiteral("author")).toObject().value(QStringLiteral("name")).toString();
+        bool listed = false;
+        for (const QJsonValue& p : participants)
+          listed = listed || p.toObject().value(QStringLiteral("name")).toString() == name;
+        if (!listed)
+          participants.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("avatar_url"), QJsonValue::Null}});
+        summary.insert(QStringLiteral("participants"), participants);
+        parent->message.insert(QStringLiteral("thread_summary"), summary);
+      }
       parent->changedAt = at;
     }
   }

@@ -14,18 +14,61 @@
 //        "delta": true, a new "cursor" and the "unread_total" of them all
 //   GET  /api/v1/chat/conversations/{id}            {"conversation": the
 //        conversation as the inbox lists it}; 404 once it is removed; "id" 0
-//        for a conversation marked `shownWithoutId`
+//        for a conversation marked `shownWithoutId`. Both carry, for the
+//        reader: "my_role" ("" when not a member), "can_post", "can_manage",
+//        "can_manage_members", "default_reaction", "visibility",
+//        "notify_level", "first_unread_id" (null without unread) and
+//        "members" ({"user_id", "name", "avatar_url", "avatar_hue", "role",
+//        "last_read_message_id"})
 //   GET  /api/v1/chat/conversations/{id}/messages   the main timeline
-//        (top-level messages and replies also sent to it), oldest first:
-//        the newest "limit" (default 50), or with "after" the first "limit"
-//        after that id; "has_more": older messages exist before the page
+//        (top-level messages and replies also sent to it), oldest first, at
+//        most "limit" (default 50, 1..100; 422 when not a number): the
+//        newest; with "around" half a page before that message and the rest
+//        after it (a page cut by either end takes more from the other side;
+//        404 "message_deleted" for a deleted anchor, "message_unavailable"
+//        for one not on this timeline); with "before" the newest before that
+//        id; with "after" the first after that id. "has_more": older
+//        messages exist before the page
 //   GET  /api/v1/chat/conversations/{id}/changes    "after", "since": timeline
 //        messages after that id ("messages", at most 100, "has_more" when
 //        more), earlier ones changed at or after "since" ("updated"), and
 //        "touched_at" (the server time now)
 //   POST /api/v1/chat/conversations/{id}/messages   a new top-level message
 //   POST /api/v1/chat/messages/{id}/replies         a reply in a message's thread
-//   GET  /api/v1/chat/messages/{id}/thread          {"parent", "replies", "readers"}
+//   GET  /api/v1/chat/messages/{id}/thread          {"parent", "replies",
+//        "readers" (members with "last_read_reply_id")}; for a reply the
+//        reply itself as "parent" and no replies
+// The conversation view's routes (demo_chat_conversation.cpp):
+//   GET  .../conversations/{id}/read-status         {"members": as above}
+//   GET  .../conversations/{id}/live                {"presence": {"<id>":
+//        {"status"}} of the other members, "typing_users" ({"id", "name",
+//        "first", "avatar_url"}), "typing_names"}
+//   GET  .../conversations/{id}/mentions            {"message_ids": unseen
+//        mentions of the reader, ascending}
+//   POST .../conversations/{id}/mentions/seen       {"message_ids": [ids]}
+//   POST .../conversations/{id}/typing              the reader types (6 s)
+//   GET  .../conversations/{id}/member-candidates?q= {"users": non-members
+//        whose name holds q}; owners and admins only
+//   GET  .../conversations/{id}/members             {"members"}
+//   POST .../conversations/{id}/members             {"user_id",
+//        "history_scope"} → 201 {"member"}; owners and admins only
+//   GET  .../conversations/{id}/messages/first-on?date=yyyy-MM-dd
+//        {"message_id": the first timeline message from local midnight of
+//        that day on, null when none}
+//   POST .../conversations/{id}/scheduled           {"body", "attachments",
+//        "scheduled_at" (future)} → 201 {"scheduled": {"id", "preview",
+//        "scheduled_at"}}; GET lists the reader's; DELETE
+//        /api/v1/chat/scheduled/{id}; all 404 while switched off
+//   PATCH /api/v1/chat/messages/{id}                {"body", "picked"}: the
+//        author's text messages; 422 "too_long" above 10,000 user-perceived
+//        characters, "message_deleted" for a deleted one
+//   DELETE /api/v1/chat/messages/{id}               the author or a manager
+//   POST .../conversations/{id}/read (demo_alerts.cpp) moves the reader's
+//        read position to the newest message (recordRead)
+// A stored post tells every member's socket: "message.sent" {"id",
+// "conversation_id"} on "private-chat.user.<id>". Posted messages carry
+// "mention_people" (from "picked"), "mentions_all", "is_urgent" and
+// "quoted" (a quoted message of the same conversation).
 //   GET  /api/v1/chat/presence?user_ids[]=..         {"presence": {"<id>":
 //        {"status"}}} for the listed users that have a status (others left
 //        out); 400 above 200 ids (demo_chat_presence.cpp)

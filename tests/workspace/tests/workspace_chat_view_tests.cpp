@@ -441,6 +441,15 @@ TEST_F(WorkspaceChatDemo, AThreadListsRepliesAndReadersAndAReplyAnswersAsItself)
                                            .arg(set.threadParent)});
   EXPECT_TRUE(chatViewIds(page).contains(set.threadReplies[2]));
   EXPECT_FALSE(chatViewIds(page).contains(set.threadReplies[1]));
+
+  // A new reply keeps the parent's summary current.
+  const HttpResult posted = call({"POST", QStringLiteral("/api/v1/chat/messages/%1/replies").arg(set.threadParent),
+                                  jsonBytes({{"body", "One more thought"}, {"client_ref", "r-6"}})});
+  ASSERT_EQ(posted.status, 201);
+  const QJsonObject summary = chat().message(set.threadParent).value("thread_summary").toObject();
+  EXPECT_EQ(summary.value("reply_count").toInt(), 6);
+  EXPECT_EQ(summary.value("last_reply_at"), posted.json().value("message").toObject().value("created_at"));
+  EXPECT_EQ(summary.value("participants").toArray().size(), 4) << "everyone has replied already";
 }
 
 TEST_F(WorkspaceChatDemo, PicturesAreServedFromThisServerAndARouteCanFailOnce) {
