@@ -1,11 +1,12 @@
 // The demo chat's routes of the conversation view (installDemoChatConversation,
 // demo_chat.h lists them): read status, live state, mentions, typing, members,
 // the date jump, message edits and deletions, and scheduled sends.
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTimeZone>
 #include <algorithm>
 
 #include "workspace/demo_chat.h"

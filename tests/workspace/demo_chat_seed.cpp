@@ -2,8 +2,13 @@
 // group and a channel with some 300 messages over ten days, made from a
 // fixed seed relative to a given moment, and the helpers that add messages
 // as the server would.
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
+#include <QTime>
 #include <algorithm>
 #include <random>
 
