@@ -97,6 +97,7 @@ void installDemoAlerts(WorkspaceServer& server) {
     const qint64 id = r.paramInt(QStringLiteral("id"));
     for (DemoConversation c : chat->conversations()) {
       if (c.id != id || !c.members.contains(r.userId)) continue;
+      chat->recordRead(id, r.userId);  // the read position moves to the newest message
       c.unread = 0;
       chat->putConversation(c);
       return Reply::json(QJsonObject{{QStringLiteral("conversation_id"), id}, {QStringLiteral("unread"), 0}});

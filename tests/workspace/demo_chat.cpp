@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QUrl>
 #include <algorithm>
 
 #include "workspace/demo_routes.h"
@@ -17,6 +19,7 @@ const char kChatObjectName[] = "kivo-demo-chat";
 constexpr int kDefaultPage = 50;
 constexpr int kLargestPage = 100;
 constexpr int kLargestChanges = 100;
+constexpr int kLongestBody = 10000;  // user-perceived characters
 
 QDateTime demoChatEpoch() { return QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC); }
 
@@ -46,7 +49,8 @@ bool demoChatInboxBefore(const DemoConversation& a, const DemoConversation& b) {
 
 using namespace demo_chat_detail;
 
-DemoChat::DemoChat(WorkspaceServer* server) : QObject(server), m_server(server) {
+DemoChat::DemoChat(WorkspaceServer* server)
+    : QObject(server), m_server(server), m_epoch(demoChatEpoch()), m_now([] { return QDateTime::currentDateTimeUtc(); }) {
   setObjectName(QString::fromLatin1(kChatObjectName));
   m_conversations = {
       {5, QStringLiteral("Notes to self"), {1}, true, QStringLiteral("2026-01-01 08:00:00"), 0, 0},
@@ -82,7 +86,7 @@ DemoChat* DemoChat::of(WorkspaceServer& server) {
 }
 
 QString DemoChat::timeOf(qint64 counter) const {
-  return demoChatEpoch().addSecs(counter).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return m_epoch.addSecs(counter).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // ---- The data model ----------------------------------------------------------
@@ -114,21 +118,38 @@ void DemoChat::removeConversation(qint64 id) {
   ++m_counter;
 }
 
-const QJsonObject& DemoChat::store(QJsonObject message) {
+const QJsonObject& DemoChat::store(QJsonObject message, const QDateTime& createdAt) {
   const qint64 at = ++m_counter;
-  message.insert(QStringLiteral("created_at"), demoChatEpoch().addSecs(at).toString(Qt::ISODateWithMs));
+  const QDateTime stamp = createdAt.isValid() ? createdAt.toUTC() : m_epoch.addSecs(at);
+  message.insert(QStringLiteral("created_at"), stamp.toString(Qt::ISODateWithMs));
   const qint64 id = demoChatId(message);
   m_nextId = std::max(m_nextId, id + 1);
   const qint64 parentId = message.value(QStringLiteral("parent_message_id")).toInteger();
   if (parentId > 0) {
     if (StoredMessage* parent = stored(parentId)) {
-      parent->message.insert(QStringLiteral("reply_count"),
-                             parent->message.value(QStringLiteral("reply_count")).toInteger() + 1);
+      const qint64 count = parent->message.value(QStringLiteral("reply_count")).toInteger() + 1;
+      parent->message.insert(QStringLiteral("reply_count"), count);
+      // A parent that shows a thread summary keeps it current.
+      if (parent->message.value(QStringLiteral("thread_summary")).isObject()) {
+        QJsonObject summary = parent->message.value(QStringLiteral("thread_summary")).toObject();
+        summary.insert(QStringLiteral("reply_count"), count);
+        summary.insert(QStringLiteral("last_reply_at"), message.value(QStringLiteral("created_at")));
+        QJsonArray participants = summary.value(QStringLiteral("participants")).toArray();
+        const QString name = message.value(QStringLiteral("author")).toObject().value(QStringLiteral("name")).toString();
+        bool listed = false;
+        for (const QJsonValue& p : participants)
+          listed = listed || p.toObject().value(QStringLiteral("name")).toString() == name;
+        if (!listed)
+          participants.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("avatar_url"), QJsonValue::Null}});
+        summary.insert(QStringLiteral("participants"), participants);
+        parent->message.insert(QStringLiteral("thread_summary"), summary);
+      }
       parent->changedAt = at;
     }
   }
   if (DemoConversation* c = conversation(message.value(QStringLiteral("conversation_id")).toInteger())) {
-    if (demoChatOnTimeline(message)) c->lastMessageAt = timeOf(at);
+    if (demoChatOnTimeline(message))
+      c->lastMessageAt = createdAt.isValid() ? stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : timeOf(at);
     c->changedAt = at;
   }
   m_messages.append({std::move(message), 0});
@@ -257,6 +278,28 @@ QJsonObject DemoChat::conversationJson(const DemoConversation& c, qint64 viewer)
                   {QStringLiteral("marked_unread"), c.markedUnread},
                   {QStringLiteral("mentions"), c.mentions},
                   {QStringLiteral("thread_unread"), c.threadUnread}};
+  // What the conversation view reads: the viewer's role and rights, the
+  // first unread message and the members with their read positions.
+  const bool member = c.members.contains(viewer);
+  const QString role = member ? roleOf(c, viewer) : QString();
+  const bool leads = role == QLatin1String("owner") || role == QLatin1String("admin");
+  out.insert(QStringLiteral("my_role"), role);
+  out.insert(QStringLiteral("can_post"), member && (!c.postingRestricted || leads));
+  out.insert(QStringLiteral("can_manage"), manages(c, viewer));
+  out.insert(QStringLiteral("can_manage_members"),
+             !c.selfNote && c.type != QLatin1String("direct") && manages(c, viewer));
+  out.insert(QStringLiteral("default_reaction"),
+             c.defaultReaction.isEmpty() ? QStringLiteral("\U0001F44D") : c.defaultReaction);
+  out.insert(QStringLiteral("visibility"), !c.visibility.isEmpty()            ? c.visibility
+                                           : c.type == QLatin1String("channel") ? QStringLiteral("open")
+                                                                                : QStringLiteral("private"));
+  out.insert(QStringLiteral("notify_level"), c.notifyLevel);
+  out.insert(QStringLiteral("avatar_url"), QJsonValue::Null);
+  const qint64 firstUnread = firstUnreadId(c, viewer);
+  out.insert(QStringLiteral("first_unread_id"), firstUnread > 0 ? QJsonValue(firstUnread) : QJsonValue(QJsonValue::Null));
+  QJsonArray members;
+  for (qint64 m : c.members) members.append(memberJson(c, m));
+  out.insert(QStringLiteral("members"), members);
   if (c.selfNote) {
     out.insert(QStringLiteral("peer_id"), viewer);
   } else if (c.type == QLatin1String("direct")) {
@@ -331,24 +374,59 @@ Reply DemoChat::listMessages(const Request& request) const {
   const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
   if (!c) return refusal;
   const QList<const StoredMessage*> list = timeline(c->id);
-  int limit = request.hasQuery(QStringLiteral("limit")) ? request.query(QStringLiteral("limit")).toInt() : kDefaultPage;
-  limit = std::clamp(limit, 1, kLargestPage);
-  QJsonArray out;
-  bool hasMore = false;
-  if (request.hasQuery(QStringLiteral("after"))) {
-    const qint64 after = request.query(QStringLiteral("after")).toLongLong();
-    for (const StoredMessage* m : list) {
-      if (demoChatId(m->message) <= after) continue;
-      if (out.size() >= limit) break;
-      out.append(m->message);
-    }
-    hasMore = !list.isEmpty() && demoChatId(list.first()->message) <= after;
-  } else {
-    const qsizetype from = std::max<qsizetype>(0, list.size() - limit);
-    for (qsizetype i = from; i < list.size(); ++i) out.append(list[i]->message);
-    hasMore = from > 0;
+  int limit = kDefaultPage;
+  if (request.hasQuery(QStringLiteral("limit"))) {
+    bool ok = false;
+    limit = request.query(QStringLiteral("limit")).toInt(&ok);
+    if (!ok) return Reply::error(422, QStringLiteral("The limit must be an integer."), QStringLiteral("invalid_limit"));
+    limit = std::clamp(limit, 1, kLargestPage);
   }
-  return Reply::json(QJsonObject{{QStringLiteral("messages"), out}, {QStringLiteral("has_more"), hasMore}});
+  // The message id of "around", "before" or "after"; the first one given wins.
+  qint64 at = 0;
+  QString mode;
+  for (const char* name : {"around", "before", "after"}) {
+    const QString key = QString::fromLatin1(name);
+    if (!request.hasQuery(key)) continue;
+    bool ok = false;
+    at = request.query(key).toLongLong(&ok);
+    if (!ok || at < 0)
+      return Reply::error(422, QStringLiteral("The %1 id must be a message id.").arg(key), QStringLiteral("invalid_id"));
+    mode = key;
+    break;
+  }
+  // The page is list[from, to); "has_more": older messages exist before it.
+  qsizetype from = 0;
+  qsizetype to = 0;
+  if (mode == QLatin1String("around")) {
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < list.size(); ++i)
+      if (demoChatId(list[i]->message) == at) index = i;
+    const StoredMessage* anchor = index >= 0 ? list[index] : stored(at);
+    const bool here = anchor && anchor->message.value(QStringLiteral("conversation_id")).toInteger() == c->id;
+    if (here && anchor->message.value(QStringLiteral("deleted")).toBool())
+      return Reply::error(404, QStringLiteral("The message was deleted."), QStringLiteral("message_deleted"));
+    if (index < 0)
+      return Reply::error(404, QStringLiteral("The message is not available."), QStringLiteral("message_unavailable"));
+    // Half a page before the anchor, the rest after it; a page that runs
+    // past either end takes more from the other side.
+    from = std::max<qsizetype>(0, index - limit / 2);
+    to = std::min<qsizetype>(list.size(), from + limit);
+    from = std::max<qsizetype>(0, to - limit);
+  } else if (mode == QLatin1String("before")) {
+    to = 0;
+    while (to < list.size() && demoChatId(list[to]->message) < at) ++to;
+    from = std::max<qsizetype>(0, to - limit);
+  } else if (mode == QLatin1String("after")) {
+    from = 0;
+    while (from < list.size() && demoChatId(list[from]->message) <= at) ++from;
+    to = std::min<qsizetype>(list.size(), from + limit);
+  } else {
+    to = list.size();
+    from = std::max<qsizetype>(0, list.size() - limit);
+  }
+  QJsonArray out;
+  for (qsizetype i = from; i < to; ++i) out.append(shown(list[i]->message));
+  return Reply::json(QJsonObject{{QStringLiteral("messages"), out}, {QStringLiteral("has_more"), from > 0}});
 }
 
 Reply DemoChat::changes(const Request& request) const {
@@ -363,11 +441,11 @@ Reply DemoChat::changes(const Request& request) const {
   for (const StoredMessage* m : timeline(c->id)) {
     if (demoChatId(m->message) > after) {
       if (fresh.size() < kLargestChanges)
-        fresh.append(m->message);
+        fresh.append(shown(m->message));
       else
         hasMore = true;
     } else if (m->changedAt > 0 && timeOf(m->changedAt) >= since) {
-      updated.append(m->message);
+      updated.append(shown(m->message));
     }
   }
   return Reply::json(QJsonObject{{QStringLiteral("messages"), fresh},
@@ -401,6 +479,7 @@ Reply DemoChat::storeMessage(const Request& request, qint64 conversationId, qint
     const QString message = QStringLiteral("The body field is required.");
     return Reply::error(422, message, {}, {{QStringLiteral("body"), QJsonArray{message}}});
   }
+  if (longerThanAllowed(text)) return tooLongReply();
 
   const bool reply = parentId > 0;
   QJsonObject message{
@@ -419,23 +498,139 @@ Reply DemoChat::storeMessage(const Request& request, qint64 conversationId, qint
       {QStringLiteral("attachments"), attachments},
       {QStringLiteral("reply_count"), 0},
   };
-  if (body.contains(QStringLiteral("quoted_id")))
+  message.insert(QStringLiteral("is_urgent"), message.value(QStringLiteral("urgent")));
+  message.insert(QStringLiteral("mention_people"), mentionPeople(body.value(QStringLiteral("picked")).toArray()));
+  message.insert(QStringLiteral("mentions_all"), text.contains(QStringLiteral("@everyone")));
+  message.insert(QStringLiteral("edited_at"), QJsonValue::Null);
+  message.insert(QStringLiteral("deleted"), false);
+  message.insert(QStringLiteral("reactions"), QJsonArray{});
+  if (body.contains(QStringLiteral("quoted_id"))) {
+    const qint64 quotedId = body.value(QStringLiteral("quoted_id")).toInteger();
     message.insert(QStringLiteral("quoted_id"), body.value(QStringLiteral("quoted_id")));
+    // Only a message of the same conversation can be quoted; another one is
+    // left out rather than shown to people who may not read it.
+    const StoredMessage* quoted = stored(quotedId);
+    if (quoted && quoted->message.value(QStringLiteral("conversation_id")).toInteger() == conversationId)
+      message.insert(QStringLiteral("quoted"), QJsonObject{{QStringLiteral("id"), quotedId},
+                                                           {QStringLiteral("author"), quoted->message.value(QStringLiteral("author"))},
+                                                           {QStringLiteral("body"), quoted->message.value(QStringLiteral("body"))},
+                                                           {QStringLiteral("deleted"), quoted->message.value(QStringLiteral("deleted"))}});
+  }
+  m_typing.remove({conversationId, request.userId});
   const QJsonObject& kept = store(std::move(message));
-  return Reply::json(201, QJsonObject{{QStringLiteral("message"), kept}});
+  const qint64 keptId = demoChatId(kept);
+  announce(keptId);
+  return Reply::json(201, QJsonObject{{QStringLiteral("message"), shown(kept)}});
 }
 
 Reply DemoChat::thread(const Request& request) const {
   const StoredMessage* parent = stored(request.paramInt(QStringLiteral("id")));
-  if (!parent || !parent->message.value(QStringLiteral("parent_message_id")).isNull()) return demoChatNotFound();
+  if (!parent) return demoChatNotFound();
   Reply refusal;
-  if (!readable(request, parent->message.value(QStringLiteral("conversation_id")).toInteger(), &refusal))
-    return refusal;
+  const DemoConversation* c =
+      readable(request, parent->message.value(QStringLiteral("conversation_id")).toInteger(), &refusal);
+  if (!c) return refusal;
+  // A reply answers as its own "parent" (with its "parent_message_id"), so
+  // a client can find the thread of any message it is asked to open.
   QJsonArray replies;
-  for (const QJsonObject& m : this->replies(demoChatId(parent->message))) replies.append(m);
-  return Reply::json(200, QJsonObject{{QStringLiteral("parent"), parent->message},
+  QJsonArray readers;
+  if (parent->message.value(QStringLiteral("parent_message_id")).isNull()) {
+    const qint64 parentId = demoChatId(parent->message);
+    for (const QJsonObject& m : this->replies(parentId)) replies.append(shown(m));
+    for (qint64 member : c->members) {
+      QJsonObject reader = memberJson(*c, member);
+      reader.insert(QStringLiteral("last_read_reply_id"), m_lastReadReply.value({parentId, member}));
+      readers.append(reader);
+    }
+  }
+  return Reply::json(200, QJsonObject{{QStringLiteral("parent"), shown(parent->message)},
                                       {QStringLiteral("replies"), replies},
-                                      {QStringLiteral("readers"), QJsonArray{}}});
+                                      {QStringLiteral("readers"), readers}});
+}
+
+bool DemoChat::longerThanAllowed(const QString& text) {
+  // User-perceived characters: an emoji with its modifiers counts once.
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (finder.toNextBoundary() > 0) {
+    if (++count > kLongestBody) return true;
+  }
+  return false;
+}
+
+Reply DemoChat::tooLongReply() {
+  const QString message = QStringLiteral("The body may not be greater than 10000 characters.");
+  return Reply::error(422, message, QStringLiteral("too_long"), {{QStringLiteral("body"), QJsonArray{message}}});
+}
+
+QString DemoChat::roleOf(const DemoConversation& c, qint64 userId) const {
+  if (!c.members.contains(userId)) return {};
+  const QString role = c.roles.value(userId);
+  return role.isEmpty() ? QStringLiteral("member") : role;
+}
+
+bool DemoChat::manages(const DemoConversation& c, qint64 userId) const {
+  const QString role = roleOf(c, userId);
+  return role == QLatin1String("owner") || role == QLatin1String("admin");
+}
+
+QJsonObject DemoChat::memberJson(const DemoConversation& c, qint64 userId) const {
+  const DemoUser* user = m_server->demo().user(userId);
+  return {{QStringLiteral("user_id"), userId},
+          {QStringLiteral("name"), user ? user->name : QString()},
+          {QStringLiteral("avatar_url"), QJsonValue::Null},
+          {QStringLiteral("avatar_hue"), int((userId * 67) % 360)},
+          {QStringLiteral("role"), roleOf(c, userId)},
+          {QStringLiteral("last_read_message_id"), lastRead(c.id, userId)}};
+}
+
+qint64 DemoChat::lastRead(qint64 conversationId, qint64 userId) const {
+  return m_lastRead.value({conversationId, userId});
+}
+
+qint64 DemoChat::firstUnreadId(const DemoConversation& c, qint64 viewer) const {
+  if (c.unread <= 0) return 0;
+  const QList<const StoredMessage*> list = timeline(c.id);
+  if (m_lastRead.contains({c.id, viewer})) {
+    const qint64 read = m_lastRead.value({c.id, viewer});
+    for (const StoredMessage* m : list)
+      if (demoChatId(m->message) > read) return demoChatId(m->message);
+    return 0;
+  }
+  // No read position: the newest `unread` messages are the unread ones.
+  const qsizetype index = list.size() - c.unread;
+  return index >= 0 && index < list.size() ? demoChatId(list[index]->message) : 0;
+}
+
+QJsonArray DemoChat::mentionPeople(const QJsonArray& picked) const {
+  QJsonArray out;
+  for (const QJsonValue& v : picked) {
+    const qint64 id = v.toInteger();
+    if (const DemoUser* user = m_server->demo().user(id))
+      out.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), user->name}});
+  }
+  return out;
+}
+
+QJsonObject DemoChat::shown(const QJsonObject& message) const {
+  // Pictures are stored as "/storage/..." paths; the client gets them on
+  // this server's address, which is known only once it listens.
+  const auto absolute = [this](QJsonObject o, const QString& key) {
+    const QString url = o.value(key).toString();
+    if (url.startsWith(QLatin1Char('/'))) o.insert(key, m_server->baseUrl().toString() + url);
+    return o;
+  };
+  QJsonObject out = message;
+  const QJsonArray attachments = message.value(QStringLiteral("attachments")).toArray();
+  if (!attachments.isEmpty()) {
+    QJsonArray fixed;
+    for (const QJsonValue& a : attachments)
+      fixed.append(absolute(absolute(a.toObject(), QStringLiteral("url")), QStringLiteral("thumbnail_url")));
+    out.insert(QStringLiteral("attachments"), fixed);
+  }
+  if (message.value(QStringLiteral("sticker")).isObject())
+    out.insert(QStringLiteral("sticker"), absolute(message.value(QStringLiteral("sticker")).toObject(), QStringLiteral("url")));
+  return out;
 }
 
 void installDemoChat(WorkspaceServer& server) {

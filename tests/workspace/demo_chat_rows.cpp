@@ -2,7 +2,8 @@
 //   POST /api/v1/chat/conversations/{id}/favorite   flips "favorite"
 //   POST /api/v1/chat/conversations/{id}/mute       flips "muted"
 //   POST /api/v1/chat/conversations/{id}/read       "unread", "mentions" and
-//        "thread_unread" to 0, "marked_unread" off
+//        "thread_unread" to 0, "marked_unread" off; the user's read position
+//        moves to the newest message (DemoChat::recordRead)
 //   POST /api/v1/chat/conversations/{id}/unread     "marked_unread" on
 //   POST /api/v1/chat/conversations/{id}/leave      the user is no longer a
 //        member (the conversation goes when nobody is left)
@@ -43,6 +44,7 @@ Reply demoRowAction(DemoChat& chat, const Request& request, const QString& actio
     } else if (action == QLatin1String("mute")) {
       c.muted = !c.muted;
     } else if (action == QLatin1String("read")) {
+      chat.recordRead(id, request.userId);
       demoRowsRead(c);
     } else if (action == QLatin1String("unread")) {
       c.markedUnread = true;
@@ -73,7 +75,9 @@ void installDemoChatRows(WorkspaceServer& server) {
   server.route("POST", QStringLiteral("/api/v1/chat/read-all"), [chat, gone](const Request& r) {
     if (!chat) return gone();
     for (DemoConversation c : chat->conversations()) {
-      if (c.members.contains(r.userId) && demoRowsRead(c)) chat->putConversation(c);
+      if (!c.members.contains(r.userId)) continue;
+      chat->recordRead(c.id, r.userId);
+      if (demoRowsRead(c)) chat->putConversation(c);
     }
     return demoRowsOk();
   });

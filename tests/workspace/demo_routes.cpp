@@ -21,6 +21,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatUploads(server);
   installDemoChat(server);
   installDemoChatRows(server);
+  installDemoChatConversation(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoCalls(server);

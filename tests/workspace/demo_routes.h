@@ -75,6 +75,10 @@ void installDemoChat(WorkspaceServer& server);
 // The chat inbox's row actions and read-all (demo_chat_rows.cpp), over the
 // demo chat; installed after it.
 void installDemoChatRows(WorkspaceServer& server);
+// The conversation view's routes over the demo chat: read status, live
+// state, mentions, typing, members, the date jump, edits, deletions and
+// scheduled sends (demo_chat_conversation.cpp); installed after it.
+void installDemoChatConversation(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).

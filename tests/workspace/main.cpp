@@ -5,6 +5,7 @@
 // Prints "Kivo test workspace listening on http://127.0.0.1:PORT" first, then
 // the demo accounts (test credentials). Never prints a token.
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "workspace/demo_calendar.h"
+#include "workspace/demo_chat.h"
 #include "workspace/demo_hub.h"
 #include "workspace/demo_mail.h"
 #include "workspace/workspace_server.h"
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
                                         {QStringLiteral("include_email"), true},
                                         {QStringLiteral("include_datetime"), true}};
   server.demo().whatsNewUnread = 2;
+  // The conversation view's demo: a direct chat, a group and a channel with
+  // days of messages up to now.
+  if (kivo::workspace::DemoChat* chat = kivo::workspace::DemoChat::of(server))
+    chat->addConversationDemo(QDateTime::currentDateTime());
   // Sent mail leaves the outbox as on a real server.
   if (kivo::workspace::DemoMail* mail = kivo::workspace::DemoMail::of(server)) mail->setAutoDeliver(true);
   // The demo user's meeting reminder is due as soon as she signs in.
