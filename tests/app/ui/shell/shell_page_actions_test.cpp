@@ -186,11 +186,11 @@ TEST_F(ShellPageActionsTest, DISABLED_Screenshots) {
     build({1400, 900});
     const QString suffix = QStringLiteral("-%1.png").arg(scale);
     window->grab().save(dir + "/shell-calendar-loading" + suffix);
-    window->grab(QRect(window->width() - 560, 0, 560, 40)).scaled(1120, 80).save(dir + "/shell-calendar-actions-loading" + suffix);
+    window->grab(QRect(0, 0, 440, 40)).scaled(880, 80).save(dir + "/shell-calendar-actions-loading" + suffix);
     kivo::test::await(screen->state()->load());
     settle();
     window->grab().save(dir + "/shell-calendar" + suffix);
-    window->grab(QRect(window->width() - 560, 0, 560, 40)).scaled(1120, 80).save(dir + "/shell-calendar-actions" + suffix);
+    window->grab(QRect(0, 0, 440, 40)).scaled(880, 80).save(dir + "/shell-calendar-actions" + suffix);
     delete window;
     window = nullptr;
     settle();
