@@ -50,6 +50,7 @@ CalendarAgendaList::Params CalendarAgendaList::paramsFor(CalendarScreenState* st
 }
 
 CalendarAgendaList::CalendarAgendaList(Params params, QWidget* parent) : KitWidget(parent) {
+  calendar_accessible::install();
   setMouseTracking(true);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setParams(std::move(params));
@@ -80,6 +81,7 @@ qreal CalendarAgendaList::headerHeight() const {
 }
 
 void CalendarAgendaList::measure() {
+  ++generation_;
   tops_.clear();
   tops_.reserve(params_.items.size() + 1);
   const qreal row = rowHeight();
@@ -119,15 +121,7 @@ std::optional<int> CalendarAgendaList::itemAt(QPointF at) const {
 }
 
 QString CalendarAgendaList::subtitle(const QCborMap& event) {
-  QString text;
-  if (JsonValues::flag(event, QStringLiteral("all_day"))) {
-    text = i18n::text(QStringLiteral("calendar.allDay"));
-  } else {
-    const auto start = calendar::calendarTime(event.value(QStringLiteral("starts_at")));
-    const auto end = calendar::calendarTime(event.value(QStringLiteral("ends_at")));
-    if (start) text = calendar_chip::timeText(*start);
-    if (start && end) text += QStringLiteral(" – ") + calendar_chip::timeText(*end);
-  }
+  const QString text = calendar_chip::timesText(event);
   const QString calendarName = JsonValues::text(JsonValues::obj(event, QStringLiteral("calendar")), QStringLiteral("name"));
   const QStringList parts = {text, calendarName, JsonValues::text(event, QStringLiteral("location_text"))};
   QString out = parts.at(0);
@@ -135,6 +129,53 @@ QString CalendarAgendaList::subtitle(const QCborMap& event) {
   out += QStringLiteral(" · ") + parts.at(1);
   if (!parts.at(2).isEmpty()) out += QStringLiteral(" · ") + parts.at(2);
   return out;
+}
+
+namespace agenda_list_detail {
+QString itemKey(const CalendarAgendaList::Item& item, const QList<QCborMap>& events) {
+  const QString day = item.day.toString(Qt::ISODate);
+  return item.event < 0 ? day : day + u'|' + calendar::eventKey(events.at(item.event));
+}
+}  // namespace agenda_list_detail
+
+QList<CalendarAccessibleItem> CalendarAgendaList::accessibleItems() const {
+  QList<CalendarAccessibleItem> out;
+  out.reserve(params_.items.size());
+  for (int i = 0; i < params_.items.size(); ++i) {
+    const Item& it = params_.items.at(i);
+    CalendarAccessibleItem item;
+    item.key = agenda_list_detail::itemKey(it, params_.events);
+    item.rect = itemBox(i).toAlignedRect();
+    if (it.event < 0) {
+      item.name = date_patterns::formatPattern(QDateTime(it.day, QTime(12, 0)), QStringLiteral("EEEE, d MMMM"));
+      item.role = QAccessible::Heading;
+      item.pressable = false;
+    } else {
+      const QCborMap& event = params_.events.at(it.event);
+      item.name = calendar_chip::accessibleName(event);
+      // The rest of the subtitle: the calendar and the place.
+      QStringList rest{JsonValues::text(JsonValues::obj(event, QStringLiteral("calendar")), QStringLiteral("name"))};
+      if (const QString place = JsonValues::text(event, QStringLiteral("location_text")); !place.isEmpty()) rest.append(place);
+      item.description = rest.join(QStringLiteral(" · "));
+      item.role = QAccessible::ListItem;
+      item.joinable = JsonValues::flag(event, QStringLiteral("can_join"));
+    }
+    out.append(item);
+  }
+  return out;
+}
+
+void CalendarAgendaList::activateAccessibleItem(const QString& key, bool join) {
+  for (const Item& it : params_.items) {
+    if (it.event < 0 || agenda_list_detail::itemKey(it, params_.events) != key) continue;
+    const QCborMap event = params_.events.at(it.event);
+    if (join) {
+      if (auto fn = params_.onJoin) fn(event);
+    } else if (auto fn = params_.onOpen) {
+      fn(event);
+    }
+    return;
+  }
 }
 
 void CalendarAgendaList::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,7 @@
 // compact month shares for the selected day's events.
 #include "app_export.h"
 #include "core/calendar/calendar_layout.h"
+#include "features/calendar/calendar_accessible.h"
 #include "ui/kit/kit_widget.h"
 
 #include <QCborMap>
@@ -29,8 +30,10 @@ namespace kivo::features {
 // Event rows under optional day headers: a 19-px icon in the event's colour
 // (a video icon for a meeting), the title over the times, the calendar and
 // the place, and a join button for a meeting that may be joined (else a
-// chevron). Only the rows in view are painted.
-class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget {
+// chevron). Only the rows in view are painted. Assistive technology reads
+// the day headers as headings and the rows as list items named by title and
+// times, which open (and join) as taps do.
+class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget, public CalendarAccessibleView {
   Q_OBJECT
  public:
   struct Item {
@@ -61,6 +64,11 @@ class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  QAccessible::Role accessibleViewRole() const override { return QAccessible::List; }
+  quint64 accessibleGeneration() const override { return generation_; }
+  QList<CalendarAccessibleItem> accessibleItems() const override;
+  void activateAccessibleItem(const QString& key, bool join) override;
+
  protected:
   void environmentChanged() override;
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +85,7 @@ class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget {
 
   Params params_;
   QList<qreal> tops_;  // the top of each item, and the end
+  quint64 generation_ = 0;
   std::optional<int> hovered_;
   std::optional<int> pressed_;
   bool pressedJoin_ = false;

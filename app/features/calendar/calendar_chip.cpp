@@ -3,6 +3,7 @@
 #include "core/api/json_values.h"
 #include "core/calendar/calendar_functions.h"
 #include "core/i18n/date_patterns.h"
+#include "core/i18n/text.h"
 #include "ui/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -38,6 +39,22 @@ Look look(const QCborMap& event, const std::optional<QDateTime>& start) {
 }
 
 Look look(const QCborMap& event) { return look(event, calendar::calendarTime(event.value(QStringLiteral("starts_at")))); }
+
+QString timesText(const QCborMap& event) {
+  if (JsonValues::flag(event, QStringLiteral("all_day"))) return i18n::text(QStringLiteral("calendar.allDay"));
+  const auto start = calendar::calendarTime(event.value(QStringLiteral("starts_at")));
+  const auto end = calendar::calendarTime(event.value(QStringLiteral("ends_at")));
+  QString text;
+  if (start) text = timeText(*start);
+  if (start && end) text += QStringLiteral(" – ") + timeText(*end);
+  return text;
+}
+
+QString accessibleName(const QCborMap& event) {
+  const QString title = JsonValues::text(event, QStringLiteral("title"));
+  const QString times = timesText(event);
+  return times.isEmpty() ? title : title + QStringLiteral(", ") + times;
+}
 
 QString tooltip(const QCborMap& event) {
   const auto start = calendar::calendarTime(event.value(QStringLiteral("starts_at")));

@@ -42,6 +42,13 @@ KIVO_APP_EXPORT Look look(const QCborMap& event);
 // after the break when the start does not read).
 KIVO_APP_EXPORT QString tooltip(const QCborMap& event);
 
+// The event's times as a reader hears them: "calendar.allDay" for an
+// all-day event, else its start and end as "HH:mm – HH:mm" (the start alone
+// when the end does not read; nothing when the start does not).
+KIVO_APP_EXPORT QString timesText(const QCborMap& event);
+// What assistive technology names a chip or row: the title, then the times.
+KIVO_APP_EXPORT QString accessibleName(const QCborMap& event);
+
 // Paints a chip in `box`. `font` is the chip font (`font()`), made once per
 // paint by the caller; `opacity` dims a chip being dragged.
 KIVO_APP_EXPORT QFont font();

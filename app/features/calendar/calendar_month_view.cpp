@@ -9,6 +9,7 @@
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
+#include "features/calendar/calendar_accessible.h"
 #include "features/calendar/calendar_agenda_view.h"
 #include "features/calendar/calendar_chip.h"
 #include "ui/kit/controls.h"
@@ -42,7 +43,7 @@ constexpr int kCompactRow = 46;
 constexpr int kCompactHeader = 24;
 
 // The wide grid: weekday names over six weeks of cells.
-class MonthGrid final : public QWidget {
+class MonthGrid final : public QWidget, public CalendarAccessibleView {
  public:
   explicit MonthGrid(CalendarMonthView* view) : view_(view) { setMouseTracking(true); }
 
@@ -52,8 +53,22 @@ class MonthGrid final : public QWidget {
     bool more = false;
   };
   std::optional<Hit> hit(QPointF at) const;
+  // What a tap on `hit` does: open the chip's event, show the day of the
+  // "more" link, or create an event on the day.
+  void activate(const Hit& hit);
+
+  // Read by assistive technology: each cell's chips and "more" link, with their day.
+  QString accessibleViewName() const override {
+    const CalendarScreenState* state = view_->state();
+    return state ? date_patterns::formatPattern(QDateTime(state->focusDate(), QTime(12, 0)), QStringLiteral("MMMM yyyy"))
+                 : QString();
+  }
+  quint64 accessibleGeneration() const override { return generation; }
+  QList<CalendarAccessibleItem> accessibleItems() const override;
+  void activateAccessibleItem(const QString& key, bool join) override;
 
   // Set by the view at each rebuild.
+  quint64 generation = 0;
   QList<QCborMap> events;
   QList<QList<int>> dayEvents;  // per cell: indices into `events`
   QList<QList<calendar_chip::Look>> looks;  // per cell: the chips a cell can show
@@ -252,20 +267,72 @@ void MonthGrid::mouseReleaseEvent(QMouseEvent* event) {
   if (!pressed || !released || event->button() != Qt::LeftButton || released->day != pressed->day ||
       released->chip != pressed->chip || released->more != pressed->more)
     return;
+  activate(*pressed);
+}
+
+void MonthGrid::activate(const Hit& h) {
   CalendarScreenState* state = view_->state();
-  if (!state) return;
-  const int cell = int(view_->firstDay().daysTo(pressed->day));
-  if (pressed->chip >= 0) {
-    async::runDetached(state->open(events.at(dayEvents.at(cell).at(pressed->chip))));
-  } else if (pressed->more) {
+  const qint64 cell = view_->firstDay().daysTo(h.day);
+  if (!state || cell < 0 || cell >= dayEvents.size()) return;
+  if (h.chip >= 0) {
+    if (h.chip < dayEvents.at(int(cell)).size()) async::runDetached(state->open(events.at(dayEvents.at(int(cell)).at(h.chip))));
+  } else if (h.more) {
     // The day's whole list: its day view.
-    state->setFocusDate(pressed->day);
+    state->setFocusDate(h.day);
     async::runDetached(state->setView(CalendarView::day));
   } else {
     CalendarEditRequest request;
-    request.at = calendar::localMidnight(pressed->day);
+    request.at = calendar::localMidnight(h.day);
     state->edit(request);
   }
+}
+
+QList<CalendarAccessibleItem> MonthGrid::accessibleItems() const {
+  QList<CalendarAccessibleItem> items;
+  for (int i = 0; i < calendar::kMonthGridDays && i < dayEvents.size(); ++i) {
+    const QDate day = view_->firstDay().addDays(i);
+    const QString dayKey = day.toString(Qt::ISODate);
+    const QString dayName = date_patterns::formatPattern(QDateTime(day, QTime(12, 0)), QStringLiteral("EEEE, d MMMM"));
+    const calendar::CellFit fit = view_->cellFit(day);
+    for (int n = 0; n < fit.shown; ++n) {
+      const QCborMap& event = events.at(dayEvents.at(i).at(n));
+      CalendarAccessibleItem item;
+      item.key = dayKey + u'|' + calendar::eventKey(event);
+      item.name = calendar_chip::accessibleName(event);
+      item.description = dayName;
+      item.rect = view_->chipBox(day, n)->toAlignedRect();
+      items.append(item);
+    }
+    if (fit.more > 0) {
+      CalendarAccessibleItem more;
+      more.key = dayKey + QStringLiteral("|more");
+      more.name = i18n::text(Translations::keyed(QStringLiteral("calendar.more"), QCborMap{{QStringLiteral("count"), fit.more}}));
+      more.description = dayName;
+      more.rect = view_->moreBox(day)->toAlignedRect();
+      more.role = QAccessible::Link;
+      items.append(more);
+    }
+  }
+  return items;
+}
+
+void MonthGrid::activateAccessibleItem(const QString& key, bool) {
+  const qsizetype bar = key.indexOf(u'|');
+  const QDate day = QDate::fromString(key.left(bar), Qt::ISODate);
+  const qint64 cell = view_->firstDay().daysTo(day);
+  if (bar < 0 || !day.isValid() || cell < 0 || cell >= dayEvents.size()) return;
+  const QString rest = key.mid(bar + 1);
+  Hit h;
+  h.day = day;
+  if (rest == QLatin1String("more")) {
+    h.more = true;
+  } else {
+    const QList<int>& list = dayEvents.at(int(cell));
+    for (int n = 0; n < list.size() && h.chip < 0; ++n)
+      if (calendar::eventKey(events.at(list.at(n))) == rest) h.chip = n;
+    if (h.chip < 0) return;
+  }
+  activate(h);
 }
 
 bool MonthGrid::event(QEvent* e) {
@@ -291,6 +358,7 @@ bool MonthGrid::event(QEvent* e) {
 
 CalendarMonthView::CalendarMonthView(CalendarScreenState* state, QWidget* parent) : KitWidget(parent), state_(state) {
   using month_view_detail::CompactDayButton;
+  calendar_accessible::install();
   stack_ = new QStackedLayout(this);
 
   wide_ = new QScrollArea;
@@ -411,6 +479,7 @@ void CalendarMonthView::rebuild() {
   first_ = calendar::monthGridStart(focus);
   const calendar::CalendarDayIndex& index = index_.get(*state_, first_, calendar::kMonthGridDays);
   const QDate today = state_->now().toLocalTime().date();
+  ++grid->generation;
   grid->events = index_.events();
   grid->dayEvents.clear();
   grid->today = today;

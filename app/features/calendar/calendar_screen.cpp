@@ -29,7 +29,6 @@
 #include "ui/shell/modal_page.h"
 #include "ui/shell/page_bar.h"
 #include "ui/shell/phone_actions.h"
-#include "ui/shell/shell_buttons.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 
@@ -81,27 +80,6 @@ bool isCborMap(const QVariant& value) { return value.metaType() == QMetaType::fr
 
 }  // namespace calendar_screen_detail
 
-// ---- CalendarBellButton --------------------------------------------------------
-
-CalendarBellButton::CalendarBellButton(QWidget* parent)
-    : ui::KitIconButton({QStringLiteral("notifications"), QStringLiteral("calendar.reminders"), {}}, parent) {}
-
-void CalendarBellButton::setCount(qint64 count) {
-  if (count == count_) return;
-  count_ = count;
-  setAccessibleDescription(ui::shell_badge::text(count));
-  update();
-}
-
-void CalendarBellButton::paintEvent(QPaintEvent* event) {
-  ui::KitIconButton::paintEvent(event);
-  if (count_ <= 0) return;
-  QPainter p(this);
-  const qreal size = params().iconSize > 0 ? params().iconSize : theme().iconSize;
-  const QRectF icon((width() - size) / 2, (height() - size) / 2, size, size);
-  ui::shell_badge::paint(&p, icon, count_, theme(), QRectF(rect()));
-}
-
 // ---- CalendarScreen ------------------------------------------------------------
 
 CalendarScreen::CalendarScreen(Params params, QWidget* parent) : ui::KitWidget(parent), params_(std::move(params)) {
@@ -118,7 +96,7 @@ CalendarScreen::CalendarScreen(Params params, QWidget* parent) : ui::KitWidget(p
   // 1. The page bar.
   refresh_ = new ui::KitIconButton({QStringLiteral("refresh"), QStringLiteral("calendar.refresh"), {}});
   refresh_->setObjectName(QStringLiteral("calendar-refresh"));
-  bell_ = new CalendarBellButton;
+  bell_ = new ui::KitIconButton({QStringLiteral("notifications"), QStringLiteral("calendar.reminders"), {}});
   bell_->setObjectName(QStringLiteral("calendar-reminders"));
   manage_ = new ui::KitIconButton({QStringLiteral("settings"), QStringLiteral("calendar.manage"), {}});
   manage_->setObjectName(QStringLiteral("calendar-manage"));
@@ -387,7 +365,12 @@ void CalendarScreen::follow() {
 }
 
 void CalendarScreen::followReminders() {
-  bell_->setCount(params_.reminders ? params_.reminders->due().size() : 0);
+  // In the wide shell the bar's stand-in follows the badge.
+  ui::KitIconButton::Params bell = bell_->params();
+  const qint64 count = params_.reminders ? params_.reminders->due().size() : 0;
+  if (bell.badge == count) return;
+  bell.badge = count;
+  bell_->setParams(bell);
 }
 
 void CalendarScreen::showView() {

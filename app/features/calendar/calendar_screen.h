@@ -48,21 +48,6 @@ namespace kivo::features {
 
 class CalendarSidebar;
 
-// The reminders action: a bell with the number of due reminders over it.
-class KIVO_APP_EXPORT CalendarBellButton : public ui::KitIconButton {
-  Q_OBJECT
- public:
-  explicit CalendarBellButton(QWidget* parent = nullptr);
-  void setCount(qint64 count);
-  qint64 count() const { return count_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  qint64 count_ = 0;
-};
-
 class KIVO_APP_EXPORT CalendarScreen : public ui::KitWidget {
   Q_OBJECT
  public:
@@ -128,7 +113,7 @@ class KIVO_APP_EXPORT CalendarScreen : public ui::KitWidget {
   QPointer<CalendarScreenState> state_;
   ui::KivoPageBar* bar_ = nullptr;
   ui::KitIconButton* refresh_ = nullptr;
-  CalendarBellButton* bell_ = nullptr;
+  ui::KitIconButton* bell_ = nullptr;  // its badge counts the due reminders
   ui::KitIconButton* manage_ = nullptr;
   ui::KitButton* today_ = nullptr;
   ui::KitIconButton* previous_ = nullptr;

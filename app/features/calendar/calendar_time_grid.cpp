@@ -8,6 +8,7 @@
 #include "core/session/session.h"
 #include "core/i18n/date_patterns.h"
 #include "core/i18n/text.h"
+#include "features/calendar/calendar_accessible.h"
 #include "features/calendar/calendar_chip.h"
 #include "ui/kit/calendar_time_selection.h"
 #include "ui/theme/theme.h"
@@ -80,6 +81,7 @@ struct CalendarTimeGrid::Impl {
   calendar::CalendarDayIndexCache indexCache;
   QList<QCborMap> events;  // the indexed events
   QList<DayData> days;
+  quint64 generation = 0;  // counts layouts (assistive technology reads again)
 
   // Widgets.
   QScrollArea* sideways = nullptr;
@@ -110,6 +112,8 @@ struct CalendarTimeGrid::Impl {
   };
   std::optional<Drag> drag;
   Timer* longPress = nullptr;
+  Timer* autoScroll = nullptr;
+  int scrollDirection = 0;  // -1 up, 1 down, 0 still
 
   qreal columnWidth() const {
     const int n = std::max<int>(int(days.size()), 1);
@@ -137,6 +141,9 @@ struct CalendarTimeGrid::Impl {
   void startDrag();
   void drop();
   std::optional<int> columnAt(QPointF bodyPoint) const;
+  // Auto-scroll: which way the pointer's place asks for, and one step.
+  void followAutoScroll();
+  void autoScrollStep();
 };
 
 namespace time_grid_detail {
@@ -199,13 +206,39 @@ class DragLayer final : public QWidget {
 };
 
 // One day column: the hour cells and the chips of its timed events.
-class DayColumn final : public QWidget {
+class DayColumn final : public QWidget, public CalendarAccessibleView {
  public:
   DayColumn(CalendarTimeGrid::Impl* d, int index) : d_(d), index_(index) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
   int index() const { return index_; }
+
+  // Read by assistive technology: the day's chips, named by title and times.
+  QString accessibleViewName() const override {
+    if (index_ >= d_->days.size()) return {};
+    return date_patterns::formatPattern(QDateTime(d_->days.at(index_).date, QTime(12, 0)), QStringLiteral("EEEE, d MMMM"));
+  }
+  quint64 accessibleGeneration() const override { return d_->generation; }
+  QList<CalendarAccessibleItem> accessibleItems() const override {
+    QList<CalendarAccessibleItem> items;
+    if (index_ >= d_->days.size()) return items;
+    for (const PlacedEvent& placed : d_->days.at(index_).timed) {
+      const QCborMap& event = d_->events.at(placed.event);
+      CalendarAccessibleItem item;
+      item.key = placed.key;
+      item.name = calendar_chip::accessibleName(event);
+      item.description = JsonValues::text(JsonValues::obj(event, QStringLiteral("calendar")), QStringLiteral("name"));
+      item.rect = d_->boxOf(placed).toAlignedRect();
+      items.append(item);
+    }
+    return items;
+  }
+  void activateAccessibleItem(const QString& key, bool) override {
+    if (index_ >= d_->days.size()) return;
+    for (const PlacedEvent& placed : d_->days.at(index_).timed)
+      if (placed.key == key) return d_->open(placed.event);
+  }
 
   // The chip under `at`: the last drawn (topmost) wins.
   std::optional<int> hit(QPointF at) const {
@@ -317,9 +350,36 @@ class TimeGridHeader final : public QWidget {
 
 // The all-day row: "calendar.allDay" in the gutter and each day's all-day
 // chips stacked in its column.
-class AllDayRow final : public QWidget {
+class AllDayRow final : public QWidget, public CalendarAccessibleView {
  public:
   explicit AllDayRow(CalendarTimeGrid::Impl* d) : d_(d) { setMouseTracking(true); }
+
+  // Read by assistive technology: each day's all-day chips, with their day.
+  QString accessibleViewName() const override { return i18n::text(QStringLiteral("calendar.allDay")); }
+  quint64 accessibleGeneration() const override { return d_->generation; }
+  QList<CalendarAccessibleItem> accessibleItems() const override {
+    QList<CalendarAccessibleItem> items;
+    for (int c = 0; c < d_->days.size(); ++c) {
+      const DayData& day = d_->days.at(c);
+      const QString dayName = date_patterns::formatPattern(QDateTime(day.date, QTime(12, 0)), QStringLiteral("EEEE, d MMMM"));
+      for (int r = 0; r < day.allDay.size(); ++r) {
+        CalendarAccessibleItem item;
+        item.key = day.date.toString(Qt::ISODate) + u'|' + day.allDay.at(r).key;
+        item.name = calendar_chip::accessibleName(d_->events.at(day.allDay.at(r).event));
+        item.description = dayName;
+        item.rect = d_->allDayBoxOf(c, r).toAlignedRect();
+        items.append(item);
+      }
+    }
+    return items;
+  }
+  void activateAccessibleItem(const QString& key, bool) override {
+    for (int c = 0; c < d_->days.size(); ++c) {
+      const DayData& day = d_->days.at(c);
+      for (const AllDayEvent& chip : day.allDay)
+        if (day.date.toString(Qt::ISODate) + u'|' + chip.key == key) return d_->open(chip.event);
+    }
+  }
 
   QSize sizeHint() const override {
     int rows = 0;
@@ -500,12 +560,16 @@ void CalendarNowLine::paintEvent(QPaintEvent*) {
 
 CalendarTimeGrid::CalendarTimeGrid(CalendarScreenState* state, QWidget* parent)
     : KitWidget(parent), d_(std::make_unique<Impl>()) {
+  calendar_accessible::install();
   d_->q = this;
   d_->state = state;
   d_->clock = state && state->clock() ? state->clock() : Clock::instance();
   d_->longPress = d_->clock->createTimer(this);
   d_->longPress->setSingleShot(true);
   connect(d_->longPress, &Timer::timeout, this, [this] { d_->startDrag(); });
+  d_->autoScroll = d_->clock->createTimer(this);
+  d_->autoScroll->setSingleShot(false);
+  connect(d_->autoScroll, &Timer::timeout, this, [this] { d_->autoScrollStep(); });
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -574,6 +638,7 @@ void CalendarTimeGrid::rebuild() { d_->relayout(); }
 
 void CalendarTimeGrid::Impl::relayout() {
   if (!state) return;
+  ++generation;
   const QDate first = state->window().first;
   const int count = state->view() == CalendarView::day ? 1 : 7;
   if (drag && drag->column >= count) cancelDrag();
@@ -695,6 +760,7 @@ void CalendarTimeGrid::Impl::startDrag() {
   drag->active = true;
   columns.at(drag->column)->update();
   dragLayer->update();
+  followAutoScroll();
 }
 
 void CalendarTimeGrid::Impl::move(int column, QPointF at) {
@@ -715,6 +781,44 @@ void CalendarTimeGrid::Impl::move(int column, QPointF at) {
   drag->pointer = bodyPoint;
   columns.at(drag->column)->setCursor(Qt::ClosedHandCursor);
   dragLayer->update(before.united(q->dragCopy()).toAlignedRect().adjusted(-2, -2, 2, 6));
+  followAutoScroll();
+}
+
+void CalendarTimeGrid::Impl::followAutoScroll() {
+  int direction = 0;
+  if (drag && drag->active) {
+    // The pointer's place over the hours in view: the bands along the top
+    // and bottom edges scroll; anywhere else (outside the hours too) not.
+    const QPoint at = bodyWidget->mapTo(body->viewport(), drag->pointer.toPoint());
+    const QRect view = body->viewport()->rect();
+    const int band = std::min(CalendarTimeGrid::kAutoScrollBand, view.height() / 3);
+    if (view.contains(at)) {
+      if (at.y() < view.top() + band) direction = -1;
+      else if (at.y() > view.bottom() - band) direction = 1;
+    }
+    const QScrollBar* bar = body->verticalScrollBar();
+    if ((direction < 0 && bar->value() <= bar->minimum()) || (direction > 0 && bar->value() >= bar->maximum()))
+      direction = 0;
+  }
+  scrollDirection = direction;
+  if (direction == 0) autoScroll->stop();
+  else if (!autoScroll->isActive()) autoScroll->start(CalendarTimeGrid::kAutoScrollTick);
+}
+
+void CalendarTimeGrid::Impl::autoScrollStep() {
+  if (!drag || !drag->active || scrollDirection == 0) {
+    followAutoScroll();
+    return;
+  }
+  QScrollBar* bar = body->verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(std::clamp(before + scrollDirection * CalendarTimeGrid::kAutoScrollStep, bar->minimum(), bar->maximum()));
+  // The pointer stands still over the view while the hours move under it:
+  // the copy, and so the drop, keep to the same place on screen.
+  const QRectF old = q->dragCopy();
+  drag->pointer.ry() += bar->value() - before;
+  dragLayer->update(old.united(q->dragCopy()).toAlignedRect().adjusted(-2, -2, 2, 6));
+  followAutoScroll();
 }
 
 void CalendarTimeGrid::Impl::release(int column, QPointF at) {
@@ -734,6 +838,8 @@ void CalendarTimeGrid::Impl::release(int column, QPointF at) {
 
 void CalendarTimeGrid::Impl::cancelDrag() {
   longPress->stop();
+  autoScroll->stop();
+  scrollDirection = 0;
   if (!drag) return;
   const int column = drag->column;
   drag.reset();
@@ -787,6 +893,7 @@ QScrollArea* CalendarTimeGrid::body() const { return d_->body; }
 QScrollArea* CalendarTimeGrid::sideways() const { return d_->sideways; }
 CalendarNowLine* CalendarTimeGrid::nowLine() const { return d_->nowLine; }
 bool CalendarTimeGrid::dragging() const { return d_->drag && d_->drag->active; }
+int CalendarTimeGrid::autoScrolling() const { return d_->autoScroll->isActive() ? d_->scrollDirection : 0; }
 
 QRectF CalendarTimeGrid::dragCopy() const {
   if (!dragging()) return {};

@@ -4,7 +4,11 @@
 // by side where they overlap, and the now line. Dragging over empty time
 // picks a range for a new event (the kit's CalendarTimeSelection, one per
 // day column); dragging an event moves it, within the window (mouse press,
-// moves and release on the grid), and saves its new start at once.
+// moves and release on the grid), and saves its new start at once. While a
+// dragged chip's pointer rests in the band along the top or bottom edge of
+// the hours, the hours scroll at a steady pace on the page's clock (until
+// an end, the pointer leaving the band, or the drag ending), and the copy
+// and its drop follow the scrolled hours.
 //
 // Chips are painted by their day column (no widget per event) and
 // hit-tested for taps, tooltips, the cursor and drags.
@@ -17,6 +21,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QRectF>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -79,6 +84,12 @@ class KIVO_APP_EXPORT CalendarNowLine : public QWidget {
 class KIVO_APP_EXPORT CalendarTimeGrid : public ui::KitWidget {
   Q_OBJECT
  public:
+  // Auto-scroll while dragging: the band along the hours' top and bottom
+  // edges, and the pace (a step every tick: 200 px a second).
+  static constexpr int kAutoScrollBand = 40;
+  static constexpr int kAutoScrollStep = 4;
+  static constexpr std::chrono::milliseconds kAutoScrollTick{20};
+
   explicit CalendarTimeGrid(CalendarScreenState* state, QWidget* parent = nullptr);
   ~CalendarTimeGrid() override;
 
@@ -103,6 +114,8 @@ class KIVO_APP_EXPORT CalendarTimeGrid : public ui::KitWidget {
   // coordinates (empty when nothing is dragged).
   bool dragging() const;
   QRectF dragCopy() const;
+  // The hours scroll by themselves under a dragged chip: -1 up, 1 down, 0 not.
+  int autoScrolling() const;
 
   // Lays out the state's events again (the state's `changed` does it).
   void rebuild();

@@ -3,6 +3,7 @@
 #include "core/i18n/text.h"
 #include "ui/theme/icons.h"
 #include "ui/kit/environment.h"
+#include "ui/kit/icon_badge.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -173,9 +174,12 @@ void KitIconButton::setParams(const Params& params) {
   params_ = params;
   const QString tip = params_.tooltipKey.isEmpty() ? QString() : i18n::text(params_.tooltipKey);
   setToolTip(tip);
-  setAccessibleName(tip);
+  // The count is read with the name, as on the shell's bar buttons.
+  const QString badge = icon_badge::text(params_.badge);
+  setAccessibleName(badge.isEmpty() || tip.isEmpty() ? tip : tip + QStringLiteral(", ") + badge);
   updateGeometry();
   update();
+  Q_EMIT paramsChanged();
 }
 
 void KitIconButton::pressFrom(QWidget*) { click(); }
@@ -202,7 +206,10 @@ void KitIconButton::paintEvent(QPaintEvent*) {
   paintFocusRing(&p, r, radius);
   QColor color = params_.color.isValid() ? params_.color : t.iconColor;
   if (!isEnabled()) color = withOpacity(t.scheme.onSurface, 0.38);
-  icons::paint(&p, rect(), params_.icon, params_.iconSize > 0 ? params_.iconSize : t.iconSize, color);
+  const qreal size = params_.iconSize > 0 ? params_.iconSize : t.iconSize;
+  icons::paint(&p, rect(), params_.icon, size, color);
+  const QRectF icon((width() - size) / 2, (height() - size) / 2, size, size);
+  icon_badge::paint(&p, icon, params_.badge, t, QRectF(rect()));
 }
 
 // ---- KitChip ----

@@ -75,6 +75,7 @@ class KIVO_APP_EXPORT KitIconButton : public KitControl {
     QString tooltipKey;  // tooltip and accessible name, through the translations
     QColor color;        // default: the theme's icon colour
     qreal iconSize = 0;  // 0: the theme's icon size
+    qint64 badge = 0;    // a count badge over the icon (`icon_badge`); none at 0
   };
   explicit KitIconButton(Params params, QWidget* parent = nullptr);
   const Params& params() const { return params_; }
@@ -83,6 +84,10 @@ class KIVO_APP_EXPORT KitIconButton : public KitControl {
   // Pressed through a stand-in elsewhere (the shell's bar holds `anchor`
   // while this one is hidden); clicks by default.
   virtual void pressFrom(QWidget* anchor);
+
+ Q_SIGNALS:
+  // New parameters were applied (a stand-in elsewhere follows them).
+  void paramsChanged();
 
  protected:
   void paintEvent(QPaintEvent*) override;

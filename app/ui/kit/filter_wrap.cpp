@@ -108,7 +108,11 @@ ShellAction iconAction(QWidget* view) {
     else if (guard)
       guard->click();
   };
-  if (auto* ib = qobject_cast<KitIconButton*>(in)) a.icon = ib->params().icon;
+  if (auto* ib = qobject_cast<KitIconButton*>(in)) {
+    a.icon = ib->params().icon;
+    a.badge = ib->params().badge;
+  }
+  a.enabled = in->isEnabled();
   if (a.label.isEmpty()) a.label = in->accessibleName();
   return a;
 }

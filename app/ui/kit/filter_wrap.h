@@ -56,7 +56,8 @@ KIVO_APP_EXPORT bool barIcon(QWidget* view);
 KIVO_APP_EXPORT bool isTrack(QWidget* view);
 // A line edit whose key holds "search".
 KIVO_APP_EXPORT bool keyed(QWidget* view);
-// The bar action standing for an icon command.
+// The bar action standing for an icon command, with its badge and enabled
+// state as they are now.
 KIVO_APP_EXPORT ShellAction iconAction(QWidget* view);
 }  // namespace filter_wrap
 

@@ -80,7 +80,7 @@ namespace shell_title {
 
 bool sameAction(const ShellAction& a, const ShellAction& b) {
   return a.kind == b.kind && a.label == b.label && a.icon == b.icon && a.iconSize == b.iconSize && a.key == b.key &&
-         bool(a.onPressed) == bool(b.onPressed);
+         bool(a.onPressed) == bool(b.onPressed) && a.enabled == b.enabled && a.badge == b.badge;
 }
 
 bool sameActions(const QList<ShellAction>& a, const QList<ShellAction>& b) {

@@ -40,6 +40,10 @@ struct KIVO_APP_EXPORT ShellAction {
   // When set, the bar calls this instead with its own control, so that a
   // menu opens under the control that was pressed.
   std::function<void(QWidget* anchor)> onPressedFrom;
+  // What the control it stands for shows now: its count badge (none at 0)
+  // and whether it can be pressed (a refresh held while a load runs).
+  qint64 badge = 0;
+  bool enabled = true;
 };
 
 // The title a page shows in the shell's top bar.
@@ -60,7 +64,8 @@ struct KIVO_APP_EXPORT ShellTitle {
 };
 
 namespace shell_title {
-// Shows the same control: kind, texts, icon, size, key and whether it can be pressed.
+// Shows the same control: kind, texts, icon, size, key, badge and whether it
+// can be pressed (a callback, and enabled).
 KIVO_APP_EXPORT bool sameAction(const ShellAction& a, const ShellAction& b);
 KIVO_APP_EXPORT bool sameActions(const QList<ShellAction>& a, const QList<ShellAction>& b);
 // Whether the page around `context` belongs to the app in front: the

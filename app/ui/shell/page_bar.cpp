@@ -48,7 +48,11 @@ KivoBarBase::KivoBarBase(QWidget* parent) : KitWidget(parent) {
   });
 }
 
-KivoBarBase::~KivoBarBase() { delete more_.data(); }
+KivoBarBase::~KivoBarBase() {
+  for (const QPointer<QWidget>& w : std::as_const(watchedSources_))
+    if (w) w->removeEventFilter(this);
+  delete more_.data();
+}
 
 KivoBarBase::Setting KivoBarBase::setting() const {
   if (KivoModalScope::contains(this)) return Setting::Modal;
@@ -127,6 +131,7 @@ KivoBarBase::Plan KivoBarBase::pagePlan(Setting setting, const QString& title, c
         if (wideBack == Lead::Caller) shell.leading = actionOf(leading);
         else if (wideBack == Lead::BackPop) shell.leading = backAction();
         p.shellActions = shellActionsOf(actions);
+        p.shellSources = actions;
         p.toolbarHeight = 0;
       } else {
         p.lead = wideBack;
@@ -143,6 +148,7 @@ KivoBarBase::Plan KivoBarBase::pagePlan(Setting setting, const QString& title, c
       p.title = Plan::Title::None;
       p.shellTitle = shell;
       p.shellActions = shellActionsOf(sorted.iconLike);
+      p.shellSources = sorted.iconLike;
       p.actions = sorted.other;
       p.toolbarHeight = sorted.other.isEmpty() ? 0 : kToolbarHeight;
       break;
@@ -311,11 +317,48 @@ void KivoBarBase::rebuild() {
   } else {
     delete shellActions_.data();
   }
+  watchShellSources();
   title_->setFont(Theme::font(16, 600));
   title_->setTextColor(foreground());
   updateGeometry();
   update();
   rebuilding_ = false;
+}
+
+void KivoBarBase::watchShellSources() {
+  for (const QPointer<QWidget>& w : std::as_const(watchedSources_))
+    if (w) w->removeEventFilter(this);
+  for (const QMetaObject::Connection& c : std::as_const(sourceConnections_)) disconnect(c);
+  watchedSources_.clear();
+  sourceConnections_.clear();
+  if (!shellActions_) return;
+  for (QWidget* source : std::as_const(plan_.shellSources)) {
+    QWidget* in = filter_wrap::inner(source);
+    if (!in) continue;
+    in->installEventFilter(this);
+    watchedSources_.append(in);
+    if (auto* icon = qobject_cast<KitIconButton*>(in))
+      sourceConnections_.append(connect(icon, &KitIconButton::paramsChanged, this, [this] { followShellSources(); }));
+  }
+}
+
+void KivoBarBase::followShellSources() {
+  if (rebuilding_ || !shellActions_) return;
+  QList<ShellAction> actions = shellActionsOf(plan_.shellSources);
+  if (shell_title::sameActions(actions, plan_.shellActions)) return;
+  plan_.shellActions = actions;
+  shellActions_->setActions(actions);
+}
+
+bool KivoBarBase::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    for (const QPointer<QWidget>& w : std::as_const(watchedSources_))
+      if (w == watched) {
+        followShellSources();
+        break;
+      }
+  }
+  return KitWidget::eventFilter(watched, event);
 }
 
 void KivoBarBase::borrow(QWidget* widget) {

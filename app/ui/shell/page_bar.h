@@ -100,6 +100,8 @@ class KIVO_APP_EXPORT KivoBarBase : public KitWidget {
     int titleSpacing = kTitleSpacing;
     std::optional<ShellTitle> shellTitle;
     QList<ShellAction> shellActions;
+    // The caller's controls the shell actions stand for, in order.
+    QList<QWidget*> shellSources;
   };
   // The page-bar plan of a setting (the table in this header's notes).
   Plan pagePlan(Setting setting, const QString& title, const QList<QWidget*>& actions, QWidget* leading,
@@ -127,6 +129,7 @@ class KIVO_APP_EXPORT KivoBarBase : public KitWidget {
   void environmentChanged() override;
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // What a build depends on besides the parameters and the theme.
@@ -141,6 +144,10 @@ class KIVO_APP_EXPORT KivoBarBase : public KitWidget {
   void goBack();
   ShellAction backAction();
   QList<ShellAction> shellActionsOf(const QList<QWidget*>& widgets) const;
+  // The controls that rose into the shell's bar are watched: a badge or an
+  // enabled state that changes is handed to the shell again.
+  void watchShellSources();
+  void followShellSources();
   void watchNavigator();
   void borrow(QWidget* widget);
 
@@ -160,6 +167,8 @@ class KIVO_APP_EXPORT KivoBarBase : public KitWidget {
   QPointer<KivoScrollRow> strip_;
   QPointer<ShellPageTitle> shellTitle_;
   QPointer<ShellPageActions> shellActions_;
+  QList<QPointer<QWidget>> watchedSources_;
+  QList<QMetaObject::Connection> sourceConnections_;
   QWidget* shownLeading_ = nullptr;
   QWidget* shownTitle_ = nullptr;
   QWidget* shownUnder_ = nullptr;

@@ -7,10 +7,12 @@
 // the chat menu ("chat": the first 15 conversations of the inbox, keyed
 // "mini-chat-conversation-" + id) and the notifications menu
 // ("notifications": the `NotificationPanel`). Dense buttons are the small
-// grey ones of the desktop bar. Count badges are drawn by `shell_badge`.
+// grey ones of the desktop bar. Count badges are drawn by `shell_badge` (the
+// kit's `icon_badge`).
 #include "app_export.h"
 #include "core/i18n/translations.h"
 #include "core/notification_target/notification_target.h"
+#include "ui/kit/icon_badge.h"
 #include "ui/shell/shell_actions.h"
 #include "ui/shell/shell_menu.h"
 #include "ui/theme/theme.h"
@@ -30,14 +32,8 @@ namespace kivo::ui {
 class SizedImageLoader;
 class Theme;
 
-namespace shell_badge {
-// The badge text of a count: empty at 0 or less (no badge), the count up to
-// 99, "99+" above.
-KIVO_APP_EXPORT QString text(qint64 count);
-// Draws the badge of `count` over the top right corner of `icon`, kept
-// inside `bounds` (the painted widget's rectangle).
-KIVO_APP_EXPORT void paint(QPainter* painter, const QRectF& icon, qint64 count, const Theme& theme, const QRectF& bounds);
-}  // namespace shell_badge
+// The shell's count badges are the kit's icon badge (`icon_badge::text`, `paint`).
+namespace shell_badge = icon_badge;
 
 namespace shell_buttons {
 // The icon of a theme mode.

@@ -17,6 +17,20 @@ QString signature(const ShellAction& a) {
   return QString::number(int(a.kind)) + QLatin1Char('|') + a.key + QLatin1Char('|') + a.icon + QLatin1Char('|') +
          a.label + QLatin1Char('|') + QString::number(a.iconSize.value_or(-1));
 }
+
+// What a kept control follows in place: whether it can be pressed, and its badge.
+void follow(QWidget* control, const ShellAction& a) {
+  control->setEnabled(bool(a.onPressed) && a.enabled);
+  if (auto* bar = qobject_cast<ShellBarButton*>(control); bar && bar->params().badge != a.badge) {
+    ShellBarButton::Params p = bar->params();
+    p.badge = a.badge;
+    bar->setParams(p);
+  } else if (auto* icon = qobject_cast<KitIconButton*>(control); icon && icon->params().badge != a.badge) {
+    KitIconButton::Params p = icon->params();
+    p.badge = a.badge;
+    icon->setParams(p);
+  }
+}
 }  // namespace shell_title_bar_detail
 
 ShellTitleBar::ShellTitleBar(Params params, QWidget* parent) : KitWidget(parent) {
@@ -101,9 +115,10 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
     if (p.icon.isEmpty()) p.icon = QStringLiteral("add");
     p.tooltipKey = action.label;
     p.iconSize = action.iconSize.value_or(18);
+    p.badge = action.badge;
     button = new ShellBarButton(p);
   } else if (action.kind == ShellAction::Kind::Icon) {
-    button = new KitIconButton({action.icon, action.label, {}});
+    button = new KitIconButton({action.icon, action.label, {}, 0, action.badge});
   } else {
     KitButton::Params p;
     p.labelKey = action.label;
@@ -111,7 +126,7 @@ QWidget* ShellTitleBar::makeControl(const ShellAction& action, int index, bool l
     button = new KitButton(p);
   }
   button->setObjectName(action.key);
-  button->setEnabled(bool(action.onPressed));
+  button->setEnabled(bool(action.onPressed) && action.enabled);
   const QPointer<QAbstractButton> self(button);
   connect(button, &QAbstractButton::clicked, this, [controller, index, leading, top, self] {
     if (!controller) return;
@@ -142,10 +157,10 @@ void ShellTitleBar::rebuildControls() {
   wanted.append(leading ? shell_title_bar_detail::signature(*leading) : QString());
   for (const ShellAction& a : actions) wanted.append(shell_title_bar_detail::signature(a));
   if (wanted == shownControls_) {
-    // Same controls: only whether each can be pressed may have changed.
-    if (leading_ && leading) leading_->setEnabled(bool(leading->onPressed));
+    // Same controls: only whether each can be pressed and its badge may have changed.
+    if (leading_ && leading) shell_title_bar_detail::follow(leading_, *leading);
     for (int i = 0; i < actions.size() && i < actionsRow_->count(); ++i)
-      if (QWidget* w = actionsRow_->itemAt(i)->widget()) w->setEnabled(bool(actions[i].onPressed));
+      if (QWidget* w = actionsRow_->itemAt(i)->widget()) shell_title_bar_detail::follow(w, actions[i]);
     return;
   }
   shownControls_ = wanted;

@@ -8,7 +8,8 @@
 // of its own (48 high, surface, divider below); `bare` makes it the title
 // zone inside another bar, and `chrome` draws it for the shell's dark bars
 // (white title; icon buttons in the chrome's grey with 18 icons, add
-// actions as bare icon buttons).
+// actions as bare icon buttons). A control shows its action's count badge
+// and is disabled while the action is; both follow the action in place.
 #include "app_export.h"
 #include "ui/kit/kit_widget.h"
 

@@ -422,12 +422,12 @@ TEST_F(CalendarScreenTest, BellCountsDueRemindersAndOpensThem) {
   hub->addReminder(1, QJsonObject{{"event_id", 11}, {"minutes_until_start", 10}, {"title", "Design review"},
                                   {"starts_at", at(kToday.addDays(3), 11)}});
   showScreen();
-  auto* bell = child<CalendarBellButton>(QStringLiteral("calendar-reminders"));
+  auto* bell = child<ui::KitIconButton>(QStringLiteral("calendar-reminders"));
   ASSERT_TRUE(bell);
-  EXPECT_EQ(bell->count(), 0);
+  EXPECT_EQ(bell->params().badge, 0);
   kivo::test::await(session->calendarReminders()->refresh());
   settle();
-  EXPECT_EQ(bell->count(), 1);
+  EXPECT_EQ(bell->params().badge, 1);
 
   click(QStringLiteral("calendar-reminders"));
   settle();

@@ -8,6 +8,7 @@
 #include "features/calendar/calendar_time_grid.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include "core/calendar/calendar_functions.h"
 #include "core/calendar/calendar_screen_state.h"
 #include "core/communications/calendar_reminders.h"
+#include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "ui/kit/calendar_time_selection.h"
 #include "ui/kit/controls.h"
@@ -284,6 +286,76 @@ TEST_F(CalendarViewsTest, TapsOpenEventsAndPickTimesOnlyWhenTheUserMayCreate) {
   ASSERT_TRUE(spinUntil([&] { return opened.size() == 2; }));
 }
 
+TEST_F(CalendarViewsTest, DraggingInAnEdgeBandScrollsTheHoursAndTheDropFollows) {
+  events = {event(1, "2025-03-26T09:00:00", "2025-03-26T10:00:00", 1, true)};
+  auto* grid = new CalendarTimeGrid(state.get());
+  show(CalendarView::week, QDate(2025, 3, 26), grid, {1000, 600});
+  QScrollBar* bar = grid->body()->verticalScrollBar();
+  QWidget* viewport = grid->body()->viewport();
+  QWidget* column = grid->dayColumn(2);
+  ASSERT_EQ(bar->value(), 364);
+  const int h = viewport->height();
+  const QRectF box = *grid->eventBox(2, keyOf(1, "2025-03-26T09:00:00"));
+  const QPoint grab(int(box.left() + 10), int(box.top() + 10));
+  const int x = column->mapTo(viewport, grab).x();
+  // The column's point under the pointer at `y` over the hours in view
+  // (the column moves as the hours scroll).
+  const auto over = [&](int y) { return column->mapFrom(viewport, QPoint(x, y)); };
+  const auto tick = CalendarTimeGrid::kAutoScrollTick;
+  QTest::mousePress(column, Qt::LeftButton, {}, grab);
+  QTest::mouseMove(column, over(h / 2));
+  ASSERT_TRUE(grid->dragging());
+  EXPECT_EQ(grid->autoScrolling(), 0);
+
+  // In the bottom band: a steady step per tick, the copy kept under the pointer.
+  QTest::mouseMove(column, over(h - 10));
+  EXPECT_EQ(grid->autoScrolling(), 1);
+  const qreal copyInView = grid->dragCopy().top() - bar->value();
+  clock.advance(10 * tick);
+  EXPECT_EQ(bar->value(), 364 + 10 * CalendarTimeGrid::kAutoScrollStep);
+  EXPECT_EQ(grid->dragCopy().top() - bar->value(), copyInView);
+  EXPECT_EQ(state->timeGridScroll(), bar->value()) << "the page keeps the scrolled position";
+  // Out of the band: it stops.
+  QTest::mouseMove(column, over(h / 2));
+  EXPECT_EQ(grid->autoScrolling(), 0);
+  const int resting = bar->value();
+  clock.advance(10 * tick);
+  EXPECT_EQ(bar->value(), resting);
+  // In the top band up to the top, where it stops by itself.
+  QTest::mouseMove(column, over(5));
+  EXPECT_EQ(grid->autoScrolling(), -1);
+  clock.advance(10s);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(grid->autoScrolling(), 0);
+  // Down to the bottom, and dropped there: the copy's top stands at
+  // 1248 - 20 (the pointer 10 above the view's bottom, grabbed 10 below the
+  // chip's top), which rounds to 23:30.
+  QTest::mouseMove(column, over(h - 10));
+  clock.advance(10s);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(grid->autoScrolling(), 0);
+  QTest::mouseRelease(column, Qt::LeftButton, {}, over(h - 10));
+  ASSERT_TRUE(spinUntil([&] { return moves().size() == 1; }));
+  EXPECT_EQ(moves()[0].value("starts_at").toString(), QStringLiteral("2025-03-26T22:30:00.000Z"));
+  EXPECT_EQ(moves()[0].value("ends_at").toString(), QStringLiteral("2025-03-26T23:30:00.000Z"));
+  ASSERT_TRUE(spinUntil([&] { return state->movingKeys().isEmpty() && !state->loading(); }));
+  settle();
+
+  // The end of the drag ends the scrolling.
+  const QRectF again = *grid->eventBox(2, keyOf(1, "2025-03-26T09:00:00"));
+  QTest::mousePress(column, Qt::LeftButton, {}, again.topLeft().toPoint() + QPoint(10, 10));
+  QTest::mouseMove(column, over(h / 2));
+  QTest::mouseMove(column, over(5));
+  clock.advance(5 * tick);
+  EXPECT_EQ(grid->autoScrolling(), -1);
+  QTest::mouseRelease(column, Qt::LeftButton, {}, over(5));
+  EXPECT_EQ(grid->autoScrolling(), 0);
+  const int released = bar->value();
+  clock.advance(10 * tick);
+  EXPECT_EQ(bar->value(), released);
+  ASSERT_TRUE(spinUntil([&] { return state->movingKeys().isEmpty() && !state->loading(); }));
+}
+
 TEST_F(CalendarViewsTest, OutsideTheDesktopLayoutAMoveStartsWithALongPress) {
   ui::LayoutEnvironment::instance()->setPlatformOverride(ui::LayoutEnvironment::Platform::Mobile);
   events = {event(1, "2025-03-26T09:00:00", "2025-03-26T10:00:00", 1)};
@@ -490,6 +562,128 @@ TEST_F(CalendarViewsTest, AgendaEmptyStateWaitsForTheFirstLoad) {
   await(state->setView(CalendarView::agenda));
   EXPECT_TRUE(agenda->emptyState()->isVisible());
   delete agenda;
+}
+
+// ---- Assistive technology --------------------------------------------------------------
+
+// The accessible object of a painted view and its children's names.
+QStringList childNames(QAccessibleInterface* view) {
+  QStringList names;
+  for (int i = 0; i < view->childCount(); ++i) names.append(view->child(i)->text(QAccessible::Name));
+  return names;
+}
+
+TEST_F(CalendarViewsTest, TheTimeGridsChipsReachAssistiveTechnology) {
+  QJsonObject allDay = event(7, "2025-03-26", "2025-03-27");
+  allDay.insert("all_day", true);
+  events = {event(1, "2025-03-26T09:00:00", "2025-03-26T10:00:00"), event(2, "2025-03-26T02:00:00", "2025-03-26T02:30:00"),
+            event(3, "2025-03-27T22:00:00", "2025-03-28T02:00:00"), allDay};
+  QSignalSpy opened(state.get(), &CalendarScreenState::detailsReady);
+  auto* grid = new CalendarTimeGrid(state.get());
+  show(CalendarView::week, QDate(2025, 3, 26), grid);
+  const QString allDayText = Translations::current()(QStringLiteral("calendar.allDay"));
+
+  QAccessibleInterface* wednesday = QAccessible::queryAccessibleInterface(grid->dayColumn(2));
+  ASSERT_TRUE(wednesday);
+  EXPECT_TRUE(wednesday->text(QAccessible::Name).contains(QStringLiteral("26"))) << qPrintable(wednesday->text(QAccessible::Name));
+  // In paint order (by start); an event over midnight under both of its days.
+  EXPECT_EQ(childNames(wednesday), (QStringList{"Event 2, 02:00 – 02:30", "Event 1, 09:00 – 10:00"}));
+  EXPECT_EQ(childNames(QAccessible::queryAccessibleInterface(grid->dayColumn(4))), QStringList{"Event 3, 22:00 – 02:00"});
+  QAccessibleInterface* chip = wednesday->child(1);
+  EXPECT_EQ(chip->role(), QAccessible::Button);
+  EXPECT_EQ(chip->text(QAccessible::Description), QStringLiteral("Mine"));
+  EXPECT_EQ(chip->parent(), wednesday);
+  EXPECT_EQ(wednesday->indexOfChild(chip), 1);
+  const QRect box = grid->eventBox(2, keyOf(1, "2025-03-26T09:00:00"))->toAlignedRect();
+  EXPECT_EQ(chip->rect(), QRect(grid->dayColumn(2)->mapToGlobal(box.topLeft()), box.size()));
+  EXPECT_EQ(wednesday->childAt(chip->rect().center().x(), chip->rect().center().y()), chip);
+  // The hours open at 07:00: the 02:00 chip is scrolled out of view.
+  EXPECT_FALSE(chip->state().offscreen);
+  EXPECT_TRUE(wednesday->child(0)->state().offscreen);
+
+  QAccessibleInterface* allDayRow = QAccessible::queryAccessibleInterface(grid->allDayRow());
+  ASSERT_EQ(allDayRow->childCount(), 1);
+  EXPECT_EQ(allDayRow->child(0)->text(QAccessible::Name), QStringLiteral("Event 7, ") + allDayText);
+  EXPECT_TRUE(allDayRow->child(0)->text(QAccessible::Description).contains(QStringLiteral("26")));
+
+  // The press action opens the event, as a tap does.
+  QAccessibleActionInterface* actions = chip->actionInterface();
+  ASSERT_TRUE(actions);
+  EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(spinUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened[0][0].value<QCborMap>().value(QStringLiteral("id")).toInteger(), 1);
+  allDayRow->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(spinUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened[1][0].value<QCborMap>().value(QStringLiteral("id")).toInteger(), 7);
+
+  // A chip keeps its object across a new layout while its event stays; the
+  // object of one that went is no longer valid.
+  events = {event(1, "2025-03-26T09:00:00", "2025-03-26T10:00:00")};
+  await(state->load());
+  settle();
+  ASSERT_EQ(wednesday->childCount(), 1);
+  EXPECT_EQ(wednesday->child(0), chip);
+  EXPECT_TRUE(chip->isValid());
+  EXPECT_EQ(wednesday->indexOfChild(chip), 0);
+}
+
+TEST_F(CalendarViewsTest, MonthChipsLinksAndAgendaRowsReachAssistiveTechnology) {
+  for (int i = 0; i < 4; ++i)
+    events.append(event(20 + i, QStringLiteral("2025-03-12T%1:00:00").arg(10 + i), QStringLiteral("2025-03-12T%1:30:00").arg(10 + i)));
+  QJsonObject meeting = event(3, "2025-03-13T11:00:00", "2025-03-13T11:30:00");
+  meeting.insert("can_join", true);
+  meeting.insert("location_text", "Room 4");
+  events.append(meeting);
+  QSignalSpy opened(state.get(), &CalendarScreenState::detailsReady);
+
+  // 110-px cells: two chips and the "more" link on 12 March.
+  auto* month = new CalendarMonthView(state.get());
+  show(CalendarView::month, QDate(2025, 3, 15), month, {900, 600});
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(month->grid());
+  ASSERT_TRUE(grid);
+  const QString more = i18n::text(Translations::keyed(QStringLiteral("calendar.more"), QCborMap{{QStringLiteral("count"), 2}}));
+  EXPECT_EQ(childNames(grid), (QStringList{"Event 20, 10:00 – 10:30", "Event 21, 11:00 – 11:30", more, "Event 3, 11:00 – 11:30"}));
+  EXPECT_EQ(grid->child(2)->role(), QAccessible::Link);
+  EXPECT_EQ(grid->child(0)->role(), QAccessible::Button);
+  const QRect chip = month->chipBox(QDate(2025, 3, 12), 1)->toAlignedRect();
+  EXPECT_EQ(grid->child(1)->rect(), QRect(month->grid()->mapToGlobal(chip.topLeft()), chip.size()));
+  grid->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(spinUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened[0][0].value<QCborMap>().value(QStringLiteral("id")).toInteger(), 21);
+  // The link shows its day.
+  grid->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(state->view(), CalendarView::day);
+  EXPECT_EQ(state->focusDate(), QDate(2025, 3, 12));
+  ASSERT_TRUE(spinUntil([&] { return !state->loading(); }));
+  delete window;
+  window = nullptr;
+
+  // The agenda: day headers as headings, rows as list items that open and join.
+  auto* agenda = new CalendarAgendaView(state.get());
+  show(CalendarView::agenda, QDate(2025, 3, 12), agenda, {700, 700});
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(agenda->list());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), 7);
+  EXPECT_EQ(list->child(0)->role(), QAccessible::Heading);
+  EXPECT_FALSE(list->child(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  QAccessibleInterface* row = list->child(6);
+  EXPECT_EQ(row->role(), QAccessible::ListItem);
+  EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Event 3, 11:00 – 11:30"));
+  EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("Mine · Room 4"));
+  const QRect box = agenda->list()->itemBox(6).toAlignedRect();
+  EXPECT_EQ(row->rect(), QRect(agenda->list()->mapToGlobal(box.topLeft()), box.size()));
+  const QString join = Translations::current()(QStringLiteral("calendar.joinMeeting"));
+  EXPECT_EQ(row->actionInterface()->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), join}));
+  EXPECT_EQ(list->child(1)->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  row->actionInterface()->doAction(join);
+  ASSERT_TRUE(spinUntil([&] { return joined.size() == 1; }));
+  EXPECT_EQ(joined[0].first.value(QStringLiteral("id")).toInteger(), 3);
+  row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(spinUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened[1][0].value<QCborMap>().value(QStringLiteral("id")).toInteger(), 3);
+  EXPECT_EQ(joined.size(), 1);
 }
 
 // ---- Screenshots ----------------------------------------------------------------------
