@@ -43,7 +43,14 @@ CalendarImportState::~CalendarImportState() = default;
 
 bool CalendarImportState::uncertain() const { return write_->uncertain(); }
 
-QList<QCborMap> CalendarImportState::events() const { return JsonValues::list(review_, QStringLiteral("events")); }
+void CalendarImportState::setReview(QCborMap review) {
+  review_ = std::move(review);
+  events_ = JsonValues::list(review_, QStringLiteral("events"));
+  tickable_.clear();
+  for (const QCborMap& event : std::as_const(events_)) {
+    if (!isDuplicate(event)) tickable_.insert(JsonValues::text(event, QStringLiteral("key")));
+  }
+}
 
 QStringList CalendarImportState::warnings() const {
   QStringList out;
@@ -155,7 +162,7 @@ QCoro::Task<> CalendarImportState::pick(std::optional<QString> path) {
     self->content_ = file.text;
     self->fileName_ = file.name;
     self->error_.clear();
-    self->review_ = QCborMap();
+    self->setReview(QCborMap());
     self->selected_.clear();
   }
   self->notify();
@@ -187,7 +194,7 @@ void CalendarImportState::setTimezone(const QString& text) {
 }
 
 void CalendarImportState::resetReview() {
-  review_ = QCborMap();
+  setReview(QCborMap());
   selected_.clear();
   notify();
 }
@@ -205,10 +212,8 @@ QCoro::Task<> CalendarImportState::preview() {
     if (JsonValues::text(reply, QStringLiteral("review_token")).isEmpty()) {
       self->error_ = QStringLiteral("calendar.import.previewUnconfirmed");
     } else {
-      self->review_ = reply;
-      for (const QCborMap& event : self->events()) {
-        if (!isDuplicate(event)) self->selected_.insert(JsonValues::text(event, QStringLiteral("key")));
-      }
+      self->setReview(reply);
+      self->selected_ = self->tickable_;
     }
   } catch (const std::exception& e) {
     if (!self) co_return;
@@ -221,11 +226,7 @@ QCoro::Task<> CalendarImportState::preview() {
 void CalendarImportState::toggle(const QString& key, bool on) {
   if (locked() || !hasReview()) return;
   if (on) {
-    bool tickable = false;
-    for (const QCborMap& event : events()) {
-      if (JsonValues::text(event, QStringLiteral("key")) == key && !isDuplicate(event)) tickable = true;
-    }
-    if (!tickable) return;
+    if (!tickable_.contains(key)) return;
     selected_.insert(key);
   } else {
     selected_.remove(key);
@@ -235,12 +236,8 @@ void CalendarImportState::toggle(const QString& key, bool on) {
 
 void CalendarImportState::selectAll() {
   if (locked() || !hasReview()) return;
-  QSet<QString> keys;
-  for (const QCborMap& event : events()) {
-    if (!isDuplicate(event)) keys.insert(JsonValues::text(event, QStringLiteral("key")));
-  }
-  if (selected_.contains(keys)) selected_.clear();
-  else selected_.unite(keys);
+  if (selected_.contains(tickable_)) selected_.clear();
+  else selected_.unite(tickable_);
   notify();
 }
 

@@ -65,7 +65,8 @@ class KIVO_APP_EXPORT CalendarImportState : public QObject {
   // No input may change: loading, busy or an import of uncertain outcome.
   bool locked() const { return loading_ || busy_ || uncertain(); }
 
-  QList<QCborMap> events() const;
+  // The preview's events, read once when the preview came.
+  const QList<QCborMap>& events() const { return events_; }
   QStringList warnings() const;
   // The chosen calendar's name; empty when the id is not among the calendars.
   QString calendarName() const;
@@ -111,6 +112,7 @@ class KIVO_APP_EXPORT CalendarImportState : public QObject {
 
  private:
   void notify() { Q_EMIT changed(); }
+  void setReview(QCborMap review);
 
   ApiClient* client_;
   std::unique_ptr<BusinessWrite> write_;
@@ -122,6 +124,8 @@ class KIVO_APP_EXPORT CalendarImportState : public QObject {
   QDate through_;
   QString timezone_;
   QCborMap review_;
+  QList<QCborMap> events_;
+  QSet<QString> tickable_;  // the keys of the events that are no duplicates
   QSet<QString> selected_;
   QString error_;
   bool loading_ = true;

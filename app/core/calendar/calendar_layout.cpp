@@ -1,5 +1,6 @@
 #include "core/calendar/calendar_layout.h"
 
+#include "core/api/json_values.h"
 #include "core/calendar/calendar_functions.h"
 #include "core/calendar/calendar_screen_state.h"
 #include "core/communications/calendar_reminders.h"
@@ -9,44 +10,103 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kivo::calendar {
 
+namespace calendar_layout_detail {
+
+// The value's instant, as `calendarTime` reads it, in local time and in
+// milliseconds since the epoch. The usual spelling (ISO 8601 in UTC or with
+// an offset) gives both from the text's own zone: one conversion, not two.
+std::optional<std::pair<QDateTime, qint64>> instantOf(const QCborValue& value) {
+  if (value.isUndefined() || value.isNull()) return std::nullopt;
+  const QString text = JsonValues::textOf(value).trimmed();
+  const QDateTime written = QDateTime::fromString(text, Qt::ISODateWithMs);
+  if (written.isValid()) return std::pair{written.toLocalTime(), written.toMSecsSinceEpoch()};
+  // The other spellings `calendarTime` accepts.
+  const std::optional<QDateTime> local = calendarTime(value);
+  if (!local) return std::nullopt;
+  return std::pair{*local, local->toMSecsSinceEpoch()};
+}
+
+}  // namespace calendar_layout_detail
+
 std::optional<EventTimes> eventTimes(const QCborMap& event) {
-  auto start = calendarTime(event.value(QStringLiteral("starts_at")));
+  auto start = calendar_layout_detail::instantOf(event.value(QStringLiteral("starts_at")));
   if (!start) return std::nullopt;
-  return EventTimes{*start, calendarTime(event.value(QStringLiteral("ends_at")))};
+  EventTimes times;
+  times.start = start->first;
+  times.startMs = start->second;
+  if (auto end = calendar_layout_detail::instantOf(event.value(QStringLiteral("ends_at")))) {
+    times.end = end->first;
+    times.endMs = end->second;
+  }
+  return times;
+}
+
+EventFacts eventFacts(const QCborMap& event) {
+  EventFacts facts;
+  facts.times = eventTimes(event);
+  facts.key = eventKey(event);
+  facts.title = JsonValues::text(event, QStringLiteral("title"));
+  facts.color = eventColor(event);
+  const QCborValue id = JsonValues::obj(event, QStringLiteral("calendar")).value(QStringLiteral("id"));
+  facts.calendarId = id.isInteger() ? id.toInteger() : JsonValues::parseWhole(JsonValues::textOf(id)).value_or(0);
+  facts.allDay = JsonValues::flag(event, QStringLiteral("all_day"));
+  return facts;
 }
 
 // ---- Day index -------------------------------------------------------------------
 
-CalendarDayIndex::CalendarDayIndex(const QList<QCborMap>& events, QDate first, int days,
-                                   const std::function<bool(const QCborMap&)>& shown)
-    : first_(first), byDay_(size_t(std::max(days, 0))), times_(size_t(events.size())) {
-  if (days <= 0) return;
+std::vector<qint64> CalendarDayIndex::midnights(QDate first, int days) {
   // The window's midnights, each built from its calendar date: m[d] begins
   // day d, m[days] ends the window.
-  std::vector<qint64> midnight(size_t(days) + 1);
+  std::vector<qint64> midnight(size_t(std::max(days, 0)) + 1);
   for (int d = 0; d <= days; ++d) midnight[size_t(d)] = localMidnight(first.addDays(d)).toMSecsSinceEpoch();
+  return midnight;
+}
+
+void CalendarDayIndex::place(int index, const EventTimes& times, const std::vector<qint64>& midnight) {
+  const int days = int(byDay_.size());
   const auto begin = midnight.begin();
   const auto end = midnight.end();
+  const qint64 s = times.startMs;
+  // On day d when it starts before the next midnight and ends after this
+  // one (without an end: starts at or after this one).
+  const int from = int(std::upper_bound(begin + 1, end, s) - (begin + 1));
+  int to;
+  if (times.endMs)
+    to = int(std::lower_bound(begin, end, *times.endMs) - begin) - 1;
+  else
+    to = int(std::upper_bound(begin, end, s) - begin) - 1;
+  to = std::min(to, days - 1);
+  for (int d = from; d <= to; ++d) byDay_[size_t(d)].append(index);
+}
+
+CalendarDayIndex::CalendarDayIndex(const QList<QCborMap>& events, QDate first, int days,
+                                   const std::function<bool(const QCborMap&)>& shown)
+    : first_(first), byDay_(size_t(std::max(days, 0))) {
+  facts_.resize(events.size());
+  const std::vector<qint64> midnight = midnights(first, days);
   for (int i = 0; i < events.size(); ++i) {
     const QCborMap& event = events.at(i);
     auto times = eventTimes(event);
     if (!times) continue;
-    times_[size_t(i)] = times;
-    if (shown && !shown(event)) continue;
-    const qint64 s = times->start.toMSecsSinceEpoch();
-    // On day d when it starts before the next midnight and ends after this
-    // one (without an end: starts at or after this one).
-    const int from = int(std::upper_bound(begin + 1, end, s) - (begin + 1));
-    int to;
-    if (times->end)
-      to = int(std::lower_bound(begin, end, times->end->toMSecsSinceEpoch()) - begin) - 1;
-    else
-      to = int(std::upper_bound(begin, end, s) - begin) - 1;
-    to = std::min(to, days - 1);
-    for (int d = from; d <= to; ++d) byDay_[size_t(d)].append(i);
+    facts_[i].times = times;
+    if (days <= 0 || (shown && !shown(event))) continue;
+    place(i, *times, midnight);
+  }
+}
+
+CalendarDayIndex::CalendarDayIndex(QList<EventFacts> facts, QDate first, int days, const QSet<qint64>& hidden)
+    : first_(first), byDay_(size_t(std::max(days, 0))), facts_(std::move(facts)) {
+  if (days <= 0) return;
+  const std::vector<qint64> midnight = midnights(first, days);
+  for (int i = 0; i < facts_.size(); ++i) {
+    const EventFacts& f = facts_.at(i);
+    if (!f.times || (!hidden.isEmpty() && hidden.contains(f.calendarId))) continue;
+    place(i, *f.times, midnight);
   }
 }
 
@@ -58,21 +118,25 @@ const QList<int>& CalendarDayIndex::onDay(int day) const {
 
 const std::optional<EventTimes>& CalendarDayIndex::times(int index) const {
   static const std::optional<EventTimes> none;
-  if (index < 0 || size_t(index) >= times_.size()) return none;
-  return times_[size_t(index)];
+  if (index < 0 || index >= facts_.size()) return none;
+  return facts_.at(index).times;
+}
+
+const EventFacts& CalendarDayIndex::facts(int index) const {
+  static const EventFacts none;
+  if (index < 0 || index >= facts_.size()) return none;
+  return facts_.at(index);
 }
 
 const CalendarDayIndex& CalendarDayIndexCache::get(const CalendarScreenState& state, QDate first, int days) {
-  QList<qint64> hidden(state.hiddenCalendarIds().begin(), state.hiddenCalendarIds().end());
-  std::sort(hidden.begin(), hidden.end());
-  // Reading every event's times is the costly part: only a new list of
-  // events, another window or other hidden calendars need it again.
+  // The facts were read when the events loaded: only a new list of events,
+  // another window or other hidden calendars need a new index.
   if (built_ && events_.isSharedWith(state.events()) && index_.first() == first && index_.days() == days &&
-      hidden_ == hidden)
+      hidden_ == state.hiddenCalendarIds())
     return index_;
   events_ = state.events();
-  hidden_ = hidden;
-  index_ = CalendarDayIndex(events_, first, days, [&state](const QCborMap& e) { return !state.calendarHidden(e); });
+  hidden_ = state.hiddenCalendarIds();
+  index_ = CalendarDayIndex(state.eventFacts(), first, days, hidden_);
   built_ = true;
   return index_;
 }
@@ -82,7 +146,7 @@ const CalendarDayIndex& CalendarDayIndexCache::get(const CalendarScreenState& st
 QList<OverlapSlot> overlapSlots(const QList<EventTimes>& events) {
   QList<OverlapSlot> result(events.size());
   int groupStart = 0;
-  QDateTime groupEnd(QDate(1900, 1, 1), QTime(0, 0));
+  qint64 groupEnd = std::numeric_limits<qint64>::min();
   const auto close = [&](int endIndex) {
     const int n = endIndex - groupStart;
     for (int k = groupStart; k < endIndex; ++k) result[k] = {k - groupStart, n};
@@ -90,8 +154,8 @@ QList<OverlapSlot> overlapSlots(const QList<EventTimes>& events) {
   };
   for (int i = 0; i < events.size(); ++i) {
     const EventTimes& t = events.at(i);
-    const QDateTime end = t.end ? *t.end : t.start.addSecs(kShortestMinutes * 60);
-    if (t.start >= groupEnd) close(i);
+    const qint64 end = t.endMs ? *t.endMs : t.startMs + qint64(kShortestMinutes) * 60 * 1000;
+    if (t.startMs >= groupEnd) close(i);
     if (end > groupEnd) groupEnd = end;
   }
   close(int(events.size()));

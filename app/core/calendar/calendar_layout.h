@@ -12,10 +12,13 @@
 #include "app_export.h"
 
 #include <QCborMap>
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QRectF>
+#include <QSet>
+#include <QString>
 #include <QTime>
 #include <chrono>
 #include <functional>
@@ -40,13 +43,34 @@ inline constexpr int kWeekMinWidth = 700;
 inline constexpr qreal kEventGap = 2;
 
 // An event's times as read from its map: the start, and the end when it
-// has a readable one.
+// has a readable one, in local time, with the same instants in milliseconds
+// since the epoch (so that finding their days and comparing them needs no
+// further conversion between local time and UTC).
 struct EventTimes {
   QDateTime start;
   std::optional<QDateTime> end;
+  qint64 startMs = 0;
+  std::optional<qint64> endMs;
 };
 // None when the start does not read (such an event is on no day).
 KIVO_APP_EXPORT std::optional<EventTimes> eventTimes(const QCborMap& event);
+
+// What the views read of a loaded event, read once when the events load
+// (the page's state keeps one per event, in list order): its times, its
+// key, calendar, title and colour, whether it is all-day, and whether the
+// user may move it (`CalendarScreenState::canMove` against the calendars
+// loaded with it).
+struct EventFacts {
+  std::optional<EventTimes> times;
+  QString key;
+  QString title;
+  QColor color;
+  qint64 calendarId = 0;
+  bool allDay = false;
+  bool movable = false;
+};
+// The facts of `event`, `movable` left false.
+KIVO_APP_EXPORT EventFacts eventFacts(const QCborMap& event);
 
 // The events of a window of days, by day, in list order: the same days as
 // `eventOnDay` gives, found with one reading of each event's times.
@@ -56,6 +80,9 @@ class KIVO_APP_EXPORT CalendarDayIndex {
   // `shown` picks the events to keep (the calendar is not hidden).
   CalendarDayIndex(const QList<QCborMap>& events, QDate first, int days,
                    const std::function<bool(const QCborMap&)>& shown = {});
+  // Over facts already read (one per event, in list order), leaving out the
+  // events of the `hidden` calendars.
+  CalendarDayIndex(QList<EventFacts> facts, QDate first, int days, const QSet<qint64>& hidden = {});
 
   QDate first() const { return first_; }
   int days() const { return int(byDay_.size()); }
@@ -64,16 +91,23 @@ class KIVO_APP_EXPORT CalendarDayIndex {
   const QList<int>& onDate(QDate date) const { return onDay(int(first_.daysTo(date))); }
   // The times of the event at `index` (none when its start does not read).
   const std::optional<EventTimes>& times(int index) const;
+  // The facts of the event at `index` (built from the facts given, or with
+  // only the times when built from the events).
+  const EventFacts& facts(int index) const;
 
  private:
+  void place(int index, const EventTimes& times, const std::vector<qint64>& midnights);
+  static std::vector<qint64> midnights(QDate first, int days);
+
   QDate first_;
   std::vector<QList<int>> byDay_;
-  std::vector<std::optional<EventTimes>> times_;
+  QList<EventFacts> facts_;
 };
 
 // The day index of a page's shown events over a window, kept until the
 // events list, the window or the hidden calendars change (the page's other
-// changes, such as its loading flag, reuse it).
+// changes, such as its loading flag, reuse it). It reads the facts the page
+// read when its events loaded.
 class KIVO_APP_EXPORT CalendarDayIndexCache {
  public:
   const CalendarDayIndex& get(const CalendarScreenState& state, QDate first, int days);
@@ -82,7 +116,7 @@ class KIVO_APP_EXPORT CalendarDayIndexCache {
 
  private:
   QList<QCborMap> events_;  // a shared copy of the page's list
-  QList<qint64> hidden_;
+  QSet<qint64> hidden_;
   CalendarDayIndex index_;
   bool built_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QCborArray>
 #include <QTime>
 #include <algorithm>
+#include <numeric>
 #include <kivo/clock.h>
 
 #include "core/api/api_client.h"
@@ -17,12 +18,6 @@
 namespace kivo {
 
 namespace calendar_screen_state_detail {
-
-// An unreadable start sorts first, as if it were 1 January 1900.
-QDateTime sortStart(const QCborMap& event) {
-  static const QDateTime kEarliest(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime);
-  return calendar::calendarTime(event.value(QStringLiteral("starts_at"))).value_or(kEarliest);
-}
 
 // A calendar id as the server may send it: a number or a text of digits;
 // 0 when it is neither.
@@ -95,21 +90,19 @@ bool CalendarScreenState::calendarHidden(const QCborMap& event) const {
 }
 
 QList<QCborMap> CalendarScreenState::forDay(QDate day) const {
+  const calendar::CalendarDayIndex index(facts_, day, 1, hidden_);
   QList<QCborMap> result;
-  for (const QCborMap& event : events_) {
-    if (!calendarHidden(event) && calendar::eventOnDay(event, day)) result.append(event);
-  }
+  for (int i : index.onDay(0)) result.append(events_.at(i));
   return result;
 }
 
 QList<QCborMap> CalendarScreenState::upNext() const {
   QList<QCborMap> result;
-  const QDateTime present = now();
-  for (const QCborMap& event : events_) {
-    if (result.size() >= 5) break;
-    if (calendarHidden(event)) continue;
-    const auto end = calendar::calendarTime(event.value(QStringLiteral("ends_at")));
-    if (end && *end > present) result.append(event);
+  const qint64 present = clock_->now().toMSecsSinceEpoch();
+  for (int i = 0; i < events_.size() && result.size() < 5; ++i) {
+    const calendar::EventFacts& facts = facts_.at(i);
+    if (hidden_.contains(facts.calendarId)) continue;
+    if (facts.times && facts.times->endMs && *facts.times->endMs > present) result.append(events_.at(i));
   }
   return result;
 }
@@ -181,12 +174,32 @@ QCoro::Task<> CalendarScreenState::load() {
   if (failure) {
     error_ = api::errorText(failure);
   } else {
-    QList<QCborMap> events = JsonValues::list(listReply, QStringLiteral("events"));
-    std::stable_sort(events.begin(), events.end(), [](const QCborMap& a, const QCborMap& b) {
-      return calendar_screen_state_detail::sortStart(a) < calendar_screen_state_detail::sortStart(b);
-    });
+    // Each event's times are read here, once per load: the views place and
+    // draw them from these facts.
+    const QList<QCborMap> listed = JsonValues::list(listReply, QStringLiteral("events"));
+    QList<calendar::EventFacts> facts;
+    facts.reserve(listed.size());
+    for (const QCborMap& event : listed) facts.append(calendar::eventFacts(event));
+    // In start order; an unreadable start sorts first, as if it were
+    // 1 January 1900.
+    static const qint64 kEarliest = QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    QList<int> order(listed.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto startOf = [&facts](int i) { return facts.at(i).times ? facts.at(i).times->startMs : kEarliest; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return startOf(a) < startOf(b); });
+    QList<QCborMap> events;
+    QList<calendar::EventFacts> sortedFacts;
+    events.reserve(listed.size());
+    sortedFacts.reserve(listed.size());
+    for (int i : order) {
+      events.append(listed.at(i));
+      sortedFacts.append(std::move(facts[i]));
+    }
     events_ = std::move(events);
+    facts_ = std::move(sortedFacts);
     calendarsReply_ = calendarsReply;
+    // Who may move which event is known once the calendars are.
+    for (int i = 0; i < events_.size(); ++i) facts_[i].movable = canMove(events_.at(i));
     QSet<qint64> hidden;
     for (const QCborMap& calendar : calendars()) {
       if (JsonValues::flag(calendar, QStringLiteral("is_hidden"))) hidden.insert(idOf(calendar.value(QStringLiteral("id"))));

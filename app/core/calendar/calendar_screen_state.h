@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "core/calendar/calendar_api.h"
+#include "core/calendar/calendar_layout.h"
 #include "core/communications/calendar_reminders.h"
 #include "core/session/session.h"
 
@@ -78,6 +79,10 @@ class KIVO_APP_EXPORT CalendarScreenState : public QObject {
   QList<QCborMap> calendars() const;
   bool canCreate() const;
   const QList<QCborMap>& events() const { return events_; }
+  // What the views read of each loaded event (its times in local time, key,
+  // calendar, ...), read once when the events loaded: one per event, in the
+  // order of `events()`.
+  const QList<calendar::EventFacts>& eventFacts() const { return facts_; }
   const QSet<qint64>& hiddenCalendarIds() const { return hidden_; }
   const std::optional<QCborMap>& selected() const { return selected_; }
   const QString& error() const { return error_; }
@@ -156,6 +161,7 @@ class KIVO_APP_EXPORT CalendarScreenState : public QObject {
   CalendarView view_ = CalendarView::month;
   QCborMap calendarsReply_;
   QList<QCborMap> events_;
+  QList<calendar::EventFacts> facts_;
   QSet<qint64> hidden_;
   std::optional<QCborMap> selected_;
   QString error_;

@@ -1,5 +1,6 @@
 #include "core/i18n/date_patterns.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 #include <memory>
@@ -21,18 +22,50 @@ QString fromIcu(const icu::UnicodeString& text) {
 
 icu::Locale formattingLocale() { return icu::Locale(QLocale().name().toUtf8().constData()); }
 
+// Building an ICU formatter reads the locale's data and compiles the
+// pattern, which costs far more than formatting: views format the same few
+// patterns hundreds of times a frame. Each thread keeps the formatters it
+// built, by locale and pattern (a handful in practice; the cache starts
+// again if it ever grows past 64).
+const icu::SimpleDateFormat* cachedFormat(const icu::UnicodeString& pattern, const icu::Locale& locale) {
+  thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
+  const QString key = QString::fromLatin1(locale.getName()) + QChar(0) + fromIcu(pattern);
+  if (auto it = formats.constFind(key); it != formats.constEnd()) return it->get();
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
+  if (U_FAILURE(status)) return nullptr;
+  format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"GMT")));
+  if (formats.size() >= 64) formats.clear();
+  formats.insert(key, format);
+  return format.get();
+}
+
 // ICU formats in a zone of its own choosing; the wall-clock fields Qt
 // computed for local time are handed over as a GMT instant and formatted
 // in GMT, so both agree on the local time whatever ICU thinks the zone is.
 QString formatLocal(const QDateTime& local, const icu::UnicodeString& pattern, const icu::Locale& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(pattern, locale, status);
-  if (U_FAILURE(status)) return QString();
-  format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"GMT")));
+  const icu::SimpleDateFormat* format = cachedFormat(pattern, locale);
+  if (!format) return QString();
   const QDateTime wall(local.date(), local.time(), Qt::UTC);
   icu::UnicodeString out;
-  format.format(UDate(wall.toMSecsSinceEpoch()), out);
+  format->format(UDate(wall.toMSecsSinceEpoch()), out);
   return fromIcu(out);
+}
+
+// The locale's best pattern for a skeleton, kept per thread like the
+// formatters (the pattern generator is costlier still to build).
+std::optional<icu::UnicodeString> bestPattern(const QString& skeleton, const icu::Locale& locale) {
+  thread_local QHash<QString, icu::UnicodeString> patterns;
+  const QString key = QString::fromLatin1(locale.getName()) + QChar(0) + skeleton;
+  if (auto it = patterns.constFind(key); it != patterns.constEnd()) return *it;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status) || !generator) return std::nullopt;
+  const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  if (patterns.size() >= 64) patterns.clear();
+  patterns.insert(key, pattern);
+  return pattern;
 }
 
 }  // namespace date_patterns_detail
@@ -59,13 +92,9 @@ QString formatPattern(const QDateTime& local, const QString& pattern) {
 
 QString formatSkeleton(const QDateTime& local, const QString& skeleton) {
   const icu::Locale locale = formattingLocale();
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status) || !generator) return QString();
-  const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-  if (U_FAILURE(status)) return QString();
-  return formatLocal(local, pattern, locale);
+  const std::optional<icu::UnicodeString> pattern = bestPattern(skeleton, locale);
+  if (!pattern) return QString();
+  return formatLocal(local, *pattern, locale);
 }
 
 }  // namespace kivo::date_patterns

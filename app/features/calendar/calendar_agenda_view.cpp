@@ -120,8 +120,16 @@ std::optional<int> CalendarAgendaList::itemAt(QPointF at) const {
   return int(it - tops_.begin()) - 1;
 }
 
-QString CalendarAgendaList::subtitle(const QCborMap& event) {
-  const QString text = calendar_chip::timesText(event);
+QString CalendarAgendaList::subtitle(const QCborMap& event) { return subtitle(event, calendar::eventTimes(event)); }
+
+QString CalendarAgendaList::subtitle(const QCborMap& event, const std::optional<calendar::EventTimes>& times) {
+  QString text;
+  if (JsonValues::flag(event, QStringLiteral("all_day"))) {
+    text = i18n::text(QStringLiteral("calendar.allDay"));
+  } else if (times) {
+    text = calendar_chip::timeText(times->start);
+    if (times->end) text += QStringLiteral(" – ") + calendar_chip::timeText(*times->end);
+  }
   const QString calendarName = JsonValues::text(JsonValues::obj(event, QStringLiteral("calendar")), QStringLiteral("name"));
   const QStringList parts = {text, calendarName, JsonValues::text(event, QStringLiteral("location_text"))};
   QString out = parts.at(0);
@@ -205,12 +213,13 @@ void CalendarAgendaList::paintEvent(QPaintEvent* event) {
       continue;
     }
     const QCborMap& ev = params_.events.at(item.event);
+    const calendar::EventFacts* facts = item.event < params_.facts.size() ? &params_.facts.at(item.event) : nullptr;
     if (hovered_ == i) {
       QColor hover = theme.scheme.onSurface;
       hover.setAlphaF(0.05f);
       p.fillRect(row, hover);
     }
-    const QColor color = calendar::eventColor(ev);
+    const QColor color = facts ? facts->color : calendar::eventColor(ev);
     const QRectF icon(kAgendaSide, row.center().y() - kAgendaIcon / 2, kAgendaIcon, kAgendaIcon);
     ui::icons::paint(&p, icon, JsonValues::flag(ev, QStringLiteral("is_meeting")) ? QStringLiteral("videocam")
                                                                                  : QStringLiteral("calendar_today"),
@@ -224,12 +233,13 @@ void CalendarAgendaList::paintEvent(QPaintEvent* event) {
     p.setFont(titleFont);
     p.setPen(theme.scheme.onSurface);
     p.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               titleMetrics.elidedText(JsonValues::text(ev, QStringLiteral("title")), Qt::ElideRight, textWidth));
+               titleMetrics.elidedText(facts ? facts->title : JsonValues::text(ev, QStringLiteral("title")),
+                                       Qt::ElideRight, textWidth));
     p.setFont(subtitleFont);
     p.setPen(theme.scheme.onSurfaceVariant);
     p.drawText(QRectF(textLeft, top + titleMetrics.height(), textWidth, subtitleMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               subtitleMetrics.elidedText(subtitle(ev), Qt::ElideRight, textWidth));
+               subtitleMetrics.elidedText(facts ? subtitle(ev, facts->times) : subtitle(ev), Qt::ElideRight, textWidth));
     if (!join.isEmpty()) {
       if (hovered_ == i) {
         p.setPen(Qt::NoPen);
@@ -340,6 +350,7 @@ void CalendarAgendaView::rebuild() {
   }
   auto params = list_->params();
   params.events = index_.events();
+  params.facts = state_->eventFacts();
   params.items = std::move(items);
   list_->setParams(std::move(params));
   // Nothing to list: the empty state, unless the first load still runs (then

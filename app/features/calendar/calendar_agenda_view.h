@@ -42,6 +42,9 @@ class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget, public Calendar
   };
   struct Params {
     QList<QCborMap> events;
+    // What the page read of each event when it loaded (in the order of
+    // `events`); when empty, rows read the maps themselves.
+    QList<calendar::EventFacts> facts;
     QList<Item> items;
     std::function<void(const QCborMap&)> onOpen;
     std::function<void(const QCborMap&)> onJoin;
@@ -60,6 +63,7 @@ class KIVO_APP_EXPORT CalendarAgendaList : public ui::KitWidget, public Calendar
   // "HH:mm – HH:mm · calendar · place", or "calendar.allDay" for an
   // all-day event; a start alone when the end does not read.
   static QString subtitle(const QCborMap& event);
+  static QString subtitle(const QCborMap& event, const std::optional<calendar::EventTimes>& times);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -2,6 +2,7 @@
 
 #include "core/api/json_values.h"
 #include "core/calendar/calendar_functions.h"
+#include "core/calendar/calendar_layout.h"
 #include "core/i18n/date_patterns.h"
 #include "core/i18n/text.h"
 #include "ui/theme/theme.h"
@@ -10,8 +11,42 @@
 #include <QHash>
 #include <QLocale>
 #include <QPainter>
+#include <unordered_map>
 
 namespace kivo::features::calendar_chip {
+
+namespace calendar_chip_detail {
+
+// Eliding lays the whole text out; a view paints the same chips at the same
+// widths frame after frame (and again after a relayout, or in a new view of
+// the same events), so the results are kept by text, width and font. Chips
+// are painted on the UI thread only. The cache starts again past 8,192.
+QString elided(const QString& text, const QFont& font, qreal width) {
+  struct Key {
+    QString text;
+    qreal width;
+    QString font;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return qHashMulti(0, k.text, k.width, k.font); }
+  };
+  static std::unordered_map<Key, QString, KeyHash> cache;
+  static QFont lastFont;
+  static QString lastFontKey;
+  if (lastFontKey.isEmpty() || !(font == lastFont)) {
+    lastFont = font;
+    lastFontKey = font.key();
+  }
+  Key key{text, width, lastFontKey};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  QString result = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+  if (cache.size() >= 8192) cache.clear();
+  cache.emplace(std::move(key), result);
+  return result;
+}
+
+}  // namespace calendar_chip_detail
 
 QString timeText(const QDateTime& local) {
   // The pattern's digits and separators depend only on the locale and the
@@ -35,6 +70,12 @@ Look look(const QCborMap& event, const std::optional<QDateTime>& start) {
   const QString title = JsonValues::text(event, QStringLiteral("title"));
   Look l{calendar::eventColor(event), title};
   if (start && !JsonValues::flag(event, QStringLiteral("all_day"))) l.text = timeText(*start) + u' ' + title;
+  return l;
+}
+
+Look look(const calendar::EventFacts& facts) {
+  Look l{facts.color, facts.title};
+  if (facts.times && !facts.allDay) l.text = timeText(facts.times->start) + u' ' + facts.title;
   return l;
 }
 
@@ -64,6 +105,7 @@ QString tooltip(const QCborMap& event) {
 
 QFont font() { return ui::Theme::font(kTextSize); }
 
+
 void paint(QPainter& painter, const QRectF& box, const Look& look, const ui::Theme& theme, const QFont& font,
            qreal opacity) {
   if (box.width() <= 0 || box.height() <= 0) return;
@@ -87,7 +129,7 @@ void paint(QPainter& painter, const QRectF& box, const Look& look, const ui::The
     const bool row = box.height() < metrics.height() + 8 + 4;
     const QRectF line = row ? text : text.adjusted(0, 4, 0, 0);
     painter.drawText(line, Qt::AlignLeft | (row ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
-                     metrics.elidedText(look.text, Qt::ElideRight, line.width()));
+                     calendar_chip_detail::elided(look.text, font, line.width()));
   }
   if (opacity != 1.0) painter.setOpacity(before);
 }

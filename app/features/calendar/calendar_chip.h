@@ -18,6 +18,9 @@ class QPainter;
 namespace kivo::ui {
 class Theme;
 }
+namespace kivo::calendar {
+struct EventFacts;
+}
 
 namespace kivo::features::calendar_chip {
 
@@ -38,6 +41,8 @@ struct Look {
 // title; else the title alone.
 KIVO_APP_EXPORT Look look(const QCborMap& event, const std::optional<QDateTime>& start);
 KIVO_APP_EXPORT Look look(const QCborMap& event);
+// The same from the facts the page read when the event loaded.
+KIVO_APP_EXPORT Look look(const calendar::EventFacts& facts);
 // The title, a line break and the start as "EEE d MMM, HH:mm" (nothing
 // after the break when the start does not read).
 KIVO_APP_EXPORT QString tooltip(const QCborMap& event);

@@ -1,10 +1,18 @@
 #include "features/calendar/calendar_import_page.h"
 
+#include <QAbstractItemDelegate>
 #include <QDate>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "core/api/json_values.h"
 #include "core/async/detached_task.h"
@@ -23,8 +31,11 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
 #include "ui/kit/page_list.h"
+#include "ui/kit/scope.h"
 #include "ui/kit/select.h"
+#include "ui/kit/tokens.h"
 #include "ui/shell/page_bar.h"
+#include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 
 namespace kivo::features {
@@ -226,10 +237,8 @@ CalendarImportScreen::CalendarImportScreen(Session* session, QWidget* parent) : 
                               QStringLiteral("calendar-import-select-all"), QStringLiteral("done_all"));
   reviewColumn->addWidget(selectAll_, 0, Qt::AlignLeft);
   connect(selectAll_, &QAbstractButton::clicked, this, [this] { state_->selectAll(); });
-  events_ = new QWidget(review);
-  eventsLayout_ = new QVBoxLayout(events_);
-  eventsLayout_->setContentsMargins(0, 0, 0, 0);
-  eventsLayout_->setSpacing(0);
+  events_ = new CalendarImportPreviewList(state_, review);
+  events_->setObjectName(QStringLiteral("calendar-import-events"));
   reviewColumn->addWidget(events_);
   reviewCard_ = new ui::ContentCard({review, t(QStringLiteral("calendar.import.reviewTitle")), QStringLiteral("checklist")});
   reviewCard_->setObjectName(QStringLiteral("calendar-import-review"));
@@ -272,6 +281,7 @@ CalendarImportScreen::CalendarImportScreen(Session* session, QWidget* parent) : 
     ui::KivoInput::Params zoneParams = timezoneInput_->params();
     zoneParams.label = now(QStringLiteral("calendar.import.timezoneLabel"));
     timezoneInput_->setParams(zoneParams);
+    retranslate_ = true;
     rebuild();
   });
   rebuild();
@@ -395,6 +405,7 @@ void CalendarImportScreen::rebuild() {
   reviewCard_->setVisible(review);
   importBox_->setVisible(review);
   if (review) rebuildReview();
+  else events_->refresh(std::exchange(retranslate_, false));  // lets a dropped preview's rows go
 }
 
 void CalendarImportScreen::rebuildReview() {
@@ -402,7 +413,7 @@ void CalendarImportScreen::rebuildReview() {
   const Translations& t = TranslationsScope::of(this);
   const ui::Theme& th = theme();
   const bool locked = state_->locked();
-  const QList<QCborMap> events = state_->events();
+  const QList<QCborMap>& events = state_->events();
   const QSet<QString>& selected = state_->selected();
 
   ui::TextStyle summaryStyle = th.text.bodyLarge;
@@ -427,24 +438,10 @@ void CalendarImportScreen::rebuildReview() {
   selectAll_->setVisible(!events.isEmpty());
   selectAll_->setEnabled(!locked);
 
-  detail::clearBox(eventsLayout_);
-  for (const QCborMap& event : events) {
-    const QString key = JsonValues::text(event, QStringLiteral("key"));
-    const bool duplicate = CalendarImportState::isDuplicate(event);
-    QString kind;
-    if (duplicate) kind = t(QStringLiteral("calendar.import.duplicate"));
-    else if (JsonValues::flag(event, QStringLiteral("all_day"))) kind = t(QStringLiteral("calendar.details.allDay"));
-    else kind = JsonValues::text(event, QStringLiteral("timezone"));
-    if (JsonValues::flag(event, QStringLiteral("from_series")))
-      kind += QStringLiteral(" · ") + t(QStringLiteral("calendar.import.fromSeries"));
-    const QString subtitle = CalendarImportState::importDateLabel(event, t) + QLatin1Char('\n') + kind;
-    auto* row = new ui::KitListTile({JsonValues::text(event, QStringLiteral("title")), subtitle, QString(),
-                                     ui::KitListTile::Variant::Checkbox, selected.contains(key)});
-    row->setObjectName(QStringLiteral("calendar-import-event-") + key);
-    row->setEnabled(!locked && !duplicate);
-    connect(row, &QAbstractButton::clicked, this, [this, key, row] { state_->toggle(key, row->params().checked); });
-    eventsLayout_->addWidget(row);
-  }
+  // One painted list over the events, read again (not rebuilt) on each
+  // change.
+  events_->setVisible(!events.isEmpty());
+  events_->refresh(std::exchange(retranslate_, false));
 
   ui::KitButton::Params importParams = import_->params();
   importParams.labelKey.clear();
@@ -453,6 +450,317 @@ void CalendarImportScreen::rebuildReview() {
   else importParams.label = t(QStringLiteral("calendar.import.importMany"), QCborMap{{QStringLiteral("count"), qint64(selected.size())}});
   import_->setParams(importParams);
   import_->setEnabled(state_->canImport());
+}
+
+// ---- Preview list -------------------------------------------------------------------
+
+namespace import_preview_list_detail {
+
+// The check box's room at the row's end, as a check list tile has it.
+constexpr int kIndicatorRoom = 36 + 12;
+constexpr int kIndicatorSize = 16;
+
+QMargins rowPadding(const QWidget* view) {
+  if (auto* defaults = ui::findScope<ui::ListTileDefaults>(view)) return defaults->contentPadding();
+  return ui::Theme::of(view).listTile.padding;
+}
+
+// Paints a row as the kit's check list tile does: title, two lines below
+// it, the check box at the end; hover and focus fills; a disabled row's
+// title dimmed. Lines too long for the row are elided.
+class RowPainter final : public QAbstractItemDelegate {
+ public:
+  explicit RowPainter(CalendarImportPreviewList* view) : QAbstractItemDelegate(view), view_(view) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), view_->rowHeight()};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = view_->previewModel();
+    if (!index.isValid() || index.row() >= model->rowCount()) return;
+    const ui::Theme& t = ui::Theme::of(view_);
+    const ui::ListTileStyle& s = t.listTile;
+    const CalendarImportPreviewModel::Row& row = model->row(index.row());
+    const bool enabled = (model->flags(index) & Qt::ItemIsEnabled) != 0;
+    const bool focused = view_->hasFocus() && view_->currentIndex() == index;
+    const QRect r = option.rect;
+    p->save();
+    if (enabled && view_->hoveredRow() == index.row()) p->fillRect(r, t.tokensOrDefault().subtleFill);
+    if (focused) p->fillRect(r, t.tokensOrDefault().focusRing);
+
+    const QRect content = r.marginsRemoved(rowPadding(view_));
+    const int textLeft = content.left();
+    const int textWidth = std::max(1, r.right() + 1 - rowPadding(view_).right() - kIndicatorRoom - textLeft);
+    const QFont titleFont = ui::Theme::font(s.titleSize);
+    const QFont lineFont = ui::Theme::font(s.subtitleSize);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics lineMetrics(lineFont);
+    const int block = titleMetrics.height() + 2 * lineMetrics.height();
+    int y = r.top() + (r.height() - block) / 2;
+    p->setFont(titleFont);
+    p->setPen(enabled ? t.scheme.onSurface : ui::withOpacity(t.scheme.onSurface, 0.38));
+    p->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                titleMetrics.elidedText(row.title, Qt::ElideRight, textWidth));
+    y += titleMetrics.height();
+    p->setFont(lineFont);
+    p->setPen(t.scheme.onSurfaceVariant);
+    for (const QString& line : {row.date, row.note}) {
+      p->drawText(QRect(textLeft, y, textWidth, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                  lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
+      y += lineMetrics.height();
+    }
+
+    const bool on = model->checked(index.row());
+    const QRectF box(content.right() + 1 - kIndicatorSize, r.center().y() + 1 - kIndicatorSize / 2.0, kIndicatorSize,
+                     kIndicatorSize);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(on ? t.scheme.primary : t.checkboxBorder, focused ? 2 : 1));
+    p->setBrush(on ? t.scheme.primary : t.scheme.surface);
+    p->drawRoundedRect(box, 3, 3);
+    if (on) ui::icons::paint(p, box, QStringLiteral("check"), 14, t.scheme.onPrimary);
+    p->restore();
+  }
+
+ private:
+  CalendarImportPreviewList* view_;
+};
+
+}  // namespace import_preview_list_detail
+
+// ---- Model -------------------------------------------------------------------------
+
+CalendarImportPreviewModel::CalendarImportPreviewModel(CalendarImportState* state, QObject* context, QObject* parent)
+    : QAbstractListModel(parent), state_(state), context_(context) {
+  refresh();
+}
+
+void CalendarImportPreviewModel::refresh(bool retranslate) {
+  if (!state_) return;
+  const QList<QCborMap>& events = state_->events();
+  if (!events_.isSharedWith(events) || events_.size() != events.size()) {
+    beginResetModel();
+    events_ = events;
+    rows_.assign(size_t(events_.size()), std::nullopt);
+    rowOfKey_.clear();
+    keysRead_ = false;
+    endResetModel();
+    return;
+  }
+  if (events_.isEmpty()) return;
+  if (retranslate) std::fill(rows_.begin(), rows_.end(), std::nullopt);
+  // The marks and the enabled rows follow the state; the view repaints the
+  // rows in view.
+  Q_EMIT dataChanged(index(0), index(int(events_.size()) - 1),
+                     retranslate ? QList<int>{} : QList<int>{Qt::CheckStateRole});
+}
+
+int CalendarImportPreviewModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(events_.size());
+}
+
+const CalendarImportPreviewModel::Row& CalendarImportPreviewModel::row(int r) const {
+  std::optional<Row>& slot = rows_[size_t(r)];
+  if (slot) return *slot;
+  const Translations& t = TranslationsScope::of(context_);
+  const QCborMap& event = events_.at(r);
+  Row row;
+  row.key = JsonValues::text(event, QStringLiteral("key"));
+  row.title = JsonValues::text(event, QStringLiteral("title"));
+  row.duplicate = CalendarImportState::isDuplicate(event);
+  row.date = CalendarImportState::importDateLabel(event, t);
+  if (row.duplicate) row.note = t(QStringLiteral("calendar.import.duplicate"));
+  else if (JsonValues::flag(event, QStringLiteral("all_day"))) row.note = t(QStringLiteral("calendar.details.allDay"));
+  else row.note = JsonValues::text(event, QStringLiteral("timezone"));
+  if (JsonValues::flag(event, QStringLiteral("from_series")))
+    row.note += QStringLiteral(" · ") + t(QStringLiteral("calendar.import.fromSeries"));
+  slot = std::move(row);
+  return *slot;
+}
+
+int CalendarImportPreviewModel::rowOf(const QString& key) const {
+  if (!keysRead_) {
+    // Only a look-up by key reads every row's key (the first one wins).
+    rowOfKey_.reserve(events_.size());
+    for (int r = int(events_.size()) - 1; r >= 0; --r)
+      rowOfKey_.insert(JsonValues::text(events_.at(r), QStringLiteral("key")), r);
+    keysRead_ = true;
+  }
+  return rowOfKey_.value(key, -1);
+}
+
+bool CalendarImportPreviewModel::checked(int r) const {
+  return state_ && r >= 0 && r < events_.size() && state_->selected().contains(row(r).key);
+}
+
+QVariant CalendarImportPreviewModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= events_.size()) return {};
+  const Row& r = row(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return r.title;
+    case Qt::AccessibleDescriptionRole: return r.date + QStringLiteral(", ") + r.note;
+    // The whole texts, which a narrow row elides.
+    case Qt::ToolTipRole: return r.title + QLatin1Char('\n') + r.date + QLatin1Char('\n') + r.note;
+    case Qt::CheckStateRole: return checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    case KeyRole: return r.key;
+    case DateRole: return r.date;
+    case NoteRole: return r.note;
+    case DuplicateRole: return r.duplicate;
+    default: return {};
+  }
+}
+
+Qt::ItemFlags CalendarImportPreviewModel::flags(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= events_.size()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+  if (state_ && !state_->locked() && !row(index.row()).duplicate) f |= Qt::ItemIsEnabled;
+  return f;
+}
+
+bool CalendarImportPreviewModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !state_ || !(flags(index) & Qt::ItemIsEnabled)) return false;
+  // The state decides; its change notice brings the mark back here.
+  state_->toggle(row(index.row()).key, value.toInt() == Qt::Checked);
+  return true;
+}
+
+void CalendarImportPreviewModel::toggle(int r) {
+  if (r < 0 || r >= events_.size()) return;
+  setData(index(r), checked(r) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+// ---- View --------------------------------------------------------------------------
+
+CalendarImportPreviewList::CalendarImportPreviewList(CalendarImportState* state, QWidget* parent) : QListView(parent) {
+  model_ = new CalendarImportPreviewModel(state, this, this);
+  setModel(model_);
+  setItemDelegate(new import_preview_list_detail::RowPainter(this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  // The card's surface shows through.
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  refresh();
+}
+
+void CalendarImportPreviewList::refresh(bool retranslate) {
+  const int before = model_->rowCount();
+  model_->refresh(retranslate);
+  const int height = measureRow();
+  if (height != rowHeight_) {
+    rowHeight_ = height;
+    // Uniform rows: the view measures the first one again.
+    scheduleDelayedItemsLayout();
+  }
+  if (before != model_->rowCount()) setHovered(std::nullopt);
+  updateGeometry();
+  viewport()->update();
+}
+
+int CalendarImportPreviewList::measureRow() const {
+  const ui::ListTileStyle& s = ui::Theme::of(this).listTile;
+  const int lines = QFontMetrics(ui::Theme::font(s.titleSize)).height() +
+                    2 * QFontMetrics(ui::Theme::font(s.subtitleSize)).height();
+  return std::max(s.dense ? 52 : 64, lines + 2 * s.minVerticalPadding);
+}
+
+QSize CalendarImportPreviewList::sizeHint() const { return {320, model_->rowCount() * rowHeight_}; }
+QSize CalendarImportPreviewList::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+QRect CalendarImportPreviewList::rowRect(const QString& key) const {
+  const int r = model_->rowOf(key);
+  return r < 0 ? QRect() : visualRect(model_->index(r));
+}
+
+int CalendarImportPreviewList::visibleHeight() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) return area->viewport()->height();
+  return height();
+}
+
+void CalendarImportPreviewList::scrollTo(const QModelIndex& index, ScrollHint) {
+  if (!index.isValid()) return;
+  // The list is as tall as its rows: the page's scroll area brings the row
+  // into view.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+    const QRect r = visualRect(index);
+    const QPoint centre = viewport()->mapTo(area->widget(), r.center());
+    area->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + 8);
+    return;
+  }
+}
+
+QModelIndex CalendarImportPreviewList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (action != MovePageUp && action != MovePageDown) return QListView::moveCursor(action, modifiers);
+  // A page is what the page's scroll area shows, not the list's own height.
+  const int count = model_->rowCount();
+  if (count == 0) return {};
+  const int from = currentIndex().isValid() ? currentIndex().row() : 0;
+  const int step = action == MovePageDown ? 1 : -1;
+  const int rows = std::max(1, visibleHeight() / std::max(1, rowHeight_));
+  const int target = std::clamp(from + step * rows, 0, count - 1);
+  // The enabled row nearest the target, not beyond the current one.
+  for (int r = target; r != from; r -= step)
+    if (model_->flags(model_->index(r)) & Qt::ItemIsEnabled) return model_->index(r);
+  return currentIndex();
+}
+
+void CalendarImportPreviewList::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && event->modifiers() == Qt::NoModifier) {
+    if (currentIndex().isValid()) model_->toggle(currentIndex().row());
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void CalendarImportPreviewList::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  pressed_.reset();
+  if (event->button() == Qt::LeftButton && at.isValid() && (model_->flags(at) & Qt::ItemIsEnabled))
+    pressed_ = at.row();
+  QListView::mousePressEvent(event);
+}
+
+void CalendarImportPreviewList::mouseReleaseEvent(QMouseEvent* event) {
+  const auto pressed = std::exchange(pressed_, std::nullopt);
+  const QModelIndex at = indexAt(event->position().toPoint());
+  QListView::mouseReleaseEvent(event);
+  if (pressed && event->button() == Qt::LeftButton && at.isValid() && at.row() == *pressed) model_->toggle(*pressed);
+}
+
+void CalendarImportPreviewList::mouseMoveEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  const bool enabled = at.isValid() && (model_->flags(at) & Qt::ItemIsEnabled);
+  setHovered(enabled ? std::optional<int>(at.row()) : std::nullopt);
+  viewport()->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // No drag selection: the marks change only by click or key.
+  if (!(event->buttons() & Qt::LeftButton)) QListView::mouseMoveEvent(event);
+}
+
+void CalendarImportPreviewList::leaveEvent(QEvent* event) {
+  setHovered(std::nullopt);
+  QListView::leaveEvent(event);
+}
+
+void CalendarImportPreviewList::setHovered(std::optional<int> row) {
+  if (row == hovered_) return;
+  const auto repaint = [this](std::optional<int> r) {
+    if (r && *r < model_->rowCount()) viewport()->update(visualRect(model_->index(*r)));
+  };
+  repaint(hovered_);
+  hovered_ = row;
+  repaint(hovered_);
 }
 
 }  // namespace kivo::features

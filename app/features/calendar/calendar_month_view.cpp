@@ -492,7 +492,7 @@ void CalendarMonthView::rebuild() {
     grid->dayEvents.append(list);
     QList<calendar_chip::Look> looks;
     for (int k = 0; k < std::min<int>(most, int(list.size())); ++k)
-      looks.append(calendar_chip::look(grid->events.at(list.at(k)), index.times(list.at(k))->start));
+      looks.append(calendar_chip::look(index.facts(list.at(k))));
     grid->looks.append(looks);
   }
 
@@ -510,7 +510,7 @@ void CalendarMonthView::rebuild() {
   for (int i = 0; i < days.size(); ++i) {
     QList<QColor> dots;
     const QList<int>& list = index.onDay(i);
-    for (int k = 0; k < std::min<int>(3, int(list.size())); ++k) dots.append(calendar::eventColor(grid->events.at(list.at(k))));
+    for (int k = 0; k < std::min<int>(3, int(list.size())); ++k) dots.append(index.facts(list.at(k)).color);
     static_cast<month_view_detail::CompactDayButton*>(compactDays_.at(i))->set(days.at(i), dots);
   }
   compactTitle_->setTextStyle({14, 600});
@@ -520,6 +520,7 @@ void CalendarMonthView::rebuild() {
   for (int i : selected) items.append({focus, i});
   auto params = compactList_->params();
   params.events = grid->events;
+  params.facts = state_->eventFacts();
   params.items = std::move(items);
   compactList_->setParams(std::move(params));
   compactEmpty_->setVisible(selected.isEmpty());

@@ -651,21 +651,25 @@ void CalendarTimeGrid::Impl::relayout() {
     DayData day;
     day.date = first.addDays(d);
     QList<calendar::EventTimes> timedTimes;
-    for (int i : index.onDay(d)) {
-      const QCborMap& event = events.at(i);
-      const calendar::EventTimes& times = *index.times(i);
-      if (JsonValues::flag(event, QStringLiteral("all_day"))) {
-        day.allDay.append({i, calendar_chip::look(event, times.start), calendar::eventKey(event)});
+    const QList<int>& onDay = index.onDay(d);
+    day.timed.reserve(onDay.size());
+    timedTimes.reserve(onDay.size());
+    for (int i : onDay) {
+      // What the page read of the event when it loaded: no map lookups and
+      // no time conversions here.
+      const calendar::EventFacts& facts = index.facts(i);
+      if (facts.allDay) {
+        day.allDay.append({i, calendar_chip::look(facts), facts.key});
         continue;
       }
       PlacedEvent placed;
       placed.event = i;
-      placed.span = calendar::wallSpan(times, day.date);
-      placed.look = calendar_chip::look(event, times.start);
-      placed.key = calendar::eventKey(event);
-      placed.movable = state->canMove(event) && !moving.contains(placed.key);
-      day.timed.append(placed);
-      timedTimes.append(times);
+      placed.span = calendar::wallSpan(*facts.times, day.date);
+      placed.look = calendar_chip::look(facts);
+      placed.key = facts.key;
+      placed.movable = facts.movable && !moving.contains(placed.key);
+      day.timed.append(std::move(placed));
+      timedTimes.append(*facts.times);
     }
     const QList<calendar::OverlapSlot> placedSlots = calendar::overlapSlots(timedTimes);
     for (int k = 0; k < day.timed.size(); ++k) day.timed[k].slot = placedSlots.at(k);

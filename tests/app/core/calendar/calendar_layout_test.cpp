@@ -128,22 +128,38 @@ TEST_F(BerlinTime, TheDayIndexFindsTheDaysOfEventOnDay) {
       event("2025-10-27T00:00", "2025-10-27T00:30"),
   };
   const auto shown = [](const QCborMap& e) { return e.value(QStringLiteral("calendar")).toMap().value(QStringLiteral("id")).toInteger() != 2; };
+  // The same index over the facts a page reads once per load.
+  QList<calendar::EventFacts> facts;
+  for (const QCborMap& e : events) facts.append(calendar::eventFacts(e));
   for (const QDate focus : {QDate(2025, 3, 15), QDate(2025, 10, 10)}) {
     const QDate first = calendar::monthGridStart(focus);
     const calendar::CalendarDayIndex index(events, first, calendar::kMonthGridDays, shown);
+    const calendar::CalendarDayIndex fromFacts(facts, first, calendar::kMonthGridDays, {2});
     int placed = 0;
     for (int d = 0; d < calendar::kMonthGridDays; ++d) {
       QList<int> expected;
       for (int i = 0; i < events.size(); ++i)
         if (shown(events[i]) && calendar::eventOnDay(events[i], first.addDays(d))) expected.append(i);
       EXPECT_EQ(index.onDay(d), expected) << qPrintable(first.addDays(d).toString(Qt::ISODate));
+      EXPECT_EQ(fromFacts.onDay(d), expected) << "facts, " << qPrintable(first.addDays(d).toString(Qt::ISODate));
       placed += int(expected.size());
     }
     EXPECT_GE(placed, 5);
     EXPECT_FALSE(index.times(8).has_value());
+    EXPECT_FALSE(fromFacts.times(8).has_value());
     EXPECT_TRUE(index.onDay(-1).isEmpty());
     EXPECT_TRUE(index.onDate(first.addDays(42)).isEmpty());
   }
+  // The instants read once agree with the local times, on both change days.
+  for (int i = 0; i < events.size(); ++i) {
+    const auto& t = facts.at(i).times;
+    if (!t) continue;
+    EXPECT_EQ(t->startMs, t->start.toMSecsSinceEpoch()) << i;
+    EXPECT_EQ(t->start, calendar::calendarTime(events.at(i).value(QStringLiteral("starts_at")))) << i;
+    ASSERT_EQ(t->endMs.has_value(), t->end.has_value()) << i;
+    if (t->end) EXPECT_EQ(*t->endMs, t->end->toMSecsSinceEpoch()) << i;
+  }
+  EXPECT_EQ(facts.at(9).calendarId, 2);
 }
 
 TEST(CalendarLayout, DropsRoundToTheNearestQuarterHourOfTheDay) {

@@ -3,6 +3,7 @@
 // each control sends, what the pages show after it, and the refusals that
 // keep the user's input. DISABLED_Screenshots saves PNGs to $KIVO_SHOT_DIR
 // (--gtest_also_run_disabled_tests).
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -151,6 +152,21 @@ class CalendarManagePagesTest : public kivo::test::SessionFixture {
     combo->showPopover();
     combo->popover()->pickRow(row);
     settle();
+  }
+  // Clicks the preview row of the event with `key` where the list shows it.
+  void clickRow(const QString& key, int line = __builtin_LINE()) {
+    auto* list = shown<CalendarImportPreviewList>(QStringLiteral("calendar-import-events"));
+    ASSERT_TRUE(list) << "line " << line;
+    const QRect row = list->rowRect(key);
+    ASSERT_FALSE(row.isEmpty()) << key.toStdString() << " line " << line;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    settle();
+  }
+  bool rowEnabled(const QString& key) const {
+    auto* list = shown<CalendarImportPreviewList>(QStringLiteral("calendar-import-events"));
+    if (!list) return false;
+    const CalendarImportPreviewModel* model = list->previewModel();
+    return (model->flags(model->index(model->rowOf(key))) & Qt::ItemIsEnabled) != 0;
   }
   QString text(const QString& key) const {
     auto* label = shown<ui::Label>(key);
@@ -457,15 +473,44 @@ TEST_F(CalendarManagePagesTest, ImportPreviewSelectAndImport) {
   EXPECT_TRUE(shown(QStringLiteral("calendar-import-selected")));
   EXPECT_EQ(text(QStringLiteral("calendar-import-summary")),
             tr(QStringLiteral("calendar.import.summary"), QCborMap{{QStringLiteral("count"), 3}, {QStringLiteral("selected"), 2}}));
-  EXPECT_FALSE(shown(QStringLiteral("calendar-import-event-k3"))->isEnabled());  // a duplicate
-  EXPECT_TRUE(shown<ui::KitListTile>(QStringLiteral("calendar-import-event-k1"))->params().subtitle.contains(
-      tr(QStringLiteral("calendar.import.fromSeries"))));
+  // Rows as assistive technology reads them: named by the title, described
+  // by the date and the notes, checked while selected, a duplicate disabled.
+  CalendarImportPreviewList* list = shown<CalendarImportPreviewList>(QStringLiteral("calendar-import-events"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(rowEnabled(QStringLiteral("k3")));  // a duplicate
+  EXPECT_TRUE(rowEnabled(QStringLiteral("k1")));
+  QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->childCount(), 3);
+  QAccessibleInterface* kickOff = rows->child(list->previewModel()->rowOf(QStringLiteral("k1")));
+  ASSERT_NE(kickOff, nullptr);
+  EXPECT_EQ(kickOff->text(QAccessible::Name), QStringLiteral("Kick-off"));
+  EXPECT_TRUE(kickOff->text(QAccessible::Description).contains(tr(QStringLiteral("calendar.import.fromSeries"))));
+  EXPECT_TRUE(kickOff->state().checked);
+  EXPECT_FALSE(rows->child(list->previewModel()->rowOf(QStringLiteral("k3")))->state().checked);
   // Untick one: the button counts what is left.
-  click(QStringLiteral("calendar-import-event-k2"));
+  clickRow(QStringLiteral("k2"));
   EXPECT_EQ(shown<ui::KitButton>(QStringLiteral("calendar-import-run"))->params().label, tr(QStringLiteral("calendar.import.importOne")));
-  click(QStringLiteral("calendar-import-event-k2"));
+  clickRow(QStringLiteral("k2"));
   EXPECT_EQ(shown<ui::KitButton>(QStringLiteral("calendar-import-run"))->params().label,
             tr(QStringLiteral("calendar.import.importMany"), QCborMap{{QStringLiteral("count"), 2}}));
+  // A duplicate takes no click; the keyboard moves over the rows it may
+  // tick and Space flips the current one.
+  clickRow(QStringLiteral("k3"));
+  EXPECT_FALSE(screen->state()->selected().contains(QStringLiteral("k3")));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndex().row(), list->previewModel()->rowOf(QStringLiteral("k1")));
+  QTest::keyClick(list, Qt::Key_Down);  // past the last row it may tick: it stays
+  EXPECT_EQ(list->currentIndex().row(), list->previewModel()->rowOf(QStringLiteral("k1")));
+  QTest::keyClick(list, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(screen->state()->selected(), QSet<QString>{QStringLiteral("k2")});
+  EXPECT_FALSE(kickOff->state().checked);
+  QTest::keyClick(list, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(screen->state()->selected().size(), 2);
 
   // Change brings back the inputs as they were, without the review.
   click(QStringLiteral("calendar-import-change"));
