@@ -44,6 +44,8 @@ ComposerView::ComposerView(ComposerState* state, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
+  // Given more height than it needs, the composer keeps to the bottom edge.
+  column->addStretch(1);
 
   editBar_ = new QWidget(this);
   editBar_->setObjectName(QStringLiteral("composer-edit-bar"));
@@ -234,7 +236,8 @@ void ComposerView::rebuild() {
   send_->setParams(sp);
   // Scheduling is for new messages of a main pane.
   schedule_->setVisible(!s.isEditing() && !in.parentId);
-  schedule_->setEnabled(in.canPost && !s.busy() && !s.pendingUploads());
+  // Offered with something to send, as the send control is.
+  schedule_->setEnabled(!s.isEditing() && s.canSend());
 }
 
 bool ComposerView::eventFilter(QObject* watched, QEvent* event) {
