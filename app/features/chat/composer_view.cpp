@@ -226,7 +226,12 @@ void ComposerView::rebuild() {
   } else {
     field_->refresh();
   }
-  if (field_->highlighter()) field_->highlighter()->refresh();
+  // Highlighting again runs over the whole text: only when the names changed.
+  const QStringList names = s.highlightNames();
+  if (names != highlighted_ && field_->highlighter()) {
+    highlighted_ = names;
+    field_->highlighter()->refresh();
+  }
 
   send_->setEnabled(s.canSend());
   ui::KitIconButton::Params sp = send_->params();

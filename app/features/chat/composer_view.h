@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 #include <optional>
 
@@ -73,6 +74,7 @@ class KIVO_APP_EXPORT ComposerView : public ui::KitWidget {
   ui::MentionField* field_;
   ui::KitIconButton* send_;
   ui::KitIconButton* schedule_;
+  QStringList highlighted_;  // the names emphasised last
   bool applying_ = false;
 };
 
