@@ -109,6 +109,7 @@ bool MentionField::composing() const { return !value().composing.isEmpty(); }
 QList<QCborMap> MentionField::matches() {
   const std::optional<MentionQuery> mention = composer::mentionAt(value());
   if (!mention || dismissed_ || !params_.enabled) return {};
+  if (params_.matches) return params_.matches();
   if (!params_.search) {
     QList<QCborMap> found;
     for (const QCborMap& person : params_.people) {
@@ -163,6 +164,11 @@ void MentionField::textEdited(const QString& text) {
 }
 
 void MentionField::choose(QCborMap person) {
+  if (params_.choose) {
+    highlight_ = 0;
+    params_.choose(person);
+    return;
+  }
   const EditingValue current = value();
   const std::optional<MentionQuery> mention = composer::mentionAt(current);
   static const QRegularExpression separated(QStringLiteral("^[\\s.,!?;:)\\]}]"));

@@ -55,6 +55,12 @@ class KIVO_APP_EXPORT MentionField : public KitWidget {
     // The names of the people picked so far; when given, their mentions are
     // highlighted while typing.
     std::function<QStringList()> mentionNames;
+    // An owner that keeps its own mention state (the chat composer): when
+    // given, `matches` is the list offered while a mention is typed (in
+    // place of `people` and `search`, as it is) and `choose` takes a
+    // chosen person (in place of writing it here).
+    std::function<QList<QCborMap>()> matches;
+    std::function<void(const QCborMap&)> choose;
     QString key;  // the input's object name
   };
 
@@ -75,6 +81,8 @@ class KIVO_APP_EXPORT MentionField : public KitWidget {
   bool dismissed() const { return dismissed_; }
   // Writes the mention of `person` over the typed query, as tapping its row does.
   void choose(QCborMap person);
+  // Works the offered people out again (an owner's matches changed).
+  void refresh() { rebuild(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,224 @@
+#pragma once
+// The state of a conversation's composer, without widgets: the text field's
+// value kept in step with the conversation's `ChatDraft` both ways (the
+// composer's own writes are never echoed back), picked mentions deleted as a
+// whole, typing notices, the "@" suggestions and the look-up of people who
+// are not members yet, the invite prompt, editing an existing message, and
+// sending and scheduling (composer_send.cpp). A view mirrors `value()` into
+// its text field, reports the field's changes through `fieldChanged` (and
+// user edits through `typed`), and redraws on `changed`.
+#include "app_export.h"
+
+#include <QCborMap>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+#include "core/chat_drafts/chat_draft.h"
+#include "core/composer_editing/composer_editing.h"
+
+namespace kivo {
+
+class Session;
+class UploadQueue;
+
+// What the pane gives its composer.
+struct KIVO_APP_EXPORT ComposerInputs {
+  qint64 conversationId = 0;
+  std::optional<qint64> parentId;  // the thread's parent message; none in a main pane
+  std::optional<qint64> quotedId;  // the message the pane's draft quotes
+  QList<QCborMap> members;         // "user_id", "name", "avatar_url"
+  bool canPost = true;
+  bool isGroup = false;  // enables "@everyone"
+  std::optional<QCborMap> editing;  // "id", "body", "mention_people"
+  QString title;                    // the conversation's name; empty in a thread pane
+  bool canManageMembers = false;    // enables the non-member look-up and the invite prompt
+};
+
+// How the composer reports to its pane. Every member may be empty.
+struct KIVO_APP_EXPORT ComposerCallbacks {
+  // A message went out without the outbox (a scheduled send, a poll): the
+  // pane publishes a resource update for the conversation's chat paths.
+  std::function<void()> onSent;
+  // A new message was queued: the pane brings its newest messages into view.
+  std::function<void()> onQueued;
+  // Editing was cancelled: the pane clears its edited message.
+  std::function<void()> onCancelEdit;
+  // An edit was saved: the pane patches the message into its window and
+  // ends editing.
+  std::function<void(const QCborMap& message)> onEdited;
+  // Start editing the user's last message.
+  std::function<void()> onEditLast;
+  // A member was added: reload the conversation's detail.
+  std::function<void()> onReloadConversation;
+};
+
+// The times the schedule menu offers.
+enum class ScheduleChoice { in30Minutes, in2Hours, tomorrow9, custom };
+
+class KIVO_APP_EXPORT ComposerState : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxMemberMatches = 8;
+  static constexpr int kMaxOutsiderMatches = 4;
+  static constexpr int kMaxEditLength = 10000;  // user-perceived characters
+  static constexpr qint64 kTypingNoticeSeconds = 4;
+
+  static inline const QString kTooLong = QStringLiteral("chat.tooLong");
+  static inline const QString kFutureOnly = QStringLiteral("chat.futureOnly");
+  static inline const QString kScheduleUnsupported = QStringLiteral("chat.scheduleUnsupported");
+  static inline const QString kMessageScheduled = QStringLiteral("chat.messageScheduled");
+
+  // Picks the moment of a scheduled send (the view's menu and pickers);
+  // none when the user dismissed it. `now` is local time.
+  using ScheduleChooser = std::function<QCoro::Task<std::optional<QDateTime>>(QDateTime now)>;
+
+  // Binds the draft of (conversation, parent) and the session's upload
+  // queue once, puts the draft's text into the field and, when a message is
+  // given to edit, starts editing it.
+  ComposerState(Session* session, ComposerInputs inputs, ComposerCallbacks callbacks = {},
+                QObject* parent = nullptr);
+  ~ComposerState() override;
+
+  // The pane's new inputs; starts or ends editing when the edited message's
+  // id changed. The draft stays bound to the first conversation and thread.
+  void setInputs(ComposerInputs inputs);
+  void setCallbacks(ComposerCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  const ComposerInputs& inputs() const { return inputs_; }
+  // The composer is gone: later replies change nothing. Also on deletion.
+  void end();
+  bool ended() const { return ended_; }
+
+  Session* session() const { return session_; }
+  ChatDraft* draft() const { return draft_; }
+
+  // ---- The text field ------------------------------------------------------
+  // The field's value as the composer knows it.
+  const EditingValue& value() const { return value_; }
+  // The field's value changed (typing, a paste, a caret move).
+  void fieldChanged(const EditingValue& value);
+  // A user edit of the field (after `fieldChanged`): shows the suggestions
+  // again, looks non-members up and sends a typing notice.
+  void typed();
+  // The mention control: "@" at the selection.
+  void mention();
+
+  // ---- Suggestions ---------------------------------------------------------
+  // "everyone" (in a group) and the members whose name holds the query, at
+  // most 8, then at most 4 non-members of the last look-up; empty without a
+  // mention in progress or after a dismissal.
+  QList<QCborMap> mentionMatches() const;
+  int highlighted() const { return highlighted_; }
+  void setHighlighted(int index);
+  bool mentionsDismissed() const { return mentionsDismissed_; }
+  void dismissMentions();
+  // Writes "@" + name over the typed query and remembers the person.
+  void chooseMention(const QCborMap& person);
+  // The picked ids: the edit's while editing, else the draft's.
+  QList<qint64> picked() const;
+  // The edit's people, the members, then the non-members chosen here.
+  QList<QCborMap> mentionPeople() const;
+  // The names the field emphasises.
+  QStringList highlightNames() const;
+  // Refreshes the non-member candidates for the mention in progress.
+  void lookupOutsiders();
+  const QList<QCborMap>& outsiderMatches() const { return outsiderMatches_; }
+
+  // ---- Invite prompt -------------------------------------------------------
+  const std::optional<QCborMap>& invitee() const { return invitee_; }
+  bool inviting() const { return inviting_; }
+  void dismissInvite();
+  QCoro::Task<> addInvite();
+
+  // ---- Editing -------------------------------------------------------------
+  bool isEditing() const { return inputs_.editing.has_value(); }
+  QCoro::Task<> saveEdit();
+  void cancelEdit();
+
+  // ---- Sending (composer_send.cpp) -----------------------------------------
+  // Whether the send control is enabled; `send` refuses in the same cases.
+  bool canSend() const;
+  // Whether uploads of this conversation and thread are unfinished.
+  bool pendingUploads() const;
+  QCoro::Task<> send();
+  QCoro::Task<> schedule(ScheduleChooser chooser);
+  void toggleUrgent();
+  void setBroadcast(std::optional<bool> value);
+
+  // ---- State ---------------------------------------------------------------
+  bool busy() const { return busy_; }
+  bool sendingMessage() const { return sendingMessage_; }
+  // A message key, a server message or a text; translated when shown.
+  const QString& error() const { return error_; }
+  // The composer's notice: its own error, else (not editing) the draft's.
+  QString notice() const;
+  bool applyingValue() const { return applyingValue_; }
+  std::optional<QDateTime> lastTypingNotice() const { return lastTypingNotice_; }
+
+ Q_SIGNALS:
+  // Redraw.
+  void changed();
+  // The composer put `value` into the field; the view shows it without
+  // reporting it back.
+  void valueSet(const kivo::EditingValue& value);
+  // Give the field the keyboard focus.
+  void focusRequested();
+  // A short, passing message (a translation key).
+  void message(const QString& key);
+
+ private:
+  friend struct ComposerSendRun;
+  void draftChanged();
+  void startEdit();
+  void endEdit();
+  // Puts `value` into the field as the composer's own write.
+  void applyValue(const EditingValue& value);
+  void putValue(const EditingValue& value);
+  void rebuild();
+  bool shown() const { return !ended_; }
+  QString trimmedText() const;
+  static QCoro::Task<> fetchOutsiders(QPointer<ComposerState> self, QString path, QString query);
+  static QCoro::Task<> sendTypingNotice(QPointer<ComposerState> self, QString path);
+  static QCoro::Task<> flushOutbox(QPointer<ComposerState> self);
+
+  Session* session_;
+  ComposerInputs inputs_;
+  ComposerCallbacks callbacks_;
+  QPointer<ChatDraft> draft_;
+  UploadQueue* uploads_ = nullptr;  // the session's; lives as long as it
+  QList<QMetaObject::Connection> connections_;
+
+  EditingValue value_;
+  EditingValue lastValue_;
+  bool applyingValue_ = false;
+  bool ended_ = false;
+
+  QList<qint64> editPicked_;
+  QHash<qint64, QCborMap> editPeople_;
+  QList<qint64> editPeopleOrder_;
+  std::optional<EditingValue> savedValue_;
+
+  QList<QCborMap> outsiderMatches_;
+  QString outsiderQuery_;
+  QHash<qint64, QCborMap> outsiders_;
+  QList<qint64> outsiderOrder_;
+  std::optional<QCborMap> invitee_;
+  bool inviting_ = false;
+
+  bool busy_ = false;
+  bool sendingMessage_ = false;
+  QString error_;
+  std::optional<QDateTime> lastTypingNotice_;
+  std::optional<qint64> lastTypingMs_;
+  int highlighted_ = 0;
+  bool mentionsDismissed_ = false;
+};
+
+}  // namespace kivo
