@@ -272,7 +272,10 @@ void MessageBody::build() {
 
   if (JsonValues::flag(message, QStringLiteral("is_urgent")) && !own_ &&
       !JsonValues::flag(message, QStringLiteral("acknowledged"))) {
-    acknowledge_ = new ui::KitButton(QStringLiteral("chat.acknowledge"), ui::KitButton::Variant::Text, content_);
+    ui::KitButton::Params params;
+    params.labelKey = QStringLiteral("chat.acknowledge");
+    params.link = true;  // in line with the text above it
+    acknowledge_ = new ui::KitButton(params, content_);
     acknowledge_->setObjectName(QStringLiteral("message-ack"));
     connect(acknowledge_, &QAbstractButton::clicked, this, [this] { runAction(QStringLiteral("ack")); });
     column_->addWidget(acknowledge_, 0, Qt::AlignLeft);
@@ -477,10 +480,27 @@ void MessageBody::environmentChanged() {
   update();
 }
 
+int MessageBody::naturalWidth() const {
+  // Word-wrapped labels hint a guess at a pleasing shape; the bubble hugs
+  // their text unwrapped instead.
+  int widest = 0;
+  for (int i = 0; i < column_->count(); ++i) {
+    QWidget* part = column_->itemAt(i)->widget();
+    if (!part) continue;
+    if (auto* label = qobject_cast<ui::Label*>(part)) {
+      const QFontMetrics metrics(label->font());
+      widest = std::max(widest, metrics.horizontalAdvance(label->fullText()) + 1);
+    } else {
+      widest = std::max(widest, part->sizeHint().width());
+    }
+  }
+  return widest;
+}
+
 int MessageBody::contentWidth(int width) const {
   if (!bubble_) return std::max(0, width);
   const int available = std::max(0, width - 2 * kPadX);
-  return std::min(available, content_->sizeHint().width());
+  return std::min(available, naturalWidth());
 }
 
 int MessageBody::heightForWidth(int width) const {
@@ -494,7 +514,7 @@ int MessageBody::heightForWidth(int width) const {
 }
 
 QSize MessageBody::sizeHint() const {
-  const int natural = content_->sizeHint().width() + (bubble_ ? 2 * kPadX : 0);
+  const int natural = naturalWidth() + (bubble_ ? 2 * kPadX : 0);
   return {natural, heightForWidth(testAttribute(Qt::WA_Resized) ? width() : natural)};
 }
 

@@ -119,6 +119,7 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   void restyle();
   // The width the content gets when the body is `width` wide.
   int contentWidth(int width) const;
+  int naturalWidth() const;
   void placeContent();
 
   MessageTileInputs inputs_;

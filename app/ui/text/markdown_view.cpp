@@ -12,6 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
 #include <cmath>
@@ -113,6 +114,24 @@ QString pictureDescription(const QTextFormat& format) {
   return text;
 }
 
+// Tables in single thin lines of the theme's outline (Qt draws raised
+// double borders by default).
+void styleTables(QTextFrame* frame, const ui::Theme& theme) {
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+      QTextTableFormat format = table->format();
+      format.setBorderCollapse(true);
+      format.setBorder(1);
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      format.setBorderBrush(theme.scheme.outlineVariant);
+      format.setCellSpacing(0);
+      format.setCellPadding(4);
+      table->setFormat(format);
+    }
+    styleTables(child, theme);
+  }
+}
+
 void renderMarkdown(QTextDocument* document, const QString& markdown, const ui::Theme& theme,
                     const MarkdownTextOptions& options) {
   const QFont font = textFont(theme, options);
@@ -121,6 +140,7 @@ void renderMarkdown(QTextDocument* document, const QString& markdown, const ui::
   document->setMarkdown(options.keepLineBreaks ? withHardBreaks(text) : text, markdownFeatures(options));
   document->setDocumentMargin(0);
   applyLineHeight(document, font, options);
+  styleTables(document->rootFrame(), theme);
 }
 
 // Images become their description as plain text.
