@@ -1,6 +1,8 @@
 #include "ui/text/markdown_blocks.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace kivo::markdown {
@@ -193,8 +195,99 @@ bool opensParagraph(QStringView content) {
   return !isBlank(content) && !isAtxHeading(content) && !isThematicBreak(content);
 }
 
+// The kinds of raw markup block, as CommonMark numbers them: 1 to 5 end
+// at a line holding their end mark, 6 and 7 before the next blank line.
+enum class MarkupKind { None = 0, Literal = 1, Comment, Instruction, Declaration, CData, Block, Tag };
+
+QString lowerLatin(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) out.append(c.unicode() < 128 ? c.toLower() : c);
+  return out;
+}
+
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The tag name at the start of `text` (letters, digits, "-"; a letter first).
+qsizetype tagNameLength(QStringView text) {
+  if (text.isEmpty() || !isAsciiLetter(text[0])) return 0;
+  qsizetype end = 1;
+  while (end < text.size() && (isAsciiLetter(text[end]) || text[end].isDigit() || text[end] == u'-')) ++end;
+  return end;
+}
+
+bool isBlockTagName(const QString& name) {
+  static const QStringList names = {
+      "address", "article", "aside", "base", "basefont", "blockquote", "body", "caption", "center", "col",
+      "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure",
+      "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hr",
+      "html", "iframe", "legend", "li", "link", "main", "menu", "menuitem", "nav", "noframes", "ol",
+      "optgroup", "option", "p", "param", "search", "section", "summary", "table", "tbody", "td", "tfoot",
+      "th", "thead", "title", "tr", "track", "ul"};
+  return names.contains(name);
+}
+
+// A whole open or closing tag with nothing but whitespace after it.
+bool isCompleteTagLine(QStringView text) {
+  static const QRegularExpression tag(QStringLiteral(
+      R"(^(?:<[A-Za-z][A-Za-z0-9-]*(?:\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*/?>)"
+      R"(|</[A-Za-z][A-Za-z0-9-]*\s*>)\s*$)"));
+  return tag.match(text.toString()).hasMatch();
+}
+
+// The kind of raw markup block that `line` opens; a tag alone on its line
+// (kind 7) cannot interrupt a paragraph.
+MarkupKind markupOpening(QStringView line, bool inParagraph) {
+  const Indent indent = leadingIndent(line);
+  if (indent.columns >= kCodeIndent) return MarkupKind::None;
+  const QStringView rest = line.mid(indent.chars);
+  if (!rest.startsWith(u'<')) return MarkupKind::None;
+  const QStringView after = rest.mid(1);
+  if (after.startsWith(QLatin1String("!--"))) return MarkupKind::Comment;
+  if (after.startsWith(u'?')) return MarkupKind::Instruction;
+  if (after.startsWith(QLatin1String("![CDATA["))) return MarkupKind::CData;
+  if (after.startsWith(u'!') && after.size() > 1 && isAsciiLetter(after[1])) return MarkupKind::Declaration;
+  const bool closing = after.startsWith(u'/');
+  const QStringView named = closing ? after.mid(1) : after;
+  const qsizetype length = tagNameLength(named);
+  if (length == 0) return MarkupKind::None;
+  const QString name = lowerLatin(named.first(length));
+  const QStringView tail = named.mid(length);
+  const bool ends = tail.isEmpty() || tail[0] == u' ' || tail[0] == u'\t';
+  if (!closing && (name == QLatin1String("script") || name == QLatin1String("pre") || name == QLatin1String("style") ||
+                  name == QLatin1String("textarea")) &&
+      (ends || tail[0] == u'>'))
+    return MarkupKind::Literal;
+  if (isBlockTagName(name) && (ends || tail.startsWith(u'>') || tail.startsWith(QLatin1String("/>"))))
+    return MarkupKind::Block;
+  if (!inParagraph && isCompleteTagLine(rest)) return MarkupKind::Tag;
+  return MarkupKind::None;
+}
+
+bool endsMarkup(QStringView line, MarkupKind kind) {
+  switch (kind) {
+    case MarkupKind::Literal: {
+      const QString lower = lowerLatin(line);
+      return lower.contains(QLatin1String("</script>")) || lower.contains(QLatin1String("</pre>")) ||
+             lower.contains(QLatin1String("</style>")) || lower.contains(QLatin1String("</textarea>"));
+    }
+    case MarkupKind::Comment:
+      return line.contains(QLatin1String("-->"));
+    case MarkupKind::Instruction:
+      return line.contains(QLatin1String("?>"));
+    case MarkupKind::Declaration:
+      return line.contains(u'>');
+    case MarkupKind::CData:
+      return line.contains(QLatin1String("]]>"));
+    default:
+      return false;
+  }
+}
+
 class CodeBlockSplitter {
  public:
+  explicit CodeBlockSplitter(SplitOptions options) : options_(options) {}
+
   QList<MarkdownPart> split(const QString& markdown) {
     QString text = markdown;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -223,6 +316,9 @@ class CodeBlockSplitter {
     }
     if (const auto fence = fenceOpening(line)) return fencedCode(i, *fence);
     if (leadingIndent(line).columns >= kCodeIndent && !paragraph_) return indentedCode(i);
+    if (options_.literalMarkup) {
+      if (const MarkupKind kind = markupOpening(line, paragraph_); kind != MarkupKind::None) return markup(i, kind);
+    }
     if (isQuote(line)) {
       container_ = Container::Quote;
       paragraph_ = false;
@@ -320,6 +416,24 @@ class CodeBlockSplitter {
     return last + 1;
   }
 
+  // A raw markup block: kinds 1 to 5 up to the line with their end mark (or
+  // the end of the text), kinds 6 and 7 up to the next blank line.
+  qsizetype markup(qsizetype i, MarkupKind kind) {
+    const bool toBlank = kind == MarkupKind::Block || kind == MarkupKind::Tag;
+    qsizetype next = i;
+    if (toBlank) {
+      while (next < lines_.size() && !isBlank(lines_[next])) ++next;
+    } else {
+      while (next < lines_.size() && !endsMarkup(lines_[next], kind)) ++next;
+      next = std::min(next + 1, lines_.size());
+    }
+    flushText();
+    const QStringList lines = lines_.mid(i, next - i);
+    parts_.append(MarkdownPart{MarkdownPart::Kind::Markup, lines.join(u'\n'), QString(), lines.join(u'\n')});
+    paragraph_ = false;
+    return next;
+  }
+
   void addCode(const QStringList& code, const QString& info, qsizetype from, qsizetype to) {
     flushText();
     MarkdownPart part;
@@ -337,6 +451,7 @@ class CodeBlockSplitter {
     parts_.append(MarkdownPart{MarkdownPart::Kind::Text, text, QString(), text});
   }
 
+  SplitOptions options_;
   QStringList lines_;
   QStringList text_;
   QList<MarkdownPart> parts_;
@@ -348,15 +463,16 @@ class CodeBlockSplitter {
 
 }  // namespace detail_markdown_blocks
 
-QList<MarkdownPart> splitCodeBlocks(const QString& markdown) {
-  return detail_markdown_blocks::CodeBlockSplitter().split(markdown);
+QList<MarkdownPart> splitCodeBlocks(const QString& markdown, SplitOptions options) {
+  return detail_markdown_blocks::CodeBlockSplitter(options).split(markdown);
 }
 
 MarkdownElement preElement(const MarkdownPart& code) {
   static const QRegularExpression space(QStringLiteral("\\s+"));
   MarkdownElement codeElement;
   codeElement.tag = QStringLiteral("code");
-  const QString language = code.info.split(space, Qt::SkipEmptyParts).value(0);
+  const QString language = code.kind == MarkdownPart::Kind::Markup ? QStringLiteral("xml")
+                                                                   : code.info.split(space, Qt::SkipEmptyParts).value(0);
   if (!language.isEmpty()) codeElement.attributes.insert(QStringLiteral("class"), QStringLiteral("language-") + language);
   codeElement.children.push_back(MarkdownElement::textNode(code.text));
   MarkdownElement pre;

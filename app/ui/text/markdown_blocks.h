@@ -4,6 +4,9 @@
 // Markdown text between them, in order. The renderer shows the text runs as
 // rich text and hands each code block to the "pre" element builder. Code
 // blocks nested in a list item or a block quote stay in their text run.
+// On request, top-level raw markup (HTML) blocks are split out as well, as
+// CommonMark's seven kinds of HTML block start and end, so that they can be
+// shown literally as code instead of as text run into a paragraph.
 #include "app_export.h"
 #include "ui/text/markdown_element.h"
 
@@ -13,7 +16,8 @@
 namespace kivo::markdown {
 
 struct KIVO_APP_EXPORT MarkdownPart {
-  enum class Kind { Text, Code };
+  // Markup: a raw HTML block, shown as code in the language "xml".
+  enum class Kind { Text, Code, Markup };
   Kind kind = Kind::Text;
   // Text: the Markdown of the run. Code: the code, each line ending with a
   // line break, as CommonMark gives a code block's content.
@@ -27,11 +31,17 @@ struct KIVO_APP_EXPORT MarkdownPart {
   friend bool operator==(const MarkdownPart&, const MarkdownPart&) = default;
 };
 
-KIVO_APP_EXPORT QList<MarkdownPart> splitCodeBlocks(const QString& markdown);
+struct KIVO_APP_EXPORT SplitOptions {
+  // Raw markup blocks become Markup parts (else they stay in the text).
+  bool literalMarkup = false;
+};
+
+KIVO_APP_EXPORT QList<MarkdownPart> splitCodeBlocks(const QString& markdown, SplitOptions options = {});
 
 // The "pre" element of a code part: a "code" child whose "class" is
 // "language-" + the first word of the info string (no class without one),
-// holding the code as text.
+// holding the code as text. A markup part's "code" child has the class
+// "language-xml".
 KIVO_APP_EXPORT MarkdownElement preElement(const MarkdownPart& code);
 
 }  // namespace kivo::markdown

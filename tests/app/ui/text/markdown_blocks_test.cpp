@@ -14,6 +14,7 @@ QStringList describe(const QList<MarkdownPart>& parts) {
   QStringList out;
   for (const MarkdownPart& part : parts) {
     if (part.kind == Kind::Text) out << QStringLiteral("T:") + part.text;
+    else if (part.kind == Kind::Markup) out << QStringLiteral("M:") + part.text;
     else out << QStringLiteral("C[%1]:%2").arg(part.info, part.text);
   }
   return out;
@@ -61,6 +62,49 @@ TEST(MarkdownBlocksTest, SplitsTopLevelCodeBlocksFromTheText) {
       {"raw HTML is just text", "<pre>not code</pre>", {"T:<pre>not code</pre>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(describe(splitCodeBlocks(c.markdown)), c.parts) << c.name;
+}
+
+// Raw markup blocks, split out only on request, start and end as
+// CommonMark's seven kinds of HTML block do.
+TEST(MarkdownBlocksTest, SplitsRawMarkupBlocksOnRequest) {
+  struct Case {
+    const char* name;
+    QString markdown;
+    QStringList parts;
+  };
+  const QList<Case> cases = {
+      {"a block tag up to the blank line", "<div class=\"a\">\n  <b>hi</b>\n</div>\n\nafter",
+       {"M:<div class=\"a\">\n  <b>hi</b>\n</div>", "T:\nafter"}},
+      {"script up to its end tag, blank lines and all", "<script>\nlet a;\n\nalert(1)</script>\nafter",
+       {"M:<script>\nlet a;\n\nalert(1)</script>", "T:after"}},
+      {"an unclosed comment runs to the end", "Hi\n<!-- note\n\nstill", {"T:Hi", "M:<!-- note\n\nstill"}},
+      {"a block tag interrupts a paragraph", "Para\n<table><tr><td>1</td></tr></table>",
+       {"T:Para", "M:<table><tr><td>1</td></tr></table>"}},
+      {"a lone tag does not interrupt a paragraph", "Para\n<span>\nmore", {"T:Para\n<span>\nmore"}},
+      {"a lone tag on its own line starts a block", "<span class=x>\ntext\n\nnext",
+       {"M:<span class=x>\ntext", "T:\nnext"}},
+      {"case does not matter", "<DIV>\nx\n</DIV>", {"M:<DIV>\nx\n</DIV>"}},
+      {"processing instruction and CDATA", "<?xml version=\"1.0\"?>\n<![CDATA[\na\n]]>",
+       {"M:<?xml version=\"1.0\"?>", "M:<![CDATA[\na\n]]>"}},
+      {"a declaration", "<!DOCTYPE html>\ntext", {"M:<!DOCTYPE html>", "T:text"}},
+      {"inline markup stays in the text", "Hi <b>there</b>", {"T:Hi <b>there</b>"}},
+      {"an autolink is no tag", "<https://example.com>", {"T:<https://example.com>"}},
+      {"indented four spaces: code", "    <div>", {"C[]:<div>\n"}},
+      {"a tag name that is no block tag with text after it", "<divx>a</divx>", {"T:<divx>a</divx>"}},
+      {"inside a fence it is code", "```\n<div>\n```", {"C[]:<div>\n"}},
+      {"inside a list item it stays text", "- <div>\n  x\n  </div>", {"T:- <div>\n  x\n  </div>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe(splitCodeBlocks(c.markdown, {true})), c.parts) << c.name;
+  // Not asked for: the markup is text.
+  EXPECT_EQ(describe(splitCodeBlocks(QStringLiteral("<div>\nx\n</div>"))), QStringList{"T:<div>\nx\n</div>"});
+}
+
+TEST(MarkdownBlocksTest, MarkupBecomesXmlCodeShownLiterally) {
+  const QList<MarkdownPart> parts = splitCodeBlocks(QStringLiteral("<p onclick=\"x()\">\n  a & b\n</p>"), {true});
+  ASSERT_EQ(parts.size(), 1);
+  const MarkdownElement pre = preElement(parts.first());
+  EXPECT_EQ(pre.firstChildElement()->attributes.value(QStringLiteral("class")), QStringLiteral("language-xml"));
+  EXPECT_EQ(pre.textContent(), QStringLiteral("<p onclick=\"x()\">\n  a & b\n</p>"));
 }
 
 TEST(MarkdownBlocksTest, KeepsTheSourceOfEveryPart) {

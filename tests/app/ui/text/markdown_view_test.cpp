@@ -202,5 +202,109 @@ TEST_F(MarkdownViewTest, TextTakesTheThemesColours) {
   EXPECT_EQ(linkColour(), QColor::fromRgba(0xFFF08E83));
 }
 
+// A builder that stands a plain widget in for each picture and records what
+// it was offered.
+class RecordingImageBuilder final : public MarkdownElementBuilder {
+ public:
+  QWidget* visitElementAfter(const MarkdownElement& img) const override {
+    offered.push_back(img);
+    if (img.attributes.value("src") == "declined") return nullptr;
+    auto* widget = new QWidget;
+    widget->setObjectName("picture:" + img.attributes.value("src"));
+    return widget;
+  }
+  mutable std::vector<MarkdownElement> offered;
+};
+
+TEST_F(MarkdownViewTest, PicturesAreHandedOutAndTheTextIsCutAroundThem) {
+  auto images = std::make_shared<RecordingImageBuilder>();
+  MarkdownView::Params p = params(QStringLiteral(
+      "Look at ![the chart](https://x.test/c.png \"Q3\") and **this**\n\n![](declined) stays\n\n"
+      "| a | b |\n|---|---|\n| ![in a cell](https://x.test/t.png) | 2 |\n\n![last](/a/b.png)"));
+  p.builders.insert(QStringLiteral("img"), images);
+  MarkdownView view(p);
+  layoutAt(&view, {500, 600});
+
+  QStringList shown;
+  for (QWidget* part : view.parts())
+    shown << (qobject_cast<MarkdownTextView*>(part) ? "T:" + shownText(part).simplified() : part->objectName());
+  EXPECT_EQ(shown, (QStringList{"T:Look at", "picture:https://x.test/c.png",
+                                // A declined picture and one in a table stay their descriptions.
+                                "T:and this stays a b in a cell 2", "picture:/a/b.png"}))
+      << shown.join(" | ").toStdString();
+  QStringList offered;
+  for (const MarkdownElement& e : images->offered) offered << e.attributes.value("src");
+  ASSERT_EQ(offered.size(), 3) << offered.join(" ").toStdString();  // the one in the table is never offered
+  EXPECT_EQ(images->offered[0].tag, QStringLiteral("img"));
+  EXPECT_EQ(images->offered[0].attributes.value("alt"), QStringLiteral("the chart"));
+  EXPECT_EQ(images->offered[0].attributes.value("title"), QStringLiteral("Q3"));
+  // The run after the picture keeps its formatting.
+  auto* after = qobject_cast<MarkdownTextView*>(view.parts()[2]);
+  ASSERT_NE(after, nullptr);
+  bool bold = false;
+  for (auto it = after->document()->begin().begin(); !it.atEnd(); ++it)
+    if (it.fragment().text() == "this") bold = it.fragment().charFormat().fontWeight() >= QFont::Bold;
+  EXPECT_TRUE(bold);
+  // In order, one below the other.
+  for (int i = 1; i < view.parts().size(); ++i) EXPECT_GT(view.parts()[i]->y(), view.parts()[i - 1]->y()) << i;
+
+  // The same text again keeps the built pictures.
+  QWidget* chart = view.parts()[1];
+  view.setParams(view.params());
+  EXPECT_EQ(view.parts()[1], chart);
+}
+
+// Underscores are emphasis as CommonMark has it (Qt's GitHub dialect would
+// underline them), and single line breaks are kept only on request.
+TEST_F(MarkdownViewTest, UnderscoresAreEmphasisAndLineBreaksKeptOnRequest) {
+  MarkdownView::Params p = params(QStringLiteral("_tilted_ and __strong__\nnext line"));
+  MarkdownView flowing(p);
+  p.text.keepLineBreaks = true;
+  MarkdownView kept(p);
+  const auto format = [](QWidget* part, const QString& text) {
+    auto* view = qobject_cast<MarkdownTextView*>(part);
+    for (auto it = view->document()->begin().begin(); !it.atEnd(); ++it)
+      if (it.fragment().text() == text) return it.fragment().charFormat();
+    return QTextCharFormat();
+  };
+  EXPECT_TRUE(format(kept.parts()[0], "tilted").fontItalic());
+  EXPECT_FALSE(format(kept.parts()[0], "tilted").fontUnderline());
+  EXPECT_GE(format(kept.parts()[0], "strong").fontWeight(), QFont::Bold);
+  EXPECT_FALSE(format(kept.parts()[0], "strong").fontUnderline());
+  EXPECT_EQ(shownText(flowing.parts()[0]), QStringLiteral("tilted and strong next line"));
+  EXPECT_EQ(shownText(kept.parts()[0]), QStringLiteral("tilted and strong\nnext line"));
+}
+
+TEST_F(MarkdownViewTest, RawMarkupBlocksBecomeXmlCodeOnRequest) {
+  MarkdownView::Params p = params(QStringLiteral("Before\n\n<div onclick=\"x()\">\n  <img src=\"https://x.test/p.png\">\n</div>\n\nAfter"));
+  p.literalMarkup = true;
+  MarkdownView view(p);
+  ASSERT_EQ(view.parts().size(), 3);
+  auto* code = qobject_cast<CodeBlock*>(view.parts()[1]);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->language(), QStringLiteral("xml"));
+  EXPECT_EQ(code->code(), QStringLiteral("<div onclick=\"x()\">\n  <img src=\"https://x.test/p.png\">\n</div>"));
+  EXPECT_EQ(shownText(view.parts()[2]), QStringLiteral("After"));
+}
+
+TEST_F(MarkdownViewTest, TheTextStyleSetsTypeAndLineHeight) {
+  MarkdownView::Params p = params(QStringLiteral("one line\n\n# Heading"));
+  p.text.style = ui::TextStyle{14, 400, 1.5, {}};
+  MarkdownView view(p);
+  auto* text = qobject_cast<MarkdownTextView*>(view.parts().first());
+  EXPECT_EQ(text->document()->defaultFont().pixelSize(), 14);
+  const QTextBlockFormat first = text->document()->begin().blockFormat();
+  EXPECT_EQ(first.lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+  EXPECT_EQ(first.lineHeight(), 21);
+  // Taller at the same width than without the line height.
+  MarkdownView plain(params(QStringLiteral("one line\n\n# Heading")));
+  EXPECT_GT(view.parts().first()->heightForWidth(300), plain.parts().first()->heightForWidth(300));
+
+  // At text scale 1.5 the type grows and the text is drawn again.
+  ui::LayoutEnvironment::instance()->setTextScale(1.5);
+  EXPECT_EQ(text->document()->defaultFont().pixelSize(), 21);
+  EXPECT_EQ(text->document()->begin().blockFormat().lineHeight(), 32);
+}
+
 }  // namespace
 }  // namespace kivo
