@@ -252,7 +252,13 @@ TEST_F(AccountsTest, ATapOnACardSwitchesAndClosesTheScreen) {
   auto* screen = new AccountsScreen(rig.auth.get(), {}, [&] { toSettings = true; });
   nav->push(new ui::Route(ui::Route::Kind::Page, screen, QStringLiteral("accounts")));
   QApplication::processEvents();
-  click(screen->cards()[0]);
+  // The cards are rebuilt while a session settles: press the one shown now.
+  AccountCard* first = nullptr;
+  ASSERT_TRUE(test::spinUntil([&] {
+    first = screen->cards().isEmpty() ? nullptr : screen->cards()[0];
+    return first && first->isVisible();
+  }));
+  click(first);
   ASSERT_TRUE(test::spinUntil([&] { return nav->routes().size() == 1; }));
   EXPECT_EQ(rig.auth->activeId(), demoId);
 
