@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "app/core/chat/composer_test_support.h"
 #include "core/chat_drafts/chat_draft.h"
@@ -12,6 +13,8 @@ namespace kivo::test::composer_state_test {
 using composer_support::caretAtEnd;
 using composer_support::namesOf;
 using composer_support::person;
+
+std::vector<qint64> idVector(const QList<qint64>& ids) { return std::vector<qint64>(ids.begin(), ids.end()); }
 
 class ComposerStateTest : public composer_support::ComposerFixture {
  protected:
@@ -92,7 +95,8 @@ TEST_F(ComposerStateTest, ChoosingASuggestion) {
     EXPECT_EQ(c->value().selection, TextSelection::collapsed(test.caret)) << test.name;
     EXPECT_EQ(shown.size(), 1) << test.name;
     EXPECT_EQ(c->draft()->text(), test.text) << test.name;
-    EXPECT_EQ(c->draft()->picked(), test.picked) << test.name;
+    // Compared as vectors: QList's equality hands memcmp a null pointer for an empty list.
+    EXPECT_EQ(idVector(c->draft()->picked()), idVector(test.picked)) << test.name;
     EXPECT_EQ(c->highlightNames(), test.highlighted) << test.name;
     EXPECT_TRUE(c->mentionMatches().isEmpty()) << test.name << ": dismissed after choosing";
     c->draft()->clearIfUnchanged(c->draft()->revision());
@@ -306,7 +310,7 @@ TEST_F(ComposerEditTest, CancellingRestoresTheUnsentText) {
   EXPECT_EQ(cancelled, 1);
   edit(std::nullopt);
   EXPECT_EQ(c->value(), unsent);
-  EXPECT_EQ(c->draft()->picked(), QList<qint64>{});
+  EXPECT_TRUE(c->draft()->picked().isEmpty());
 
   // When the draft moved on meanwhile, its text comes back, caret at the end.
   edit(message(QStringLiteral("x")));
