@@ -67,6 +67,22 @@ QList<QCborMap> mergeWindowLists(const QList<QCborMap>& first, const QList<QCbor
   return out;
 }
 
+// One page of the window, or the failure that stopped it.
+struct WindowPageReply {
+  QCborMap page;
+  std::exception_ptr failure;
+};
+
+QCoro::Task<WindowPageReply> requestWindowPage(ApiClient* client, QString path) {
+  WindowPageReply reply;
+  try {
+    reply.page = co_await client->request(path);
+  } catch (...) {
+    reply.failure = std::current_exception();
+  }
+  co_return reply;
+}
+
 }  // namespace message_window_detail
 
 using message_window_detail::windowMessageId;
@@ -245,19 +261,14 @@ QCoro::Task<> ChatPaneState::history() {
   rebuild();
   const quint64 generation = windowGeneration_;
   const QString path = basePath() + QStringLiteral("?before=") + QString::number(windowMessageId(window.first()));
-  std::exception_ptr failure;
-  QCborMap page;
-  try {
-    page = co_await session_->client()->request(path);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const message_window_detail::WindowPageReply reply =
+      co_await message_window_detail::requestWindowPage(session_->client(), path);
   if (!self || ended_ || generation != windowGeneration_) co_return;
-  if (failure) {
-    errorText_ = api::errorText(failure);
+  if (reply.failure) {
+    errorText_ = api::errorText(reply.failure);
   } else {
-    setOverlay(mergeWindowLists(JsonValues::list(page, message_window_detail::kMessagesKey), allMessages()));
-    hasMoreEarlier_ = JsonValues::flag(page, QStringLiteral("has_more"));
+    setOverlay(mergeWindowLists(JsonValues::list(reply.page, message_window_detail::kMessagesKey), allMessages()));
+    hasMoreEarlier_ = JsonValues::flag(reply.page, QStringLiteral("has_more"));
   }
   loadingEarlier_ = false;
   rebuild();
@@ -278,18 +289,13 @@ QCoro::Task<> ChatPaneState::newer() {
   const quint64 generation = windowGeneration_;
   const QString path = basePath() + QStringLiteral("?after=") + QString::number(windowMessageId(window.last())) +
                        QStringLiteral("&limit=") + QString::number(kNewerPage);
-  std::exception_ptr failure;
-  QCborMap page;
-  try {
-    page = co_await session_->client()->request(path);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const message_window_detail::WindowPageReply reply =
+      co_await message_window_detail::requestWindowPage(session_->client(), path);
   if (!self || ended_ || generation != windowGeneration_) co_return;
-  if (failure) {
-    errorText_ = api::errorText(failure);
+  if (reply.failure) {
+    errorText_ = api::errorText(reply.failure);
   } else {
-    setOverlay(mergeWindowLists(allMessages(), JsonValues::list(page, message_window_detail::kMessagesKey)));
+    setOverlay(mergeWindowLists(allMessages(), JsonValues::list(reply.page, message_window_detail::kMessagesKey)));
     received();
   }
   loadingNewer_ = false;
