@@ -115,8 +115,11 @@ TEST_F(CommunicationsPhoneTest, TheDesktopHubHasNoPhonePaths) {
   start();
   EXPECT_EQ(hub->phone(), nullptr);
   EXPECT_EQ(registrations(), 0);
-  // The launcher badge's channel call finishes before the messenger goes.
+  // The launcher badge's channel call finishes before the messenger goes:
+  // on a slow machine it may go out only after the pings settled.
   settle();
+  spinUntil([&] { return !badges.isEmpty(); }, 3000);
+  spinUntil([] { return false; }, 100);
 }
 
 }  // namespace
