@@ -4,6 +4,7 @@
 #include "features/accounts/accounts_modules.h"
 #include "features/auth/auth_modules.h"
 #include "features/calendar/calendar_modules.h"
+#include "features/chat/chat_modules.h"
 #include "features/desktop_updates/desktop_updates_modules.h"
 #include "features/global_search/global_search_modules.h"
 #include "features/home/home_modules.h"
@@ -25,6 +26,7 @@ void registerModules(ui::ModuleRegistry& registry) {
   registerAccountsModules(registry);
   registerAuthModules(registry);
   registerCalendarModules(registry);
+  registerChatModules(registry);
   registerDesktopUpdatesModules(registry);
   registerGlobalSearchModules(registry);
   registerHomeModules(registry);

@@ -12,6 +12,7 @@
 #include "core/outbox/outbox.h"
 #include "core/refresh/resource.h"
 #include "core/session/session.h"
+#include "kivo/clock.h"
 
 namespace kivo {
 
@@ -57,8 +58,7 @@ std::optional<QCborMap> ChatPaneState::quote() const {
 
 ChatListContext ChatPaneState::listContext() const {
   ChatListContext context;
-  context.conversation = inputs_.conversation;
-  if (detail_ && detail_->data()) context.conversation = JsonValues::obj(*detail_->data(), QStringLiteral("conversation"));
+  context.conversation = currentConversation();
   const QCborMap& c = context.conversation;
   context.member = JsonValues::flag(c, QStringLiteral("can_post")) || !JsonValues::text(c, QStringLiteral("my_role")).isEmpty();
   if (!context.member) {
@@ -225,6 +225,7 @@ void ChatPaneState::end() {
   drop(latestFeed_);
   drop(messages_);
   disconnect(queueListener_);
+  if (floatingDayTimer_) floatingDayTimer_->stop();
 }
 
 // ---- Message resources ---------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,7 @@
 namespace kivo {
 
 class Session;
+class Timer;
 
 // What a pane is opened with (the home shell's open request fills the
 // three ids and the serial).
@@ -106,6 +108,14 @@ class KIVO_APP_EXPORT ChatPaneState : public QObject {
   std::optional<QCborMap> quote() const;
   ChatDraft* draft() const { return draft_; }
   ChatListContext listContext() const;
+  // The conversation as shown: the detail's record once loaded, else the
+  // one the pane was opened with.
+  QCborMap currentConversation() const;
+  // Mentioned message ids the user has not acknowledged yet.
+  int unseenMentions() const;
+  // A direct conversation's peer status ("offline" when the live record
+  // has none); none without a peer or without fresh live data.
+  std::optional<QString> peerPresence() const;
 
   // ---- Resources -----------------------------------------------------------
   Resource* detail() const { return detail_; }
@@ -168,6 +178,34 @@ class KIVO_APP_EXPORT ChatPaneState : public QObject {
   const QString& errorText() const { return errorText_; }
   void setErrorText(const QString& text);
 
+  // ---- What the view shows beyond the window --------------------------------
+  static constexpr std::chrono::milliseconds kFloatingDayHide{1200};
+  // The message being edited in the composer ("id", "body", ...), or none.
+  const std::optional<QCborMap>& editing() const { return editing_; }
+  void setEditing(std::optional<QCborMap> message);
+  bool selecting() const { return selecting_; }
+  void setSelecting(bool selecting);
+  const QSet<qint64>& selectedIds() const { return selectedIds_; }
+  void toggleSelected(qint64 messageId);
+  bool busy() const { return busy_; }
+  void setBusy(bool busy);
+  bool dragOver() const { return dragOver_; }
+  void setDragOver(bool over);
+  // The composer takes focus when it is built again under a new key.
+  int composerKey() const { return composerKey_; }
+  bool composerFocus() const { return composerFocus_; }
+  void focusComposer();
+  // The side panel: a reply thread (closes the details) or the details
+  // (close the thread).
+  void openThread(qint64 parentId, std::optional<qint64> focusMessageId = std::nullopt);
+  void openInfo();
+  // The floating day label: its text (kept once set) and whether it shows.
+  const QString& floatingDay() const { return floatingDay_; }
+  std::optional<QString> floatingDayShown() const;
+  // A scroll showed a day: publish its label and hide it again 1200 ms
+  // after the last call.
+  void showFloatingDay(const QString& label);
+
   // ---- Attention -----------------------------------------------------------
   const ChatAttention& attention() const { return attention_; }
   bool atLatest() const { return atLatest_; }
@@ -208,6 +246,8 @@ class KIVO_APP_EXPORT ChatPaneState : public QObject {
   void openThreadView(qint64 parentId, qint64 focusMessageId);
   // A short message bar (a translation key).
   void shortMessage(const QString& key);
+  // The floating day label's text or visibility changed.
+  void floatingDayChanged();
 
  private:
   void rebuild();
@@ -291,6 +331,17 @@ class KIVO_APP_EXPORT ChatPaneState : public QObject {
   qint64 readPosted_ = 0;
 
   QList<QCborMap> pendingSends_;
+
+  std::optional<QCborMap> editing_;
+  bool selecting_ = false;
+  QSet<qint64> selectedIds_;
+  bool busy_ = false;
+  bool dragOver_ = false;
+  int composerKey_ = 0;
+  bool composerFocus_ = false;
+  QString floatingDay_;
+  bool floatingDayVisible_ = false;
+  QPointer<Timer> floatingDayTimer_;
 };
 
 namespace chat {

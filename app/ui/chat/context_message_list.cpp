@@ -13,10 +13,18 @@ ContextMessageList::~ContextMessageList() = default;
 double ContextMessageList::zeroTop() const { return -anchorFraction_ * viewport()->height(); }
 
 void ContextMessageList::setItems(int itemCount, int anchorIndex) {
+  keys_.clear();
   itemCount_ = std::max(0, itemCount);
   anchorIndex_ = std::clamp(anchorIndex, 0, itemCount_);
   // Rows are known by their place only: new items are measured anew.
   forgetRows();
+  applyItems();
+}
+
+void ContextMessageList::setKeys(const QStringList& keys, int anchorIndex) {
+  keys_ = keys;
+  itemCount_ = int(keys.size());
+  anchorIndex_ = std::clamp(anchorIndex, 0, itemCount_);
   applyItems();
 }
 
@@ -26,9 +34,12 @@ void ContextMessageList::setBottomSpacing(int spacing) {
 }
 
 void ContextMessageList::applyItems() {
-  QStringList identities;
-  identities.reserve(itemCount_);
-  for (int i = 0; i < itemCount_; ++i) identities.append(QString::number(i));
+  QStringList identities = keys_;
+  if (identities.size() != itemCount_) {
+    identities.clear();
+    identities.reserve(itemCount_);
+    for (int i = 0; i < itemCount_; ++i) identities.append(QString::number(i));
+  }
   setRows(identities, anchorIndex_, kTopInset, bottomSpacing_);
 }
 

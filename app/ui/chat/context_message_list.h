@@ -24,6 +24,10 @@ class KIVO_APP_EXPORT ContextMessageList : public MessageColumn {
 
   // The loaded messages (index 0 the oldest) and the focus message.
   void setItems(int itemCount, int anchorIndex);
+  // The same with one identity per message (oldest first): rows whose
+  // identity stays keep their widget and height, so messages added at
+  // either end move nothing on screen.
+  void setKeys(const QStringList& keys, int anchorIndex);
   int anchorIndex() const { return anchorIndex_; }
   void setBottomSpacing(int spacing);
   int bottomSpacing() const { return bottomSpacing_; }
@@ -40,6 +44,7 @@ class KIVO_APP_EXPORT ContextMessageList : public MessageColumn {
   void applyItems();
   void constrainAnchor();
 
+  QStringList keys_;
   int itemCount_ = 0;
   int anchorIndex_ = 0;
   int bottomSpacing_ = 0;

@@ -21,6 +21,8 @@ MessageColumn::MessageColumn(QWidget* parent) : QAbstractScrollArea(parent) {
   verticalScrollBar()->setSingleStep(24);
   viewport()->setAutoFillBackground(false);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageColumn::fromScrollBar);
+  connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, &MessageColumn::userScrollStarted);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) { Q_EMIT userScrollStarted(); });
 }
 
 MessageColumn::~MessageColumn() = default;
@@ -92,7 +94,10 @@ void MessageColumn::jumpTo(double offset) {
   const double before = offset_;
   placeOffset(offset);
   relayout();
-  if (offset_ != before) positionChanged();
+  if (offset_ != before) {
+    positionChanged();
+    Q_EMIT scrollMetricsChanged();
+  }
 }
 
 void MessageColumn::scrollViewBy(double pixels) { jumpTo(offset_ + direction() * pixels); }
@@ -160,7 +165,20 @@ void MessageColumn::setRows(QStringList identities, int origin, int topBand, int
   }
   const double before = offset_;
   relayout();
-  if (offset_ != before) positionChanged();
+  if (offset_ != before) {
+    positionChanged();
+    Q_EMIT scrollMetricsChanged();
+  }
+}
+
+void MessageColumn::rebuildRows(const QList<int>& indexes) {
+  bool dropped = false;
+  for (int index : indexes) {
+    if (index < 0 || index >= identities_.size() || !live_.contains(identities_.at(index))) continue;
+    dropRow(identities_.at(index));
+    dropped = true;
+  }
+  if (dropped) relayout();
 }
 
 void MessageColumn::forgetRows() {
@@ -264,7 +282,10 @@ void MessageColumn::relayout() {
   lastTop_ = contentTopNow;
   lastBottom_ = contentBottomNow;
   lastViewport_ = viewport()->size();
-  if (metrics) metricsChanged();
+  if (metrics) {
+    metricsChanged();
+    Q_EMIT scrollMetricsChanged();
+  }
   laidOut();
 }
 
@@ -284,7 +305,10 @@ void MessageColumn::fromScrollBar(int value) {
   const double before = offset_;
   placeOffset((top - zeroTop()) * direction());
   relayout();
-  if (offset_ != before) positionChanged();
+  if (offset_ != before) {
+    positionChanged();
+    Q_EMIT scrollMetricsChanged();
+  }
 }
 
 void MessageColumn::resizeEvent(QResizeEvent* event) {

@@ -67,6 +67,15 @@ class KIVO_APP_EXPORT MessageColumn : public QAbstractScrollArea {
 
   // Moves to `offset` (clamped to the range) without animation.
   void jumpTo(double offset);
+  // Builds the rows at `indexes` again (what they show changed); each is
+  // measured anew when built.
+  void rebuildRows(const QList<int>& indexes);
+
+ Q_SIGNALS:
+  // The scroll position, the content's extent or the viewport changed.
+  void scrollMetricsChanged();
+  // The user started moving the list (scroll bar, wheel, keys).
+  void userScrollStarted();
 
  protected:
   // +1 when a growing offset moves the view down the content, -1 when up.

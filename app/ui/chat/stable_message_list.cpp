@@ -68,6 +68,7 @@ void StableMessageList::settle() {
 }
 
 void StableMessageList::beginUserScroll() {
+  if (!userDragging_) Q_EMIT userScrollStarted();
   userDragging_ = true;
   scrolling_ = true;
   following_ = false;

@@ -28,6 +28,8 @@ inline ScreenHost showScreenHost(QWidget& window, QSize size) {
   parts.nav = new ui::Navigator(parts.host);
   parts.nav->setGeometry(parts.host->rect());
   window.show();
+  // A host made for a window already on screen is not shown with it.
+  parts.host->show();
   return parts;
 }
 
