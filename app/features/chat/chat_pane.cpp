@@ -415,6 +415,8 @@ void ChatPaneBody::build() {
 
 QSize ChatPaneBody::minimumSizeHint() const { return {0, 0}; }
 
+ui::MessageQuote* ChatPaneBody::quotePreview() const { return quote_.data(); }
+
 ChatPaneBody* ChatPaneBody::threadPane() const { return panel_ ? threadBody_.data() : nullptr; }
 
 void ChatPaneBody::setInputs(ChatPaneInputs inputs) {

@@ -108,7 +108,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   MemberFacepile* facepile() const { return facepile_; }
   ChatHeaderTitle* headerTitle() const { return title_; }
   ui::ChatTypingIndicator* typing() const { return typing_; }
-  ui::MessageQuote* quotePreview() const { return quote_; }
+  ui::MessageQuote* quotePreview() const;
   DayRowRegistry* dayRows() const { return dayRows_; }
   // The pane lays its column out itself and narrows to any width.
   QSize minimumSizeHint() const override;
