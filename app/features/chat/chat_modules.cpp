@@ -24,6 +24,10 @@ void registerChatModules(ui::ModuleRegistry& registry) {
   registry.registerFactory(QStringLiteral("ChatPane"), [](const ui::ModuleContext& context) -> QWidget* {
     return new ChatPane(context.session, chat_modules_detail::paneInputs(context));
   });
+  // A conversation as a page of its own.
+  registry.registerFactory(QStringLiteral("ChatScreen"), [](const ui::ModuleContext& context) -> QWidget* {
+    return new ChatScreen(context.session, context.record, context.threadId, context.messageId);
+  });
   // The open conversation beside the home inbox.
   registry.registerFactory(QStringLiteral("RecentChatPanes"), [](const ui::ModuleContext& context) -> QWidget* {
     return new ChatPane(context.session, chat_modules_detail::paneInputs(context));

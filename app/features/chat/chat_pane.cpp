@@ -46,6 +46,7 @@
 #include "ui/kit/divider.h"
 #include "ui/kit/loading.h"
 #include "ui/kit/message_bar.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
 #include "ui/kit/text_field.h"
 #include "ui/media/conversation_avatar.h"
@@ -1101,33 +1102,147 @@ bool ChatPaneBody::eventFilter(QObject* watched, QEvent* event) {
   return ui::KitWidget::eventFilter(watched, event);
 }
 
-// ---- ChatPane ---------------------------------------------------------------------------------
+// ---- ChatPane: the docked chat gate ------------------------------------------------------------
 
 ChatPane::ChatPane(Session* session, ChatPaneInputs inputs, ChatPaneCommands commands, QWidget* parent)
     : ui::KitWidget(parent), session_(session), inputs_(std::move(inputs)), commands_(std::move(commands)) {
   setObjectName(QStringLiteral("chat-pane"));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
-  body_ = new ChatPaneBody(session, inputs_, commands_, this);
-  box->addWidget(body_);
+  // Without a place yet, whether a docked window holds the conversation is
+  // known once the pane is shown.
+  if (parent) gate();
 }
 
-ChatPane::~ChatPane() = default;
+ChatPane::~ChatPane() {
+  for (const QMetaObject::Connection& c : std::as_const(watches_)) disconnect(c);
+}
 
 QSize ChatPane::minimumSizeHint() const { return {0, 0}; }
+
+QWidget* ChatPane::dockedButton() const { return dockedButton_.data(); }
 
 void ChatPane::setInputs(ChatPaneInputs inputs) {
   const auto id = [](const QCborMap& c) { return JsonValues::number(c, QStringLiteral("id")); };
   const bool same = id(inputs.conversation) == id(inputs_.conversation) && inputs.parentId == inputs_.parentId;
   inputs_ = std::move(inputs);
-  if (same) {
+  if (same && body_) {
     body_->setInputs(inputs_);
     return;
   }
-  body_->hide();
-  body_->deleteLater();
-  body_ = new ChatPaneBody(session_, inputs_, commands_, this);
-  layout()->addWidget(body_);
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  gate();
+}
+
+void ChatPane::showEvent(QShowEvent* event) {
+  ui::KitWidget::showEvent(event);
+  // What the gate watches is known once the pane stands in its page.
+  for (const QMetaObject::Connection& c : std::as_const(watches_)) disconnect(c);
+  QPointer<ChatPane> self(this);
+  watches_ = ui::app_navigation::watchPageVisibility(this, this, [self] {
+    if (self) self->scheduleGate();
+  });
+  if (ui::DockedWindowsController* controller = ui::DockedWindowsScope::maybeOf(this))
+    watches_ << connect(controller, &ui::DockedWindowsController::changed, this, &ChatPane::scheduleGate);
+  if (!builtBefore_) gate();
+  else scheduleGate();
+}
+
+void ChatPane::scheduleGate() {
+  if (gateQueued_) return;
+  gateQueued_ = true;
+  QPointer<ChatPane> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self) return;
+        self->gateQueued_ = false;
+        self->gate();
+      },
+      Qt::QueuedConnection);
+}
+
+ui::DockedWindowRef ChatPane::dockedWindow() const {
+  if (inputs_.docked || inputs_.parentId) return nullptr;
+  ui::DockedWindowsController* controller = ui::DockedWindowsScope::maybeOf(this);
+  if (!controller || !session_) return nullptr;
+  return controller->find(session_, ui::DockedKind::chat, JsonValues::number(inputs_.conversation, QStringLiteral("id")));
+}
+
+void ChatPane::maximizeDocked() {
+  ui::DockedWindowsController* controller = ui::DockedWindowsScope::maybeOf(this);
+  if (const ui::DockedWindowRef window = dockedWindow(); window && controller) controller->maximize(session_, window);
+}
+
+void ChatPane::gate() {
+  const ui::DockedWindowRef window = dockedWindow();
+  const bool visible = ui::app_navigation::routedVisible(this);
+  if (window && visible && (!builtBefore_ || !visibleAtLastBuild_)) {
+    // Brought forward on the way into view only, and only if still in view
+    // once the frame is done.
+    QPointer<ChatPane> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self && ui::app_navigation::routedVisible(self)) self->maximizeDocked();
+        },
+        Qt::QueuedConnection);
+  }
+  builtBefore_ = true;
+  visibleAtLastBuild_ = visible;
+  if (!window) {
+    if (dockedButton_) {
+      dockedButton_->hide();
+      dockedButton_->deleteLater();
+    }
+    if (!body_) {
+      body_ = new ChatPaneBody(session_, inputs_, commands_, this);
+      layout()->addWidget(body_);
+    }
+    return;
+  }
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+    body_ = nullptr;
+  }
+  if (!dockedButton_) {
+    ui::KitButton::Params p;
+    p.variant = ui::KitButton::Variant::Text;
+    p.labelKey = QStringLiteral("dockedWindows.focusChat");
+    auto* button = new ui::KitButton(p, this);
+    button->setObjectName(QStringLiteral("chat-focus-docked"));
+    connect(button, &QAbstractButton::clicked, this, &ChatPane::maximizeDocked);
+    static_cast<QVBoxLayout*>(layout())->addWidget(button, 1, Qt::AlignCenter);
+    dockedButton_ = button;
+  }
+}
+
+// ---- ChatScreen -----------------------------------------------------------------------------------
+
+ChatScreen::ChatScreen(Session* session, QCborMap conversation, std::optional<qint64> threadParentId,
+                       std::optional<qint64> messageId, QWidget* parent)
+    : ui::KitWidget(parent) {
+  setObjectName(QStringLiteral("chat-screen"));
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  ChatPaneInputs in;
+  in.conversation = std::move(conversation);
+  in.parentId = threadParentId;
+  in.focusMessageId = messageId;
+  in.openRequest = 0;
+  QPointer<ChatScreen> self(this);
+  in.onBack = [self] {
+    if (!self) return;
+    if (ui::Navigator* nav = ui::Navigator::of(self)) nav->maybePop();
+  };
+  pane_ = new ChatPane(session, std::move(in), {}, this);
+  box->addWidget(pane_);
+  setAutoFillBackground(true);
 }
 
 }  // namespace kivo::features

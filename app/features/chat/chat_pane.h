@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "core/chat/chat_pane_state.h"
+#include "ui/docked/docked_windows_controller.h"
 
 class QVariantAnimation;
 class QVBoxLayout;
@@ -218,7 +219,11 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   QList<QMetaObject::Connection> visibilityWatch_;
 };
 
-// The pane as the shell, docked windows and screens place it.
+// The pane as the shell, docked windows and screens place it. It is also
+// the docked chat gate: a conversation open in a docked window of the
+// shell is shown only there. In its place the pane shows a button that
+// brings that window forward, and it maximises the window by itself each
+// time the page comes into view.
 class KIVO_APP_EXPORT ChatPane : public ui::KitWidget {
   Q_OBJECT
  public:
@@ -227,14 +232,43 @@ class KIVO_APP_EXPORT ChatPane : public ui::KitWidget {
   // New inputs: the same conversation and thread keep their body (a new
   // open request re-applies focus and thread); another one builds anew.
   void setInputs(ChatPaneInputs inputs);
+  // The pane in place; null while the conversation is left to its docked window.
   ChatPaneBody* body() const { return body_; }
+  // The "show the docked chat" button while the gate is closed, else null.
+  QWidget* dockedButton() const;
   QSize minimumSizeHint() const override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void scheduleGate();
+  void gate();
+  ui::DockedWindowRef dockedWindow() const;
+  void maximizeDocked();
+
   QPointer<Session> session_;
   ChatPaneInputs inputs_;
   ChatPaneCommands commands_;
   ChatPaneBody* body_ = nullptr;
+  QPointer<QWidget> dockedButton_;
+  bool builtBefore_ = false;
+  bool visibleAtLastBuild_ = false;
+  bool gateQueued_ = false;
+  QList<QMetaObject::Connection> watches_;
+};
+
+// A conversation (or one of its threads) as a page of its own; its back
+// action closes the page.
+class KIVO_APP_EXPORT ChatScreen : public ui::KitWidget {
+  Q_OBJECT
+ public:
+  ChatScreen(Session* session, QCborMap conversation, std::optional<qint64> threadParentId = std::nullopt,
+             std::optional<qint64> messageId = std::nullopt, QWidget* parent = nullptr);
+  ChatPane* pane() const { return pane_; }
+
+ private:
+  ChatPane* pane_;
 };
 
 }  // namespace kivo::features

@@ -80,6 +80,13 @@ bool appPageVisible(const QWidget* widget) {
   return true;
 }
 
+bool routedVisible(const QWidget* widget) {
+  if (!widget) return false;
+  if (auto* nav = AppNavigationScope::maybeOf(widget); nav && !nav->isActive()) return false;
+  if (Route* route = appNavigationRouteOf(widget, Navigator::of(widget)); route && !route->isCurrent()) return false;
+  return true;
+}
+
 QList<QMetaObject::Connection> watchPageVisibility(const QWidget* widget, QObject* receiver,
                                                    std::function<void()> onChange) {
   QList<QMetaObject::Connection> out;

@@ -79,6 +79,10 @@ namespace app_navigation {
 // shown, the app is in the foreground, the nearest app navigation scope (if
 // any) is active, and the route holding the widget (if any) is the current one.
 KIVO_APP_EXPORT bool appPageVisible(const QWidget* widget);
+// The same without asking whether the application is in the foreground:
+// the navigation scope (if any) is active and the route holding `widget`
+// (if any) is the current one.
+KIVO_APP_EXPORT bool routedVisible(const QWidget* widget);
 
 // Calls `onChange` (with `receiver` as context) whenever one of the scopes
 // above `widget` that appPageVisible reads changes, or the navigator's routes

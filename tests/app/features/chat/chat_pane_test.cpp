@@ -22,6 +22,7 @@
 #include "features/chat/day_rows.h"
 #include "ui/chat/message_column.h"
 #include "ui/kit/label.h"
+#include "ui/docked/docked_windows_controller.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
 #include "ui/kit/text_field.h"
@@ -46,6 +47,12 @@ class ChatPaneViewTest : public chat_pane_test::ChatPaneFixture {
   }
 
   features::ChatPaneBody* show(QSize size, ChatPaneInputs inputs = {}) {
+    showPane(size, std::move(inputs));
+    body = paneWidget->body();
+    settleView();
+    return body;
+  }
+  features::ChatPane* showPane(QSize size, ChatPaneInputs inputs = {}) {
     const ScreenHost frame = showScreenHost(window, size);
     host = frame.host;
     nav = frame.nav;
@@ -53,9 +60,7 @@ class ChatPaneViewTest : public chat_pane_test::ChatPaneFixture {
     paneWidget = new features::ChatPane(session.get(), std::move(inputs));
     nav->push(new ui::Route(ui::Route::Kind::Page, paneWidget, QStringLiteral("chat")));
     QApplication::setActiveWindow(&window);
-    body = paneWidget->body();
-    settleView();
-    return body;
+    return paneWidget;
   }
   void settleView() {
     ASSERT_TRUE(spinUntil([&] {
@@ -293,6 +298,63 @@ TEST_F(ChatPaneViewTest, ASentMessageShowsPendingThenDeliveredInItsRow) {
   }, 200));
   EXPECT_EQ(chat::rowKey(body->displayed().last()), key);
   EXPECT_EQ(server.journal("POST", QStringLiteral("/api/v1/chat/conversations/16/messages")).size(), 1);
+}
+
+// A conversation open in a docked window shows only there: the page offers
+// to bring it forward, and brings it forward by itself each time the page
+// comes into view. The docked window's own pane and thread panes always
+// show the conversation.
+TEST_F(ChatPaneViewTest, AConversationOpenInADockedWindowIsShownOnlyThere) {
+  timeline.add(1, 5);
+  ui::DockedWindowsController controller;
+  new ui::DockedWindowsScope(&window, &controller);
+  const ui::DockedWindowRef docked = controller.openChat(session.get(), record(), true);
+  features::ChatPane* gate = showPane({800, 600});
+  EXPECT_EQ(gate->body(), nullptr);
+  ASSERT_TRUE(gate->dockedButton());
+  ASSERT_TRUE(spinUntil([&] { return docked->focusCount == 1; }));
+  EXPECT_TRUE(docked->maximized);
+  EXPECT_FALSE(docked->collapsed);
+  // Rebuilds while in view do not bring it forward again; coming back into
+  // view does.
+  controller.minimize(docked);
+  QApplication::processEvents();
+  EXPECT_EQ(docked->focusCount, 1);
+  auto* other = new QWidget;
+  nav->push(new ui::Route(ui::Route::Kind::Page, other, QStringLiteral("other")));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(docked->focusCount, 1);
+  nav->maybePop();
+  ASSERT_TRUE(spinUntil([&] { return docked->focusCount == 2; }));
+  // The button brings it forward too.
+  controller.minimize(docked);
+  QTest::mouseClick(gate->dockedButton(), Qt::LeftButton);
+  EXPECT_EQ(docked->focusCount, 3);
+  // Closed: the next build shows the conversation in place.
+  controller.close(session.get(), docked);
+  ASSERT_TRUE(spinUntil([&] { return gate->body() != nullptr; }));
+  EXPECT_FALSE(gate->dockedButton());
+  reset();
+
+  for (const bool threadPane : {false, true}) {
+    SCOPED_TRACE(threadPane);
+    const ui::DockedWindowRef again = controller.openChat(session.get(), record(), true);
+    ChatPaneInputs in;
+    in.conversation = record();
+    if (threadPane) {
+      in.parentId = 3;
+      timeline.threads.insert(3, QJsonObject{{"parent", Timeline::message(3, 2)}, {"replies", QJsonArray()}});
+    } else {
+      in.docked = true;
+    }
+    features::ChatPane* pane = showPane({800, 600}, in);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(pane->body());
+    EXPECT_FALSE(pane->dockedButton());
+    EXPECT_EQ(again->focusCount, 0);
+    controller.close(session.get(), again);
+    reset();
+  }
 }
 
 TEST_F(ChatPaneViewTest, DISABLED_Screenshots) {
