@@ -5,6 +5,7 @@
 #include "core/api/error_text.h"
 #include "core/api/json_values.h"
 
+#include <QCborMap>
 #include <QPointer>
 #include <exception>
 #include <utility>

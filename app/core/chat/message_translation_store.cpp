@@ -3,6 +3,8 @@
 #include "core/api/json_values.h"
 #include "core/chat/message_translation.h"
 
+#include <utility>
+
 namespace kivo {
 
 MessageTranslationStore::MessageTranslationStore(QObject* parent) : QObject(parent) {}
