@@ -36,6 +36,9 @@ struct DemoData {
   bool sendModules = true;    // false leaves "modules" out (every module enabled) for users without their own
   bool advertiseRealtime = true;  // false leaves "settings"."realtime" out
   bool callsAvailable = false;
+  // The me record's "settings"."translation"."available": messages may be
+  // translated (GET /api/v1/chat/messages/{id}/translation).
+  bool translationAvailable = true;
   // The me record's "settings"."currencies" (code → {"symbol", "name"}); any
   // other value is sent as it is (bad data); undefined leaves it out.
   QJsonValue currencies = QJsonValue::Undefined;

@@ -24,6 +24,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatConversation(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
+  installDemoChatTranslate(server);
   installDemoCalls(server);
   installDemoMail(server);
   installDemoApprovals(server);

@@ -87,6 +87,9 @@ void installDemoChatSearch(WorkspaceServer& server);
 // The presence statuses of the demo users (demo_chat_presence.cpp).
 void installDemoChatPresence(WorkspaceServer& server);
 
+// Message translation over the demo chat (demo_chat_translate.cpp).
+void installDemoChatTranslate(WorkspaceServer& server);
+
 // Chat calls: incoming, accept, decline, leave (demo_calls.h).
 void installDemoCalls(WorkspaceServer& server);
 

@@ -470,6 +470,7 @@ QJsonObject WorkspaceServer::meRecord(qint64 userId) const {
   };
   QJsonObject settings{
       {QStringLiteral("calls"), QJsonObject{{QStringLiteral("available"), m_demo.callsAvailable}}},
+      {QStringLiteral("translation"), QJsonObject{{QStringLiteral("available"), m_demo.translationAvailable}}},
   };
   if (!m_demo.currencies.isUndefined()) settings.insert(QStringLiteral("currencies"), m_demo.currencies);
   if (!m_demo.watermark.isUndefined()) settings.insert(QStringLiteral("watermark"), m_demo.watermark);

@@ -7,6 +7,7 @@
 #include "core/i18n/translations.h"
 #include "core/message_mentions/message_mentions.h"
 #include "core/session/session.h"
+#include "features/chat/message_translation_view.h"
 #include "features/library/attachment_tile.h"
 #include "features/library/link_preview_card.h"
 #include "features/record_links/record_links.h"
@@ -241,7 +242,13 @@ void MessageBody::build() {
   const QString body = JsonValues::text(message, QStringLiteral("body"));
   if (!body.isEmpty()) addText(body);
 
-  // The inline translation joins here when the pane holds one for this text.
+  // The pane's translation, only while it was made for this very text: an
+  // edited message drops the translation of its old words.
+  if (MessageTranslation* t = inputs_.translation.data();
+      t && !t->disposed() && !body.isEmpty() && t->sourceText() == body) {
+    translation_ = new InlineMessageTranslation(t, inputs_.compact, content_);
+    column_->addWidget(translation_);
+  }
 
   const QCborMap sticker = JsonValues::obj(message, QStringLiteral("sticker"));
   if (!sticker.isEmpty()) addSticker(sticker);
@@ -486,7 +493,7 @@ int MessageBody::naturalWidth() const {
   int widest = 0;
   for (int i = 0; i < column_->count(); ++i) {
     QWidget* part = column_->itemAt(i)->widget();
-    if (!part) continue;
+    if (!part || part->isHidden()) continue;
     if (auto* label = qobject_cast<ui::Label*>(part)) {
       const QFontMetrics metrics(label->font());
       widest = std::max(widest, metrics.horizontalAdvance(label->fullText()) + 1);

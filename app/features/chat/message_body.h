@@ -2,7 +2,7 @@
 // The content of one chat message, as the message row shows it: the quoted
 // message, the deleted note, the must-read line, the forwarded line, the
 // text as Markdown (mention links, code blocks, raw markup shown as code,
-// pictures as attachment tiles), a sticker, the attachments, a link
+// pictures as attachment tiles), the pane's translation of it, a sticker, the attachments, a link
 // preview, a poll, the acknowledge button, the read receipt of the compact
 // rows and the reactions. Expanded rows draw it in a bubble that hugs its
 // content; compact rows and stickers draw it flat.
@@ -39,6 +39,8 @@ class SizedNetworkImage;
 }  // namespace kivo::ui
 
 namespace kivo::features {
+
+class InlineMessageTranslation;
 
 // The type of message text: 14 px on 1.47 lines in the compact display
 // mode, else 13 px on 1.4 lines. The pending row of the pane uses it too.
@@ -82,6 +84,8 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   ui::Label* mustReadLabel() const { return mustRead_; }
   ui::Label* forwardedLabel() const { return forwarded_; }
   MarkdownView* text() const { return text_; }
+  // The pane's translation under the text (hidden while not shown).
+  InlineMessageTranslation* translation() const { return translation_; }
   QWidget* sticker() const { return sticker_; }
   QList<ui::AttachmentTile*> attachments() const { return attachments_; }
   library::LinkPreviewCard* linkPreview() const { return linkPreview_; }
@@ -133,6 +137,7 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   ui::Label* mustRead_ = nullptr;
   ui::Label* forwarded_ = nullptr;
   MarkdownView* text_ = nullptr;
+  InlineMessageTranslation* translation_ = nullptr;
   QWidget* sticker_ = nullptr;
   QList<ui::AttachmentTile*> attachments_;
   library::LinkPreviewCard* linkPreview_ = nullptr;

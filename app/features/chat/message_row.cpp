@@ -51,7 +51,7 @@ MessageTileInputs tileInputs(const PaneRows& pane, const QList<QCborMap>& messag
   const qint64 id = JsonValues::number(message, QStringLiteral("id"));
   MessageTileInputs inputs;
   inputs.message = message;
-  if (auto it = pane.translations.constFind(id); it != pane.translations.constEnd()) inputs.translation = *it;
+  inputs.translation = pane.translations.value(id);
   inputs.conversationId = pane.conversationId;
   inputs.gallery = gallery;
   inputs.session = pane.session;

@@ -6,6 +6,7 @@
 // of the list. The pane hands in what it knows (`PaneRows`); the row keeps
 // nothing and is built again with the pane.
 #include "app_export.h"
+#include "core/chat/message_translation_store.h"
 #include "features/chat/day_rows.h"
 #include "features/chat/message_tile.h"
 #include "ui/kit/controls.h"
@@ -43,8 +44,9 @@ struct KIVO_APP_EXPORT PaneRows {
   std::optional<qint64> anchorId;        // the message opened at
   bool compact = true;                   // the display mode
   bool mayManage = false;
-  // The translations the pane holds, by message id.
-  QHash<qint64, QCborMap> translations;
+  // The translations the pane holds, by message id
+  // (`MessageTranslationStore::entries`).
+  MessageTranslationStore::Entries translations;
   bool selecting = false;
   QSet<qint64> selectedIds;
   // The rows built now, for the floating day label (may be null).

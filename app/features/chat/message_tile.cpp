@@ -787,6 +787,16 @@ void ExpandedMessageRow::environmentChanged() {
 
 void ExpandedMessageRow::resizeEvent(QResizeEvent*) { place(); }
 
+bool ExpandedMessageRow::event(QEvent* event) {
+  // The bubble asking for another height (a picture arrived, a translation
+  // opened or closed): measure again and place the bubble anew.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return KitWidget::event(event);
+}
+
 void ExpandedMessageRow::place() {
   if (width() <= 0) return;
   const Geometry g = geometryAt(width());

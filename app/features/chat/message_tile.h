@@ -238,6 +238,7 @@ class KIVO_APP_EXPORT ExpandedMessageRow : public ui::KitWidget {
   void environmentChanged() override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* event) override;
 
  private:
   struct Geometry;

@@ -3,7 +3,10 @@
 // that builds the rows; the tile keeps no state of its own beyond these.
 #pragma once
 
+#include "core/chat/message_translation.h"
+
 #include <QCborMap>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -21,9 +24,9 @@ struct MessageTileInputs {
   using ActionCallback = std::function<QCoro::Task<>(QString action)>;
 
   QCborMap message;
-  // The pane's translation of the message, when it holds one ("text",
-  // "language", "showing" as the translation feature records them).
-  std::optional<QCborMap> translation;
+  // The pane's translation of the message, when it holds one (for any
+  // text: the body draws it only while it was made for the current body).
+  QPointer<MessageTranslation> translation;
   qint64 conversationId = 0;
   // Every attachment of every displayed message, in list order.
   QList<QCborMap> gallery;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCborArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
@@ -15,11 +16,14 @@
 #include "app/core/session/session_test_support.h"
 #include "core/api/json_values.h"
 #include "core/chat/chat_day_label.h"
+#include "core/chat/message_translation_store.h"
 #include "core/i18n/date_patterns.h"
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
 #include "features/chat/day_rows.h"
+#include "features/chat/message_body.h"
 #include "features/chat/message_tile.h"
+#include "features/chat/message_translation_view.h"
 #include "kivo/clock.h"
 #include "support/test_support.h"
 #include "ui/chat/desktop_message_hover.h"
@@ -458,6 +462,54 @@ TEST_F(MessageRowTest, CompactAndExpandedDrawTheirOwnWay) {
   show(1400);
   EXPECT_EQ(tile(0)->hover()->width(), 560);
   EXPECT_GT(tile(0)->hover()->height(), 60);
+}
+
+TEST_F(MessageRowTest, ARowMakesRoomForItsTranslationAndGivesItBack) {
+  server.script("GET", QStringLiteral("/api/v1/chat/messages/{id}/translation"),
+                workspace::Reply::json(QJsonObject{{QStringLiteral("text"), QStringLiteral("Guten Morgen zusammen")}}), 2);
+  messages = {rowMessage(1, 3, QStringLiteral("2026-01-05T09:00:00Z"), QStringLiteral("Good morning everyone")),
+              rowMessage(2, 3, QStringLiteral("2026-01-05T09:10:00Z"))};
+  pane.body = [](const MessageTileInputs& inputs) -> QWidget* { return new MessageBody(inputs); };
+  // A size change climbs one level of the row per turn of the event loop.
+  const auto settle = [] {
+    for (int i = 0; i < 12; ++i) {
+      QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+    }
+  };
+  MessageTranslationStore store;
+  for (const bool compact : {true, false}) {
+    SCOPED_TRACE(compact ? "compact" : "expanded");
+    store.clear();
+    pane.compact = compact;
+    pane.translations = store.entries();
+    show(640);
+    const int closed = rows[0]->height();
+    const int below = rows[1]->y();
+
+    // The action makes the translation; the pane builds its rows again.
+    kivo::test::await(store.translate(session->client(), messages[0]));
+    pane.translations = store.entries();
+    show(640);
+    settle();
+    auto* view = rows[0]->findChild<InlineMessageTranslation*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(rows[1]->findChild<InlineMessageTranslation*>(), nullptr) << "only the translated message";
+    const int opened = rows[0]->height();
+    EXPECT_GE(opened, closed + view->height()) << "the row holds the translation";
+    EXPECT_EQ(rows[1]->y(), below + opened - closed);
+
+    // Hidden and shown again in place, without a rebuild: the row follows.
+    QTest::mouseClick(view->hideButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rows[0]->height(), closed);
+    EXPECT_EQ(rows[1]->y(), below);
+    kivo::test::await(store.translate(session->client(), messages[0]));
+    settle();
+    EXPECT_EQ(rows[0]->height(), opened);
+    EXPECT_EQ(rows[1]->y(), below + opened - closed);
+  }
 }
 
 TEST_F(MessageRowTest, DayRuleMenuReportsTheChosenJump) {
