@@ -19,6 +19,8 @@
 #include "core/chat/chat_day_label.h"
 #include "core/chat/chat_pane_layout.h"
 #include "core/chat/composer_state.h"
+#include "core/chat/message_translation.h"
+#include "core/chat/message_translation_store.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_presence/chat_presence.h"
 #include "core/chat_drafts/chat_draft.h"
@@ -155,7 +157,8 @@ ChatPaneBody::ChatPaneBody(Session* session, ChatPaneInputs inputs, ChatPaneComm
       session_(session),
       commands_(std::move(commands)),
       state_(new ChatPaneState(session, std::move(inputs), this)),
-      dayRows_(new DayRowRegistry(this)) {
+      dayRows_(new DayRowRegistry(this)),
+      translations_(new MessageTranslationStore(this)) {
   setObjectName(mainPane() ? QStringLiteral("chat-pane-main")
                            : QStringLiteral("chat-pane-thread-") + QString::number(*state_->inputs().parentId));
   setAcceptDrops(true);
@@ -166,6 +169,7 @@ ChatPaneBody::ChatPaneBody(Session* session, ChatPaneInputs inputs, ChatPaneComm
   });
   build();
   connect(state_, &ChatPaneState::changed, this, &ChatPaneBody::scheduleRefresh);
+  connect(translations_, &MessageTranslationStore::changed, this, &ChatPaneBody::scheduleRefresh);
   connect(state_, &ChatPaneState::animateToNewest, this, &ChatPaneBody::animateToNewest);
   connect(state_, &ChatPaneState::jumpToEnd, this, [this] {
     if (list_) list_->jumpTo(list_->maxExtent());
@@ -191,6 +195,7 @@ ChatPaneBody::ChatPaneBody(Session* session, ChatPaneInputs inputs, ChatPaneComm
 ChatPaneBody::~ChatPaneBody() {
   for (const QMetaObject::Connection& c : std::as_const(visibilityWatch_)) disconnect(c);
   if (composerState_) composerState_->end();
+  translations_->clear();
   state_->end();
 }
 
@@ -666,6 +671,8 @@ QCborMap ChatPaneBody::rowSignature(int index) const {
   signature.insert(QStringLiteral("_selecting"), state_->selecting());
   signature.insert(QStringLiteral("_selected"), state_->selectedIds().contains(id));
   signature.insert(QStringLiteral("_member"), context_.member);
+  // A translation asked for (or dropped) builds the row with its view.
+  signature.insert(QStringLiteral("_translation"), qint64(reinterpret_cast<quintptr>(translations_->find(id))));
   return signature;
 }
 
@@ -681,6 +688,7 @@ QWidget* ChatPaneBody::buildRow(int index, int) {
   pane.selecting = state_->selecting();
   pane.selectedIds = state_->selectedIds();
   pane.dayRows = dayRows_;
+  pane.translations = translations_->entries();
   QPointer<ChatPaneBody> self(this);
   pane.onAction = [self](QString action, QCborMap message) -> QCoro::Task<> {
     return ChatPaneBody::runAction(self, std::move(action), std::move(message));
@@ -736,6 +744,8 @@ QCoro::Task<> ChatPaneBody::runAction(QPointer<ChatPaneBody> self, QString actio
     if (self->state_->draft()) self->state_->draft()->setQuote(message);
   } else if (action == QLatin1String("edit")) {
     self->state_->setEditing(message);
+  } else if (action == QLatin1String("translate") && self->session_) {
+    co_await self->translations_->translate(self->session_->client(), message);
   } else if (action == QLatin1String("select") && id > 0) {
     self->state_->setSelecting(true);
     self->state_->toggleSelected(id);

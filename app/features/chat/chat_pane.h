@@ -33,6 +33,7 @@ class QHBoxLayout;
 
 namespace kivo {
 class ComposerState;
+class MessageTranslationStore;
 struct ComposerInputs;
 }
 
@@ -111,6 +112,8 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   ui::ChatTypingIndicator* typing() const { return typing_; }
   ui::MessageQuote* quotePreview() const;
   DayRowRegistry* dayRows() const { return dayRows_; }
+  // The translations shown under this pane's messages.
+  MessageTranslationStore* translations() const { return translations_; }
   // The pane lays its column out itself and narrows to any width.
   QSize minimumSizeHint() const override;
   // The floating day label's probe: finds the day row under the line 24
@@ -158,6 +161,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   ComposerState* composerState_ = nullptr;
   ComposerView* composer_ = nullptr;
   DayRowRegistry* dayRows_;
+  MessageTranslationStore* translations_;
 
   QWidget* column_;
   QVBoxLayout* columnLayout_;
