@@ -114,17 +114,22 @@ StickerPickerState::StickerPickerState(Session* session, QObject* parent)
     ResourceOptions options;
     options.cache = true;
     resource_ = new Resource(session, chat::stickers::listPath(), options, this);
-    connect(resource_, &Resource::changed, this, &StickerPickerState::changed);
-    connect(resource_, &Resource::refreshes, this, &StickerPickerState::changed);
+    connect(resource_, &Resource::changed, this, &StickerPickerState::takeList);
+    connect(resource_, &Resource::refreshes, this, &StickerPickerState::takeList);
+    takeList();
   }
 }
 
 StickerPickerState::~StickerPickerState() { dispose(); }
 
-QList<QCborMap> StickerPickerState::stickers() const {
-  if (!resource_ || !resource_->data()) return {};
-  return chat::stickers::stickerList(*resource_->data());
+void StickerPickerState::takeList() {
+  // An answered failure clears the resource's data; the stickers loaded
+  // before stay usable in the picker (with the failure in its notice).
+  if (!disposed_ && resource_ && resource_->data()) stickers_ = chat::stickers::stickerList(*resource_->data());
+  Q_EMIT changed();
 }
+
+QList<QCborMap> StickerPickerState::stickers() const { return stickers_; }
 
 QStringList StickerPickerState::chips() const {
   return QStringList{chat::stickers::allCategory(), chat::stickers::recentCategory()} +

@@ -66,7 +66,8 @@ class KIVO_APP_EXPORT StickerPickerState : public QObject {
   const QString& category() const { return category_; }
   const QList<qint64>& recents() const { return recents_; }
 
-  // The loaded (or cached) stickers; none before the first answer.
+  // The stickers loaded (or cached) last; none before the first answer. A
+  // later failure keeps them.
   QList<QCborMap> stickers() const;
   // ":all", ":recent", then the loaded categories.
   QStringList chips() const;
@@ -92,8 +93,10 @@ class KIVO_APP_EXPORT StickerPickerState : public QObject {
   void changed();
 
  private:
+  void takeList();
   QPointer<Session> session_;
   Resource* resource_ = nullptr;
+  QList<QCborMap> stickers_;
   QString query_;
   QString category_;
   QList<qint64> recents_;

@@ -172,12 +172,12 @@ TEST_F(StickerPickerTest, AFailedReloadShowsItsErrorAndTheLoadedStickersStayUsab
   StickerPicker* view = open();
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(shownNames(view).size(), 8);
-  // An answered failure clears a resource's data; no answer keeps it.
-  server.script("GET", QStringLiteral("/api/v1/chat/stickers"), workspace::Reply::drop());
+  server.script("GET", QStringLiteral("/api/v1/chat/stickers"),
+                workspace::Reply::error(500, QStringLiteral("Stickers are resting.")));
   await(view->state()->resource()->reload());
   QApplication::processEvents();
   EXPECT_TRUE(view->notice()->isVisible());
-  EXPECT_FALSE(view->notice()->shownText().isEmpty());
+  EXPECT_EQ(view->notice()->shownText(), QStringLiteral("Stickers are resting."));
   EXPECT_EQ(view->shownBody(), view->grid());
   EXPECT_EQ(shownNames(view).size(), 8);
   clickTile(view, 1);

@@ -181,6 +181,7 @@ TEST_F(VoiceRecorderTest, ARefusedMicrophoneOrAFailedRecordingLeavesOnlyCancel) 
   ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_FALSE(result.has_value());
 
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   log = std::make_shared<FakeVoiceLog>();
   log->stopWithoutFile = true;
   dialog = open(false, options());
