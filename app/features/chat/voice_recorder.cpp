@@ -127,7 +127,8 @@ void ElapsedTimeView::environmentChanged() {
 
 VoiceRecorderDialog::VoiceRecorderDialog(bool dictate, std::unique_ptr<VoiceRecorder> recorder, Clock* clock,
                                          QString folder, QWidget* parent)
-    : KitWidget(parent), state_(new VoiceRecorderState(std::move(recorder), dictate, clock, std::move(folder), this)) {
+    : KivoModal(Params{}, parent),
+      state_(new VoiceRecorderState(std::move(recorder), dictate, clock, std::move(folder), this)) {
   setObjectName(QStringLiteral("voice-recorder"));
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -160,16 +161,12 @@ VoiceRecorderDialog::VoiceRecorderDialog(bool dictate, std::unique_ptr<VoiceReco
       ui::KitButton::Variant::Filled);
   finish_->setObjectName(QStringLiteral("voice-finish"));
 
-  ui::KivoModal::Params frame;
+  Params frame;
   frame.title = i18n::text(titleKey());
   frame.width = voice_recorder::kDialogWidth;
   frame.body = body;
   frame.actions = {cancel_, finish_};
-  frame_ = new ui::KivoModal(frame, this);
-  frame_->setObjectName(QStringLiteral("voice-recorder-frame"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(frame_);
+  setParams(frame);
 
   connect(cancel_, &ui::KitButton::clicked, this, [this] {
     if (!state_->canCancel()) return;
@@ -180,9 +177,9 @@ VoiceRecorderDialog::VoiceRecorderDialog(bool dictate, std::unique_ptr<VoiceReco
   connect(state_, &VoiceRecorderState::changed, this, &VoiceRecorderDialog::sync);
   connect(state_, &VoiceRecorderState::finished, this, &VoiceRecorderDialog::finished);
   TranslationsScope::watch(this, [this] {
-    ui::KivoModal::Params shown = frame_->params();
+    Params shown = params();
     shown.title = i18n::text(titleKey());
-    frame_->setParams(shown);
+    setParams(shown);
     hint_->setText(i18n::text(QStringLiteral("chat.composerMedia.maxLength")));
   });
   sync();
@@ -197,7 +194,10 @@ QString VoiceRecorderDialog::titleKey() const {
                            : QStringLiteral("chat.composerMedia.voiceTitle");
 }
 
-void VoiceRecorderDialog::environmentChanged() { sync(); }
+void VoiceRecorderDialog::environmentChanged() {
+  KivoModal::environmentChanged();
+  if (notice_) sync();
+}
 
 void VoiceRecorderDialog::sync() {
   ui::Notice::Params notice = notice_->params();
@@ -208,10 +208,10 @@ void VoiceRecorderDialog::sync() {
   const ui::Theme& t = theme();
   mic_->setColor(state_->recording() ? t.scheme.error : t.tokensOrDefault().mutedText);
   elapsed_->setText(voice_clip::elapsedText(state_->seconds()));
-  hint_->setTextColor(t.tokensOrDefault().mutedText);
+  hint_->setTextStyle(t.text.bodySmall, t.tokensOrDefault().mutedText);
   cancel_->setEnabled(state_->canCancel());
   finish_->setEnabled(state_->canFinish());
-  if (frame_->params().busy != state_->finishing()) frame_->setBusy(state_->finishing());
+  if (params().busy != state_->finishing()) setBusy(state_->finishing());
 }
 
 }  // namespace kivo::features

@@ -12,6 +12,7 @@
 
 #include "core/chat/voice_clip.h"
 #include "ui/kit/kit_widget.h"
+#include "ui/kit/modal.h"
 
 namespace kivo {
 class Clock;
@@ -21,7 +22,6 @@ class VoiceRecorderState;
 namespace kivo::ui {
 class IconView;
 class KitButton;
-class KivoModal;
 class Label;
 class Notice;
 }  // namespace kivo::ui
@@ -81,9 +81,10 @@ class KIVO_APP_EXPORT ElapsedTimeView : public ui::KitWidget {
   QString text_;
 };
 
-// The dialog's content; owns its state (and through it the recorder), which
-// starts when the content is made and is closed when it goes.
-class KIVO_APP_EXPORT VoiceRecorderDialog : public ui::KitWidget {
+// The dialog (its own frame: title, body, cancel and finish); owns its
+// state (and through it the recorder), which starts when the dialog is made
+// and is closed when it goes.
+class KIVO_APP_EXPORT VoiceRecorderDialog : public ui::KivoModal {
   Q_OBJECT
  public:
   VoiceRecorderDialog(bool dictate, std::unique_ptr<VoiceRecorder> recorder, Clock* clock, QString folder = {},
@@ -96,8 +97,7 @@ class KIVO_APP_EXPORT VoiceRecorderDialog : public ui::KitWidget {
   ElapsedTimeView* elapsed() const { return elapsed_; }
   ui::KitButton* cancelButton() const { return cancel_; }
   ui::KitButton* finishButton() const { return finish_; }
-  // The frame around it (title, actions).
-  ui::KivoModal* frame() const { return frame_; }
+  ui::KivoModal* frame() { return this; }
   QString titleKey() const;
 
  Q_SIGNALS:
@@ -109,13 +109,12 @@ class KIVO_APP_EXPORT VoiceRecorderDialog : public ui::KitWidget {
  private:
   void sync();
   VoiceRecorderState* state_;
-  ui::Notice* notice_;
-  ui::IconView* mic_;
-  ElapsedTimeView* elapsed_;
-  ui::Label* hint_;
-  ui::KitButton* cancel_;
-  ui::KitButton* finish_;
-  ui::KivoModal* frame_;
+  ui::Notice* notice_ = nullptr;
+  ui::IconView* mic_ = nullptr;
+  ElapsedTimeView* elapsed_ = nullptr;
+  ui::Label* hint_ = nullptr;
+  ui::KitButton* cancel_ = nullptr;
+  ui::KitButton* finish_ = nullptr;
 };
 
 }  // namespace kivo::features
