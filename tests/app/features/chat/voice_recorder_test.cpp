@@ -7,6 +7,7 @@
 #include "features/chat/voice_recorder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
