@@ -12,6 +12,9 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring dunst
   fonts-inter fonts-material-design-icons-iconfont
   unicode-data unicode-cldr-core fonts-noto-color-emoji
+  # Voice recording through Qt Multimedia: the GStreamer capture and MP4
+  # muxer (good plug-ins) and the AAC encoder (libav plug-in).
+  gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 
 # `setup.sh --fuzz` (from `test.sh --fuzz`) also installs what the fuzz

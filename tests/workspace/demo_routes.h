@@ -80,6 +80,10 @@ void installDemoChatRows(WorkspaceServer& server);
 // scheduled sends (demo_chat_conversation.cpp); installed after it.
 void installDemoChatConversation(WorkspaceServer& server);
 
+// The workspace's stickers and sticker posts over the demo chat
+// (demo_chat_stickers.h); installed after it.
+void installDemoChatStickers(WorkspaceServer& server);
+
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).
 void installDemoChatSearch(WorkspaceServer& server);
