@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <memory>
 
@@ -29,6 +30,25 @@ namespace upload_strip_detail {
 const QString kRowKey = QStringLiteral("composer-attachments");
 const QString kTranscriptionKey = QStringLiteral("composer-transcription");
 const QString kPausing = QStringLiteral("uploads.status.pausing");
+constexpr int kBarThickness = 6;
+
+// A vertical wheel turn scrolls the row sideways.
+class SidewaysWheel : public QObject {
+ public:
+  explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    if (delta.y() == 0 || delta.x() != 0) return false;
+    QScrollBar* bar = area_->horizontalScrollBar();
+    bar->setValue(bar->value() - delta.y() / 2);
+    return true;
+  }
+
+ private:
+  QScrollArea* area_;
+};
 
 UploadQueue::Job findJob(const QPointer<UploadQueue>& queue, const QString& id) {
   if (!queue) return {};
@@ -40,9 +60,10 @@ UploadQueue::Job findJob(const QPointer<UploadQueue>& queue, const QString& id) 
 // One finished attachment: a file icon, its name and a remove button.
 class AttachmentCard : public ui::KitWidget {
  public:
-  AttachmentCard(const QCborMap& attachment, std::function<void(const QCborMap&)> onRemove, int height,
+  // Drawn as the pills beside it: rounded ends and small type when compact.
+  AttachmentCard(const QCborMap& attachment, std::function<void(const QCborMap&)> onRemove, int height, bool compact,
                  QWidget* parent)
-      : ui::KitWidget(parent) {
+      : ui::KitWidget(parent), compact_(compact) {
     const QString name = JsonValues::text(attachment, QStringLiteral("original_name"));
     const QString label = name.isEmpty() ? i18n::text(QStringLiteral("social.attachment")) : name;
     setObjectName(QStringLiteral("composer-attachment:") + JsonValues::text(attachment, QStringLiteral("path")));
@@ -50,7 +71,7 @@ class AttachmentCard : public ui::KitWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 4, 4);
     row->setSpacing(8);
-    icon_ = new ui::KivoFileIcon({label, QString(), 20}, this);
+    icon_ = new ui::KivoFileIcon({label, QString(), compact ? 16.0 : 20.0}, this);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     name_ = new ui::Label(label, this);
     name_->setObjectName(QStringLiteral("composer-attachment-name"));
@@ -71,7 +92,8 @@ class AttachmentCard : public ui::KitWidget {
 
  protected:
   void environmentChanged() override {
-    name_->setTextStyle(ui::TextStyle{13, 500, 0, {}}, theme().scheme.onSurface);
+    name_->setTextStyle(compact_ ? ui::TextStyle{12, 400, 0, {}} : ui::TextStyle{13, 500, 0, {}},
+                        theme().scheme.onSurface);
     update();
   }
   void paintEvent(QPaintEvent*) override {
@@ -80,10 +102,12 @@ class AttachmentCard : public ui::KitWidget {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(scheme.outlineVariant, 1));
     p.setBrush(scheme.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const qreal radius = compact_ ? 20 : 8;
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   }
 
  private:
+  bool compact_;
   ui::KivoFileIcon* icon_ = nullptr;
   ui::Label* name_ = nullptr;
   ui::KitIconButton* remove_ = nullptr;
@@ -129,6 +153,7 @@ UploadStrip::UploadStrip(Params params, QWidget* parent) : ui::KitWidget(parent)
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->installEventFilter(new upload_strip_detail::SidewaysWheel(scroll_));
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("composer-attachments-items"));
   content_->setAutoFillBackground(false);
@@ -165,8 +190,9 @@ int UploadStrip::rowHeight() const {
 }
 
 int UploadStrip::itemWidth() const {
-  const int available = scroll_ ? scroll_->viewport()->width() : width();
-  return std::clamp(available > 0 ? available : width(), 1, kMaxItemWidth);
+  // The row spans the strip: its width is known before the scroll area's
+  // viewport has followed a resize.
+  return std::clamp(contentsRect().width(), 1, kMaxItemWidth);
 }
 
 UploadStrip::JobItem& UploadStrip::jobItem(const QString& id) {
@@ -188,8 +214,14 @@ UploadStrip::JobItem& UploadStrip::jobItem(const QString& id) {
   item->remove = new ui::KitIconButton({QStringLiteral("close"), QStringLiteral("uploads.remove"), {}, 16});
   item->remove->setObjectName(QStringLiteral("upload-remove"));
   item->remove->setFixedSize(kButtonSize, kButtonSize);
-  connect(item->remove, &QAbstractButton::clicked, this, [queue, id] {
-    if (const UploadQueue::Job job = upload_strip_detail::findJob(queue, id)) async::runDetached(queue->remove(job));
+  connect(item->remove, &QAbstractButton::clicked, this, [this, queue, id] {
+    const UploadQueue::Job job = upload_strip_detail::findJob(queue, id);
+    if (!job) return;
+    // The queue lists it no more from here on, but tells only once the
+    // list is stored: the pill goes now, the row follows on the next turn.
+    async::runDetached(queue->remove(job));
+    if (JobItem* shown = jobs_.value(id)) shown->pill->hide();
+    QMetaObject::invokeMethod(this, &UploadStrip::rebuild, Qt::QueuedConnection);
   });
   ui::KivoUploadPill::Params pill;
   pill.key = QStringLiteral("upload:") + id;
@@ -263,7 +295,7 @@ void UploadStrip::rebuild() {
   cards_.clear();
   const int cardHeight = ui::KivoUploadPill::height(this, compact);
   for (const QCborMap& attachment : std::as_const(params_.attachments)) {
-    auto* card = new upload_strip_detail::AttachmentCard(attachment, params_.onRemove, cardHeight, content_);
+    auto* card = new upload_strip_detail::AttachmentCard(attachment, params_.onRemove, cardHeight, compact, content_);
     cards_.append(card);
     items_->addWidget(card, 0, Qt::AlignVCenter);
     card->show();
@@ -283,15 +315,24 @@ void UploadStrip::placeItems() {
   const int width = itemWidth();
   for (int i = 0; i < items_->count(); ++i)
     if (QWidget* w = items_->itemAt(i)->widget()) w->setFixedWidth(width);
+  // The thin scroll bar, when the items overflow, takes the row's bottom.
   const int height = rowHeight();
-  content_->setFixedHeight(height);
-  // The scroll bar, when there is one, sits below the row.
-  const int bar = scroll_->horizontalScrollBar()->isVisible() ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
-  scroll_->setFixedHeight(height + bar);
+  scroll_->setFixedHeight(height);
+  const bool overflow = items_->count() * (width + kItemGap) - kItemGap > contentsRect().width();
+  content_->setFixedHeight(height - (overflow ? upload_strip_detail::kBarThickness + 2 : 0));
   content_->adjustSize();
 }
 
 void UploadStrip::environmentChanged() {
+  const ui::ColorScheme& scheme = theme().scheme;
+  scroll_->horizontalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; border: none; }"
+                     "QScrollBar::handle:horizontal { background: %2; border-radius: %3px; min-width: 24px; }"
+                     "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+          .arg(upload_strip_detail::kBarThickness)
+          .arg(scheme.outlineVariant.name())
+          .arg(upload_strip_detail::kBarThickness / 2));
   rebuild();
   ui::KitWidget::environmentChanged();
 }
