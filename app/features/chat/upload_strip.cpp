@@ -121,6 +121,16 @@ struct UploadStrip::JobItem {
   ui::KitIconButton* remove = nullptr;
 };
 
+// An item no longer shown goes after the current event: its own button may
+// be the one whose click led here (a removed attachment rebuilds the
+// composer, and with it this strip).
+void UploadStrip::retire(QWidget* item) {
+  if (!item) return;
+  item->hide();
+  item->setObjectName(QString());
+  item->deleteLater();
+}
+
 UploadStrip::Params UploadStrip::paramsOf(ComposerState& composer) {
   Params p;
   p.queue = composer.uploads();
@@ -252,7 +262,7 @@ void UploadStrip::rebuild() {
     progressPill_->show();
     ++count;
   } else if (progressPill_) {
-    delete progressPill_;
+    retire(progressPill_);
     progressPill_ = nullptr;
   }
 
@@ -285,13 +295,13 @@ void UploadStrip::rebuild() {
       ++it;
       continue;
     }
-    delete it.value()->pill;  // its buttons with it
+    retire(it.value()->pill);  // its buttons with it
     delete it.value();
     it = jobs_.erase(it);
   }
 
   // Cards are cheap: made again from the draft's list.
-  qDeleteAll(cards_);
+  for (QWidget* card : std::as_const(cards_)) retire(card);
   cards_.clear();
   const int cardHeight = ui::KivoUploadPill::height(this, compact);
   for (const QCborMap& attachment : std::as_const(params_.attachments)) {

@@ -78,6 +78,7 @@ class KIVO_APP_EXPORT UploadStrip : public ui::KitWidget {
   int itemWidth() const;
   bool compactPills() const;
   JobItem& jobItem(const QString& id);
+  static void retire(QWidget* item);
   QWidget* card(const QCborMap& attachment);
 
   Params params_;
