@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QMetaObject>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -185,9 +187,10 @@ UploadStrip::~UploadStrip() {
 }
 
 void UploadStrip::setParams(Params params) {
-  if (params.queue != params_.queue) {
+  if (params.queue != queue_) {
     disconnect(queueConnection_);
-    if (params.queue) queueConnection_ = connect(params.queue, &UploadQueue::changed, this, &UploadStrip::rebuild);
+    queue_ = params.queue;
+    if (queue_) queueConnection_ = connect(queue_, &UploadQueue::changed, this, &UploadStrip::rebuild);
   }
   params_ = std::move(params);
   rebuild();
@@ -208,7 +211,7 @@ int UploadStrip::itemWidth() const {
 UploadStrip::JobItem& UploadStrip::jobItem(const QString& id) {
   if (JobItem* existing = jobs_.value(id)) return *existing;
   auto* item = new JobItem;
-  const QPointer<UploadQueue> queue(params_.queue);
+  const QPointer<UploadQueue> queue(queue_);
   item->toggle = new ui::KitIconButton({});
   item->toggle->setObjectName(QStringLiteral("upload-toggle"));
   item->toggle->setFixedSize(kButtonSize, kButtonSize);
@@ -268,7 +271,7 @@ void UploadStrip::rebuild() {
 
   QSet<QString> present;
   const QList<UploadQueue::Job> jobs =
-      params_.queue ? params_.queue->forChat(params_.conversationId, params_.parentId) : QList<UploadQueue::Job>();
+      queue_ ? queue_->forChat(params_.conversationId, params_.parentId) : QList<UploadQueue::Job>();
   for (const UploadQueue::Job& job : jobs) {
     present.insert(job->id);
     JobItem& item = jobItem(job->id);
@@ -313,7 +316,7 @@ void UploadStrip::rebuild() {
   }
 
   itemCount_ = count;
-  const QString notice = params_.queue ? params_.queue->notice() : QString();
+  const QString notice = queue_ ? queue_->notice() : QString();
   notice_->setParams({notice, ui::NoticeTone::warning});
   notice_->setVisible(!notice.isEmpty());
   scroll_->setVisible(count > 0);

@@ -82,6 +82,7 @@ class KIVO_APP_EXPORT UploadStrip : public ui::KitWidget {
   QWidget* card(const QCborMap& attachment);
 
   Params params_;
+  QPointer<UploadQueue> queue_;  // the session's; it may close first
   QMetaObject::Connection queueConnection_;
   ui::Notice* notice_ = nullptr;
   QScrollArea* scroll_ = nullptr;
