@@ -29,6 +29,7 @@ Reply DemoUploads::finishChat(const Request& request) {
   QJsonObject attachment{{QStringLiteral("id"), ++m_nextAttachment},
                          {QStringLiteral("path"), QStringLiteral("chat-uploads/%1/%2").arg(id, name)},
                          {QStringLiteral("name"), name},
+                         {QStringLiteral("original_name"), name},
                          {QStringLiteral("size"), size},
                          {QStringLiteral("conversation_id"), conversation},
                          {QStringLiteral("is_voice"), body.value(QStringLiteral("is_voice")).toBool()}};

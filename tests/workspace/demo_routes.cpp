@@ -23,6 +23,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatRows(server);
   installDemoChatConversation(server);
   installDemoChatStickers(server);
+  installDemoChatComposerMedia(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoChatTranslate(server);

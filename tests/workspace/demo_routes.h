@@ -83,6 +83,12 @@ void installDemoChatConversation(WorkspaceServer& server);
 // The workspace's stickers and sticker posts over the demo chat
 // (demo_chat_stickers.h); installed after it.
 void installDemoChatStickers(WorkspaceServer& server);
+// The composer's media routes over the demo chat (demo_chat_upload.cpp):
+// POST .../conversations/{id}/stickers {"sticker_id"} stores a sticker
+// message of the user (201 {"message"}; members only); POST
+// /api/v1/chat/transcribe (multipart, the clip under "audio") answers
+// {"text": a fixed sentence, empty for an empty clip}.
+void installDemoChatComposerMedia(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).

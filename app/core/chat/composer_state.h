@@ -19,10 +19,14 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "core/chat/composer_attachments.h"
 #include "core/chat_drafts/chat_draft.h"
 #include "core/composer_editing/composer_editing.h"
+#include "core/named_file/named_file.h"
+#include "core/transfers/file_upload_progress.h"
 
 namespace kivo {
 
@@ -152,6 +156,35 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
   void toggleUrgent();
   void setBroadcast(std::optional<bool> value);
 
+  // ---- Attachments and media (composer_attachments.cpp) --------------------
+  // The platform side of the media entries (dialogs, clipboard, recorder,
+  // sticker picker); the view sets them once.
+  void setMediaHooks(ComposerMediaHooks hooks);
+  // Whether files may be staged now: shown, not editing, may post, not
+  // busy, session open.
+  bool canStage() const;
+  // Whether a media entry ("file", "dictate", "voice", "sticker") is offered.
+  bool mediaOffered(const QString& action) const;
+  // Adds `files` to the upload queue for this conversation and thread; a
+  // refusal goes to the error line. Also what the paste region delivers.
+  QCoro::Task<> stage(QList<NamedFile> files);
+  // The "file" entry: the open dialog, then `stage`.
+  QCoro::Task<> attach();
+  // Ctrl+V in the field: clipboard files are staged, else its plain text
+  // goes in at the selection. The field must not paste by itself.
+  QCoro::Task<> paste();
+  // "voice", "dictate" or "sticker"; anything else does nothing.
+  QCoro::Task<> mediaAction(QString action);
+  // The draft's finished uploads, which a send carries.
+  QList<QCborMap> attachments() const;
+  // Takes an attachment (compared by value) out of the draft; not while busy.
+  void removeAttachment(const QCborMap& attachment);
+  // The dictated clip on its way to the transcription, shown first in the
+  // upload strip.
+  const std::optional<FileUploadProgress>& uploadProgress() const { return uploadProgress_; }
+  // The session's chat upload queue (null without one).
+  UploadQueue* uploads() const { return uploads_; }
+
   // ---- State ---------------------------------------------------------------
   bool busy() const { return busy_; }
   bool sendingMessage() const { return sendingMessage_; }
@@ -175,6 +208,7 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
 
  private:
   friend struct ComposerSendRun;
+  friend struct ComposerMediaRun;
   void draftChanged();
   void startEdit();
   void endEdit();
@@ -211,6 +245,9 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
   QList<qint64> outsiderOrder_;
   std::optional<QCborMap> invitee_;
   bool inviting_ = false;
+
+  std::shared_ptr<ComposerMediaHooks> mediaHooks_;
+  std::optional<FileUploadProgress> uploadProgress_;
 
   bool busy_ = false;
   bool sendingMessage_ = false;
