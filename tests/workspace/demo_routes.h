@@ -79,6 +79,9 @@ void installDemoChatRows(WorkspaceServer& server);
 // state, mentions, typing, members, the date jump, edits, deletions and
 // scheduled sends (demo_chat_conversation.cpp); installed after it.
 void installDemoChatConversation(WorkspaceServer& server);
+// The message actions over the demo chat: save, pin, acknowledge, reactions,
+// poll votes and closing polls (demo_chat_actions.cpp); installed after it.
+void installDemoChatActions(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).
