@@ -1,7 +1,8 @@
 // The message's menu as the hover toolbar offers it, driven offscreen with
 // real pointer events: which entries reach the toolbar's "more" menu, that a
 // chosen entry runs its action, and that a deleted message offers nothing.
-// DISABLED_Screenshots saves the open menu to $KIVO_SHOT_DIR for a look.
+// DISABLED_Screenshots saves the open menu and the delete confirmation to
+// $KIVO_SHOT_DIR for a look.
 #include <QApplication>
 #include <QCborArray>
 #include <QPalette>
@@ -12,10 +13,13 @@
 #include "app/core/session/session_test_support.h"
 #include "core/api/json_values.h"
 #include "core/session/session.h"
+#include "features/chat/message_action_runner.h"
 #include "features/chat/message_tile.h"
 #include "support/test_support.h"
 #include "ui/chat/desktop_message_hover.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
+#include "ui/kit/navigator.h"
 #include "ui/theme/theme.h"
 
 namespace kivo::features {
@@ -76,7 +80,7 @@ class MessageActionMenuTest : public kivo::test::SessionFixture {
     auto* tile = new MessageTile(in, host);
     box->addWidget(tile);
     box->addStretch(1);
-    host->resize(720, 460);
+    host->resize(720, 560);
     host->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(host));
     QApplication::setActiveWindow(host);
@@ -158,6 +162,20 @@ TEST_F(MessageActionMenuTest, DISABLED_Screenshots) {
       host->grab().save(dir + QStringLiteral("/message-menu-%1-%2.png")
                                   .arg(compact ? QStringLiteral("compact") : QStringLiteral("bubbles"), suffix));
     }
+    // The delete confirmation.
+    QWidget window;
+    window.resize(720, 420);
+    auto* nav = new ui::Navigator(&window);
+    nav->setGeometry(window.rect());
+    auto* page = new QWidget;
+    nav->push(new ui::Route(ui::Route::Kind::Page, page, QStringLiteral("chat")));
+    window.show();
+    QCoro::Task<std::optional<bool>> asking = confirmMessageDelete(page);
+    ASSERT_TRUE(kivo::test::spinUntil([&] { return window.findChild<QWidget*>(QStringLiteral("chat-delete-cancel")); }));
+    QTest::qWait(300);
+    window.grab().save(dir + QStringLiteral("/message-delete-confirm-%1.png").arg(suffix));
+    QTest::mouseClick(window.findChild<ui::KitButton*>(QStringLiteral("chat-delete-cancel")), Qt::LeftButton);
+    EXPECT_EQ(kivo::test::await(std::move(asking)), std::optional<bool>(false));
   }
 }
 
