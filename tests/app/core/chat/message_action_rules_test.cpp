@@ -11,55 +11,55 @@
 namespace kivo::chat {
 namespace {
 
-QCborMap actionMessage(const QString& body = QStringLiteral("Hello")) {
+QCborMap rulesMessage(const QString& body = QStringLiteral("Hello")) {
   return QCborMap{{QStringLiteral("id"), 41}, {QStringLiteral("type"), QStringLiteral("text")},
                   {QStringLiteral("body"), body}};
 }
 
-QCborMap withValue(QCborMap message, const QString& key, const QCborValue& value) {
+QCborMap rulesWith(QCborMap message, const QString& key, const QCborValue& value) {
   message.insert(key, value);
   return message;
 }
 
-QStringList actionsOf(const QList<MessageMenuEntry>& entries) {
+QStringList rulesActions(const QList<MessageMenuEntry>& entries) {
   QStringList out;
   for (const MessageMenuEntry& e : entries) out << e.action;
   return out;
 }
 
-const QString kLove = QString::fromUtf8("\u2764\uFE0F");
+const QString kRulesLove = QString::fromUtf8("\u2764\uFE0F");
 
-struct MenuCase {
+struct RulesMenuCase {
   const char* name;
   MessageActionInputs in;
   QStringList expected;
 };
 
 TEST(MessageActionRulesTest, MenuEntriesFollowTheViewersStanding) {
-  const QCborMap text = actionMessage();
+  const QCborMap text = rulesMessage();
   MessageActionInputs own{text, true, false, true, true, true, false};
   MessageActionInputs reader{text, false, false, false, true, true, false};  // may not post
   MessageActionInputs threadPane{text, false, false, true, true, false, true};
-  MessageActionInputs manager{withValue(text, QStringLiteral("reactions"),
+  MessageActionInputs manager{rulesWith(text, QStringLiteral("reactions"),
                                         QCborArray{QCborMap{{QStringLiteral("emoji"), QStringLiteral("👍")},
                                                             {QStringLiteral("count"), 2}}}),
                               false, true, true, true, true, false};
   MessageActionInputs nonMember{text, true, false, true, false, true, false};
-  MessageActionInputs blank{actionMessage(QStringLiteral("   ")), true, false, true, true, true, true};
-  MessageActionInputs deleted{withValue(text, QStringLiteral("deleted"), true), true, true, true, true, true, true};
+  MessageActionInputs blank{rulesMessage(QStringLiteral("   ")), true, false, true, true, true, true};
+  MessageActionInputs deleted{rulesWith(text, QStringLiteral("deleted"), true), true, true, true, true, true, true};
   MessageActionInputs pollOfOther{
-      withValue(withValue(actionMessage(QString()), QStringLiteral("type"), QStringLiteral("poll")), QStringLiteral("poll"),
+      rulesWith(rulesWith(rulesMessage(QString()), QStringLiteral("type"), QStringLiteral("poll")), QStringLiteral("poll"),
                 QCborMap{{QStringLiteral("id"), 9}, {QStringLiteral("closed"), false}}),
       false, false, true, true, true, false};
   MessageActionInputs ownPoll = pollOfOther;
   ownPoll.own = true;
   MessageActionInputs closedPoll = ownPoll;
-  closedPoll.message = withValue(ownPoll.message, QStringLiteral("poll"),
+  closedPoll.message = rulesWith(ownPoll.message, QStringLiteral("poll"),
                                  QCborMap{{QStringLiteral("id"), 9}, {QStringLiteral("closed"), true}});
 
   const QString like = QStringLiteral("react:👍");
-  const QString love = QStringLiteral("react:") + kLove;
-  const MenuCase cases[] = {
+  const QString love = QStringLiteral("react:") + kRulesLove;
+  const RulesMenuCase cases[] = {
       {"own text message", own,
        {"select", "copy", "thread", "quote", "save", "link-record", "forward", "readers", "react-picker", like, love,
         "pin", "edit", "delete"}},
@@ -85,11 +85,11 @@ TEST(MessageActionRulesTest, MenuEntriesFollowTheViewersStanding) {
       {"own closed poll", closedPoll,
        {"select", "thread", "quote", "save", "link-record", "forward", "readers", "react-picker", like, love, "pin"}},
   };
-  for (const MenuCase& c : cases) EXPECT_EQ(actionsOf(messageMenuEntries(c.in)), c.expected) << c.name;
+  for (const RulesMenuCase& c : cases) EXPECT_EQ(rulesActions(messageMenuEntries(c.in)), c.expected) << c.name;
 }
 
 TEST(MessageActionRulesTest, LabelsAndHeights) {
-  MessageActionInputs in{withValue(withValue(actionMessage(), QStringLiteral("saved"), true), QStringLiteral("pinned"),
+  MessageActionInputs in{rulesWith(rulesWith(rulesMessage(), QStringLiteral("saved"), true), QStringLiteral("pinned"),
                                    true),
                          true, false, true, true, true, true};
   QHash<QString, MessageMenuEntry> byAction;
@@ -98,7 +98,7 @@ TEST(MessageActionRulesTest, LabelsAndHeights) {
   EXPECT_EQ(byAction.value("pin").label, QStringLiteral("chat.unpin"));
   // The two quick reactions are not translated: two spaces, an English word.
   EXPECT_EQ(byAction.value(QStringLiteral("react:👍")).label, QStringLiteral("👍  Like"));
-  EXPECT_EQ(byAction.value(QStringLiteral("react:") + kLove).label, kLove + QStringLiteral("  Love"));
+  EXPECT_EQ(byAction.value(QStringLiteral("react:") + kRulesLove).label, kRulesLove + QStringLiteral("  Love"));
   const QStringList tall{"select", "link-record", "forward", "readers", "translate", "react-picker"};
   for (const MessageMenuEntry& e : messageMenuEntries(in))
     EXPECT_EQ(e.height, tall.contains(e.action) ? 48 : 32) << qPrintable(e.action);
@@ -112,12 +112,12 @@ TEST(MessageActionRulesTest, LabelsAndHeights) {
 }
 
 TEST(MessageActionRulesTest, HoverTakesOnlyTheEntriesWithoutButtons) {
-  MessageActionInputs in{withValue(actionMessage(), QStringLiteral("reactions"),
+  MessageActionInputs in{rulesWith(rulesMessage(), QStringLiteral("reactions"),
                                    QCborArray{QCborMap{{QStringLiteral("emoji"), QStringLiteral("🎉")},
                                                        {QStringLiteral("count"), 1}}}),
                          true, true, true, true, true, true};
   in.message.insert(QStringLiteral("poll"), QCborMap{{QStringLiteral("id"), 3}});
-  EXPECT_EQ(actionsOf(hoverMenuEntries(in)),
+  EXPECT_EQ(rulesActions(hoverMenuEntries(in)),
             (QStringList{"select", "link-record", "forward", "readers", "reactors", "translate", "close-poll"}));
   in.message.insert(QStringLiteral("deleted"), true);
   EXPECT_TRUE(hoverMenuEntries(in).isEmpty());
@@ -135,7 +135,7 @@ TEST(MessageActionRulesTest, TranslationAvailabilityComesFromTheMeRecord) {
   EXPECT_FALSE(translationAvailable(QCborMap{}));
 }
 
-QCborArray reactionList(std::initializer_list<std::tuple<const char*, int, bool>> entries) {
+QCborArray rulesReactions(std::initializer_list<std::tuple<const char*, int, bool>> entries) {
   QCborArray out;
   for (const auto& [emoji, count, mine] : entries)
     out.append(QCborMap{{QStringLiteral("emoji"), QString::fromUtf8(emoji)},
@@ -152,18 +152,18 @@ TEST(MessageActionRulesTest, ReactionToggleCopies) {
     QCborArray after;
   };
   const Case cases[] = {
-      {"new emoji appended as mine", reactionList({{"🎉", 2, false}}), "👍",
-       reactionList({{"🎉", 2, false}, {"👍", 1, true}})},
-      {"joining others", reactionList({{"👍", 2, false}}), "👍", reactionList({{"👍", 3, true}})},
-      {"withdrawing one of several", reactionList({{"👍", 3, true}, {"🎉", 1, false}}), "👍",
-       reactionList({{"👍", 2, false}, {"🎉", 1, false}})},
-      {"withdrawing the only one removes the entry", reactionList({{"🎉", 1, false}, {"👍", 1, true}}), "👍",
-       reactionList({{"🎉", 1, false}})},
-      {"only the first entry of that emoji changes", reactionList({{"👍", 1, false}, {"👍", 4, true}}), "👍",
-       reactionList({{"👍", 2, true}, {"👍", 4, true}})},
+      {"new emoji appended as mine", rulesReactions({{"🎉", 2, false}}), "👍",
+       rulesReactions({{"🎉", 2, false}, {"👍", 1, true}})},
+      {"joining others", rulesReactions({{"👍", 2, false}}), "👍", rulesReactions({{"👍", 3, true}})},
+      {"withdrawing one of several", rulesReactions({{"👍", 3, true}, {"🎉", 1, false}}), "👍",
+       rulesReactions({{"👍", 2, false}, {"🎉", 1, false}})},
+      {"withdrawing the only one removes the entry", rulesReactions({{"🎉", 1, false}, {"👍", 1, true}}), "👍",
+       rulesReactions({{"🎉", 1, false}})},
+      {"only the first entry of that emoji changes", rulesReactions({{"👍", 1, false}, {"👍", 4, true}}), "👍",
+       rulesReactions({{"👍", 2, true}, {"👍", 4, true}})},
   };
   for (const Case& c : cases) {
-    const QCborMap message = withValue(actionMessage(), QStringLiteral("reactions"), c.before);
+    const QCborMap message = rulesWith(rulesMessage(), QStringLiteral("reactions"), c.before);
     const QCborMap copy = toggledCopy(message, QStringLiteral("react:") + QString::fromUtf8(c.emoji));
     EXPECT_EQ(copy.value(QStringLiteral("reactions")).toArray(), c.after) << c.name;
     // Nothing else of the message changes; the original stays as it was.
@@ -171,13 +171,13 @@ TEST(MessageActionRulesTest, ReactionToggleCopies) {
     EXPECT_EQ(message.value(QStringLiteral("reactions")).toArray(), c.before) << c.name;
   }
   // No reactions at all (or not a list): the first one.
-  EXPECT_EQ(toggledCopy(actionMessage(), QStringLiteral("react:👍")).value(QStringLiteral("reactions")).toArray(),
-            reactionList({{"👍", 1, true}}));
+  EXPECT_EQ(toggledCopy(rulesMessage(), QStringLiteral("react:👍")).value(QStringLiteral("reactions")).toArray(),
+            rulesReactions({{"👍", 1, true}}));
 }
 
 TEST(MessageActionRulesTest, FlagToggleCopies) {
-  const QCborMap plain = actionMessage();
-  const QCborMap flagged = withValue(withValue(withValue(plain, QStringLiteral("saved"), true),
+  const QCborMap plain = rulesMessage();
+  const QCborMap flagged = rulesWith(rulesWith(rulesWith(plain, QStringLiteral("saved"), true),
                                                QStringLiteral("pinned"), 1),
                                      QStringLiteral("acknowledged"), true);
   EXPECT_TRUE(toggledCopy(plain, "save").value(QStringLiteral("saved")).toBool());
@@ -192,7 +192,7 @@ TEST(MessageActionRulesTest, FlagToggleCopies) {
   for (const char* name : {"delete", "edit", "copy", "react-picker", "reactors"}) EXPECT_FALSE(isToggle(name)) << name;
 }
 
-QCborMap pollOf(bool multiple, std::initializer_list<std::pair<int, bool>> options) {
+QCborMap rulesPoll(bool multiple, std::initializer_list<std::pair<int, bool>> options) {
   QCborArray list;
   for (const auto& [id, voted] : options)
     list.append(QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("voted"), voted}});
@@ -207,18 +207,18 @@ TEST(MessageActionRulesTest, PollVoteBodies) {
     QList<qint64> sent;
   };
   const Case cases[] = {
-      {"several: un-vote 5", pollOf(true, {{3, true}, {5, true}, {7, false}}), 5, {3}},
-      {"several: add 7 at the end", pollOf(true, {{3, true}, {5, true}, {7, false}}), 7, {3, 5, 7}},
-      {"several: option order, not click order", pollOf(true, {{7, true}, {3, true}}), 5, {7, 3, 5}},
-      {"single: only the pressed option", pollOf(false, {{3, true}, {5, false}}), 5, {5}},
-      {"single: the voted option again", pollOf(false, {{3, true}}), 3, {3}},
+      {"several: un-vote 5", rulesPoll(true, {{3, true}, {5, true}, {7, false}}), 5, {3}},
+      {"several: add 7 at the end", rulesPoll(true, {{3, true}, {5, true}, {7, false}}), 7, {3, 5, 7}},
+      {"several: option order, not click order", rulesPoll(true, {{7, true}, {3, true}}), 5, {7, 3, 5}},
+      {"single: only the pressed option", rulesPoll(false, {{3, true}, {5, false}}), 5, {5}},
+      {"single: the voted option again", rulesPoll(false, {{3, true}}), 3, {3}},
   };
   for (const Case& c : cases) {
     QCborArray expected;
     for (qint64 id : c.sent) expected.append(id);
     EXPECT_EQ(pollVoteBody(c.poll, c.option), QCborMap({{QStringLiteral("option_ids"), expected}})) << c.name;
   }
-  EXPECT_EQ(pollPath(pollOf(false, {}), QStringLiteral("vote")), QStringLiteral("/api/v1/chat/polls/9/vote"));
+  EXPECT_EQ(pollPath(rulesPoll(false, {}), QStringLiteral("vote")), QStringLiteral("/api/v1/chat/polls/9/vote"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 namespace kivo::features {
 namespace {
 
-constexpr qint64 kGeneral = 12;  // messages 7 (user 2) and 8 (user 1, the viewer)
+constexpr qint64 kActionsConversation = 12;  // messages 7 (user 2) and 8 (user 1, the viewer)
 
 // Coroutines of the hooks take what they touch as parameters (no captures).
 QCoro::Task<> runnerTestRecord(QStringList* calls, QString call) {
@@ -52,9 +52,9 @@ class MessageActionRunnerTest : public kivo::test::SessionFixture {
     kivo::test::SessionFixture::SetUp();
     session = makeSession();
     // Everything read: the pane opens on the newest messages, not around the first unread one.
-    chat().setUnread(kGeneral, 1, 0);
+    chat().setUnread(kActionsConversation, 1, 0);
     ChatPaneInputs inputs;
-    inputs.conversation = QCborMap{{QStringLiteral("id"), kGeneral}};
+    inputs.conversation = QCborMap{{QStringLiteral("id"), kActionsConversation}};
     state = std::make_unique<ChatPaneState>(session.get(), std::move(inputs));
     state->start();
     ASSERT_TRUE(kivo::test::spinUntil([&] {
@@ -62,7 +62,7 @@ class MessageActionRunnerTest : public kivo::test::SessionFixture {
              !state->detail()->loading() && !state->openingUnread() && !shown(7).isEmpty() && !shown(8).isEmpty();
     }));
     ASSERT_FALSE(state->anchorId().has_value());
-    runner = std::make_unique<MessageActionRunner>(session.get(), kGeneral, std::nullopt,
+    runner = std::make_unique<MessageActionRunner>(session.get(), kActionsConversation, std::nullopt,
                                                    MessageActionHooks::fromPane(state.get()));
   }
   void TearDown() override {
@@ -155,7 +155,7 @@ TEST_F(MessageActionRunnerTest, GuardedChangesRunOneAtATimeAndPollVotesSendTheCh
                          {"options", QJsonArray{QJsonObject{{"id", 3}, {"body", "Soup"}, {"voted", true}, {"vote_count", 1}},
                                                 QJsonObject{{"id", 5}, {"body", "Salad"}, {"voted", true}, {"vote_count", 1}},
                                                 QJsonObject{{"id", 7}, {"body", "Pie"}, {"voted", false}, {"vote_count", 0}}}}};
-  const qint64 id = chat().addMessage(kGeneral, 1, QString(), {{"type", "poll"}, {"poll", poll}});
+  const qint64 id = chat().addMessage(kActionsConversation, 1, QString(), {{"type", "poll"}, {"poll", poll}});
   kivo::test::await(MessageActionHooks::fromPane(state.get()).reloadMessages());
   ASSERT_FALSE(shown(id).isEmpty());
   int changes = 0;
@@ -309,13 +309,13 @@ TEST_F(MessageActionRunnerTest, PaneAndDialogActionsReachTheirHooks) {
 }
 
 TEST_F(MessageActionRunnerTest, ReadStatusNamesTheConversationTheThreadAndTheAuthor) {
-  MessageActionRunner inThread(session.get(), kGeneral, 7, {});
+  MessageActionRunner inThread(session.get(), kActionsConversation, 7, {});
   QList<qint64> args;
   inThread.hooks().showReadStatus = [&args](qint64 c, qint64 m, std::optional<qint64> parent, qint64 sender) {
     return runnerTestReadStatus(&args, {c, m, parent.value_or(-1), sender});
   };
   kivo::test::await(inThread.action(QStringLiteral("readers"), shown(8)));
-  EXPECT_EQ(args, (QList<qint64>{kGeneral, 8, 7, 1}));
+  EXPECT_EQ(args, (QList<qint64>{kActionsConversation, 8, 7, 1}));
 }
 
 TEST_F(MessageActionRunnerTest, TranslationsAreKeptPerTextAndTheOldestGoesAfterSixtyFour) {
