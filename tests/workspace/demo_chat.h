@@ -183,6 +183,9 @@ class DemoChat : public QObject {
   qint64 addMessages(qint64 conversationId, int count, qint64 author = 2);
   // Changes a message's body (the changes feed reports it as "updated").
   void editMessage(qint64 messageId, const QString& body);
+  // Lays `fields` over a stored message (the changes feed reports it as
+  // "updated"); defined with the message action routes.
+  void updateMessage(qint64 messageId, const QJsonObject& fields);
 
   // ---- The conversation view's demo (demo_chat_seed.cpp) -------------------
   // Adds a direct chat, a group and a channel with some 300 messages over

@@ -24,6 +24,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatConversation(server);
   installDemoChatStickers(server);
   installDemoChatComposerMedia(server);
+  installDemoChatActions(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoChatTranslate(server);

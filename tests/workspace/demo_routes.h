@@ -79,6 +79,9 @@ void installDemoChatRows(WorkspaceServer& server);
 // state, mentions, typing, members, the date jump, edits, deletions and
 // scheduled sends (demo_chat_conversation.cpp); installed after it.
 void installDemoChatConversation(WorkspaceServer& server);
+// The message actions over the demo chat: save, pin, acknowledge, reactions,
+// poll votes and closing polls (demo_chat_actions.cpp); installed after it.
+void installDemoChatActions(WorkspaceServer& server);
 
 // The workspace's stickers and sticker posts over the demo chat
 // (demo_chat_stickers.h); installed after it.

@@ -866,6 +866,20 @@ QWidget* MessageTile::avatarSlot() const {
   return row ? row->avatarSlot() : nullptr;
 }
 
+chat::MessageActionInputs MessageTile::actionInputs() const {
+  chat::MessageActionInputs in;
+  in.message = inputs_.message;
+  in.own = mine_;
+  in.mayManage = inputs_.mayManage;
+  in.mayPost = inputs_.mayPost;
+  in.member = inputs_.member;
+  in.mainPane = inputs_.mainPane;
+  in.translationAvailable = inputs_.session && chat::translationAvailable(inputs_.session->me());
+  return in;
+}
+
+QList<chat::MessageMenuEntry> MessageTile::actionItems() const { return chat::messageMenuEntries(actionInputs()); }
+
 QWidget* MessageTile::wrapInHover(QWidget* child) {
   // Deleted messages and sends still in the outbox have no actions.
   if (JsonValues::flag(inputs_.message, QStringLiteral("deleted")) ||
@@ -879,6 +893,9 @@ QWidget* MessageTile::wrapInHover(QWidget* child) {
   params.inputs.isMember = inputs_.member;
   params.inputs.inMainTimeline = inputs_.mainPane;
   params.inputs.compact = inputs_.compact;
+  // The toolbar has buttons of its own for the other entries.
+  for (const chat::MessageMenuEntry& entry : chat::hoverMenuEntries(actionInputs()))
+    params.inputs.menuEntries.append({entry.action, i18n::text(entry.label)});
   MessageTileInputs::ActionCallback callback = inputs_.onAction;
   params.onAction = [callback](QString action) -> QCoro::Task<> {
     if (!callback) return message_tile_detail::nothingToDo();

@@ -24,6 +24,7 @@
 // The tile keeps no state of its own: the list builds a new one when the
 // message changes.
 #include "app_export.h"
+#include "core/chat/message_action_rules.h"
 #include "features/chat/message_tile_inputs.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/kit_widget.h"
@@ -268,6 +269,11 @@ class KIVO_APP_EXPORT MessageTile : public ui::KitWidget {
   qint64 messageId() const { return id_; }
   Drawing drawing() const { return drawing_; }
   bool mine() const { return mine_; }
+
+  // What the message's menu offers the viewer, in order; the hover toolbar
+  // receives those of them it has no button for.
+  chat::MessageActionInputs actionInputs() const;
+  QList<chat::MessageMenuEntry> actionItems() const;
 
   // The parts that exist in the current drawing (null otherwise).
   ui::DesktopMessageHover* hover() const;

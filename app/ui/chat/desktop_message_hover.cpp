@@ -157,12 +157,18 @@ HoverActionMenu::HoverActionMenu(const QList<MenuEntry>& entries, QWidget* paren
   refreshEnvironment(true);
 }
 
+int HoverActionMenu::rowHeight() const {
+  // 32 at the default text size; rows grow with larger text.
+  return std::max(message_actions::kMenuEntryHeight, QFontMetrics(Theme::font(14)).height() + 12);
+}
+
 QRect HoverActionMenu::entryRect(int index) const {
+  const int row = rowHeight();
   int y = 4;
   for (int i = 0; i < entries_.size(); ++i) {
     if (entries_[i].dividerBefore) y += hover_toolbar_detail::kDividerHeight;
-    if (i == index) return QRect(0, y, width(), message_actions::kMenuEntryHeight);
-    y += message_actions::kMenuEntryHeight;
+    if (i == index) return QRect(0, y, width(), row);
+    y += row;
   }
   return {};
 }
@@ -173,7 +179,7 @@ QSize HoverActionMenu::sizeHint() const {
   int height = 8;
   for (const MenuEntry& e : entries_) {
     width = std::max(width, metrics.horizontalAdvance(message_actions::entryText(e)) + 32);
-    height += message_actions::kMenuEntryHeight + (e.dividerBefore ? hover_toolbar_detail::kDividerHeight : 0);
+    height += rowHeight() + (e.dividerBefore ? hover_toolbar_detail::kDividerHeight : 0);
   }
   return {width, height};
 }

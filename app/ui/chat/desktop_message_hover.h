@@ -66,8 +66,9 @@ class KIVO_APP_EXPORT HoverToolbar : public KitWidget {
 };
 
 // A menu of the toolbar, opening below its button in the overlay layer: one
-// painted row per entry, 32 px high, a divider before a set-apart entry,
-// destructive entries in the error colour. It never takes the focus.
+// painted row per entry, 32 px high (taller with larger text), a divider
+// before a set-apart entry, destructive entries in the error colour. It
+// never takes the focus.
 class KIVO_APP_EXPORT HoverActionMenu : public KitWidget {
   Q_OBJECT
  public:
@@ -75,6 +76,8 @@ class KIVO_APP_EXPORT HoverActionMenu : public KitWidget {
   const QList<message_actions::MenuEntry>& entries() const { return entries_; }
   // Where entry `index` lies in the menu.
   QRect entryRect(int index) const;
+  // An entry's height: 32, more when the text is larger.
+  int rowHeight() const;
   QSize sizeHint() const override;
 
  Q_SIGNALS:
