@@ -24,11 +24,6 @@ QString literal(const char* text) { return QString::fromLatin1(text); }
 
 }  // namespace message_action_rules_detail
 
-bool translationAvailable(const QCborMap& me) {
-  const QCborMap settings = JsonValues::obj(me, QStringLiteral("settings"));
-  return JsonValues::flag(JsonValues::obj(settings, QStringLiteral("translation")), QStringLiteral("available"));
-}
-
 QList<MessageMenuEntry> messageMenuEntries(const MessageActionInputs& in) {
   namespace detail = message_action_rules_detail;
   namespace name = message_action;

@@ -56,9 +56,6 @@ struct KIVO_APP_EXPORT MessageActionInputs {
   bool translationAvailable = false;
 };
 
-// The "available" flag of the "translation" object of the me record's
-// "settings".
-KIVO_APP_EXPORT bool translationAvailable(const QCborMap& me);
 
 // The message's menu entries, in order.
 KIVO_APP_EXPORT QList<MessageMenuEntry> messageMenuEntries(const MessageActionInputs& in);

@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "core/api/api_client.h"
 #include "core/api/json_values.h"
 #include "core/async/detached_task.h"
 #include "core/chat/chat_day_label.h"
@@ -21,6 +22,7 @@
 #include "core/chat/composer_state.h"
 #include "core/chat/message_translation.h"
 #include "core/chat/message_translation_store.h"
+#include "features/chat/message_action_runner.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_presence/chat_presence.h"
 #include "core/chat_drafts/chat_draft.h"
@@ -139,6 +141,10 @@ class NewerProgress : public ui::KitWidget {
   QVariantAnimation* sweep_;
 };
 
+QCoro::Task<> translateIn(QPointer<MessageTranslationStore> store, ApiClient* client, QCborMap message) {
+  if (store && client) co_await store->translate(client, std::move(message));
+}
+
 QCoro::Task<> jumpToMessage(QPointer<ChatPaneState> state, qint64 id) {
   if (state) co_await state->jumpTo(id);
 }
@@ -170,6 +176,7 @@ ChatPaneBody::ChatPaneBody(Session* session, ChatPaneInputs inputs, ChatPaneComm
   build();
   connect(state_, &ChatPaneState::changed, this, &ChatPaneBody::scheduleRefresh);
   connect(translations_, &MessageTranslationStore::changed, this, &ChatPaneBody::scheduleRefresh);
+  makeActions();
   connect(state_, &ChatPaneState::animateToNewest, this, &ChatPaneBody::animateToNewest);
   connect(state_, &ChatPaneState::jumpToEnd, this, [this] {
     if (list_) list_->jumpTo(list_->maxExtent());
@@ -190,6 +197,36 @@ ChatPaneBody::ChatPaneBody(Session* session, ChatPaneInputs inputs, ChatPaneComm
   refresh();
   // A pane opens ready to type.
   if (composer_ && composer_->editor()) setFocusProxy(composer_->editor());
+}
+
+void ChatPaneBody::makeActions() {
+  MessageActionHooks hooks = MessageActionHooks::fromPane(state_);
+  QPointer<ChatPaneBody> self(this);
+  hooks.select = [self](qint64 id) {
+    if (!self) return;
+    self->state_->setSelecting(true);
+    if (!self->state_->selectedIds().contains(id)) self->state_->toggleSelected(id);
+  };
+  hooks.openThread = [self](qint64 id, QPointer<QWidget> focusBefore) {
+    if (!self || !self->mainPane()) return;
+    self->focusBeforeThread_ = focusBefore;
+    self->state_->openThread(id);
+  };
+  hooks.composerBusy = [self] { return self && self->composerState_ && self->composerState_->busy(); };
+  hooks.startEditing = [self](QCborMap message) {
+    if (self) self->state_->setEditing(std::move(message));
+  };
+  hooks.focusComposer = [self] {
+    if (self) self->state_->focusComposer();
+  };
+  hooks.translate = [self](QCborMap message) -> QCoro::Task<> {
+    return chat_pane_detail::translateIn(self ? QPointer<MessageTranslationStore>(self->translations_) : nullptr,
+                                         self && self->session_ ? self->session_->client() : nullptr,
+                                         std::move(message));
+  };
+  runner_ = new MessageActionRunner(session_, state_->id(), state_->inputs().parentId, std::move(hooks), this);
+  runner_->setContext(this);
+  connect(runner_, &MessageActionRunner::changed, this, &ChatPaneBody::scheduleRefresh);
 }
 
 ChatPaneBody::~ChatPaneBody() {
@@ -694,7 +731,10 @@ QWidget* ChatPaneBody::buildRow(int index, int) {
     return ChatPaneBody::runAction(self, std::move(action), std::move(message));
   };
   pane.onQuote = [self](QCborMap message) {
-    if (self && self->state_->draft()) self->state_->draft()->setQuote(message);
+    if (self) self->runner_->quote(message);
+  };
+  pane.onVote = [self](QCborMap message, qint64 option) {
+    if (self) async::runDetached(self->runner_->vote(std::move(message), option));
   };
   pane.onToggleSelected = [self](qint64 id) {
     if (self) self->state_->toggleSelected(id);
@@ -736,21 +776,8 @@ QCoro::Task<> ChatPaneBody::runAction(QPointer<ChatPaneBody> self, QString actio
     self->commands_.messageAction(self->state_, action, message);
     co_return;
   }
-  // What the pane does itself until the full action set is in place.
-  const qint64 id = JsonValues::number(message, QStringLiteral("id"));
-  if (action == QLatin1String("thread") && id > 0 && self->mainPane()) {
-    self->state_->openThread(id);
-  } else if (action == QLatin1String("quote")) {
-    if (self->state_->draft()) self->state_->draft()->setQuote(message);
-  } else if (action == QLatin1String("edit")) {
-    self->state_->setEditing(message);
-  } else if (action == QLatin1String("translate") && self->session_) {
-    co_await self->translations_->translate(self->session_->client(), message);
-  } else if (action == QLatin1String("select") && id > 0) {
-    self->state_->setSelecting(true);
-    self->state_->toggleSelected(id);
-  }
-  co_return;
+  QPointer<MessageActionRunner> runner(self->runner_);
+  co_await runner->action(std::move(action), std::move(message));
 }
 
 void ChatPaneBody::refreshOverlays() {
@@ -1208,6 +1235,7 @@ void ChatPane::gate() {
     if (dockedButton_) {
       dockedButton_->hide();
       dockedButton_->deleteLater();
+      dockedButton_ = nullptr;
     }
     if (!body_) {
       body_ = new ChatPaneBody(session_, inputs_, commands_, this);

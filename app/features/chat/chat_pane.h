@@ -53,6 +53,7 @@ class Notice;
 namespace kivo::features {
 
 class ChatHeaderTabs;
+class MessageActionRunner;
 class ChatHeaderTitle;
 class ComposerView;
 class DropOverlay;
@@ -114,6 +115,8 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   DayRowRegistry* dayRows() const { return dayRows_; }
   // The translations shown under this pane's messages.
   MessageTranslationStore* translations() const { return translations_; }
+  // Carries out the actions of this pane's messages.
+  MessageActionRunner* actions() const { return runner_; }
   // The pane lays its column out itself and narrows to any width.
   QSize minimumSizeHint() const override;
   // The floating day label's probe: finds the day row under the line 24
@@ -134,6 +137,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
 
  private:
   void build();
+  void makeActions();
   void scheduleRefresh();
   void refresh();
   void refreshHeader(const QCborMap& conversation);
@@ -162,6 +166,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   ComposerView* composer_ = nullptr;
   DayRowRegistry* dayRows_;
   MessageTranslationStore* translations_;
+  MessageActionRunner* runner_ = nullptr;
 
   QWidget* column_;
   QVBoxLayout* columnLayout_;

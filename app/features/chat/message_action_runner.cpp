@@ -88,21 +88,7 @@ MessageActionRunner::MessageActionRunner(Session* session, qint64 conversationId
       threadParentId_(threadParentId),
       hooks_(std::move(hooks)) {}
 
-MessageActionRunner::~MessageActionRunner() {
-  for (const Held& held : std::as_const(translations_)) delete held.translation.data();
-}
-
-QList<std::pair<qint64, QObject*>> MessageActionRunner::translations() const {
-  QList<std::pair<qint64, QObject*>> out;
-  for (const Held& held : translations_) out.append({held.id, held.translation.data()});
-  return out;
-}
-
-QObject* MessageActionRunner::translation(qint64 messageId) const {
-  for (const Held& held : translations_)
-    if (held.id == messageId) return held.translation.data();
-  return nullptr;
-}
+MessageActionRunner::~MessageActionRunner() = default;
 
 void MessageActionRunner::setErrorText(const QString& text) {
   if (hooks_.setErrorText) hooks_.setErrorText(text);
@@ -149,8 +135,10 @@ QCoro::Task<> MessageActionRunner::action(QString name, QCborMap message) {
       co_await std::move(forwarding);
     }
   } else if (detail::is(name, n::kTranslate)) {
-    QCoro::Task<> translating = translate(message);
-    co_await std::move(translating);
+    if (hooks_.translate) {
+      QCoro::Task<> translating = hooks_.translate(message);
+      co_await std::move(translating);
+    }
   } else if (detail::is(name, n::kClosePoll)) {
     QCoro::Task<> closing =
         mutate(chat::pollPath(JsonValues::obj(message, QStringLiteral("poll")), QStringLiteral("close")));
@@ -292,34 +280,6 @@ QCoro::Task<> MessageActionRunner::vote(QCborMap message, qint64 optionId) {
   const QCborMap poll = JsonValues::obj(message, QStringLiteral("poll"));
   QCoro::Task<> voting = mutate(chat::pollPath(poll, QStringLiteral("vote")), chat::pollVoteBody(poll, optionId));
   co_await std::move(voting);
-}
-
-QCoro::Task<> MessageActionRunner::translate(QCborMap message) {
-  const qint64 id = JsonValues::number(message, QStringLiteral("id"));
-  const QString body = JsonValues::text(message, QStringLiteral("body"));
-  if (!hooks_.createTranslation || !hooks_.showTranslation) co_return;
-  qsizetype at = -1;
-  for (qsizetype i = 0; i < translations_.size() && at < 0; ++i)
-    if (translations_[i].id == id) at = i;
-  if (at < 0 || translations_[at].source != body || !translations_[at].translation) {
-    Held held;
-    held.id = id;
-    held.source = body;
-    held.translation = hooks_.createTranslation(id, body);
-    if (at >= 0) {
-      // A changed text gets a new translation in the old one's place.
-      delete translations_[at].translation.data();
-      translations_[at] = held;
-    } else {
-      translations_.append(held);
-    }
-    while (translations_.size() > kMaxTranslations) delete translations_.takeFirst().translation.data();
-    Q_EMIT changed();
-  }
-  QPointer<QObject> shown = translation(id);
-  if (!shown) co_return;
-  QCoro::Task<> showing = hooks_.showTranslation(shown);
-  co_await std::move(showing);
 }
 
 QCoro::Task<std::optional<bool>> confirmMessageDelete(QWidget* context) {

@@ -4,8 +4,7 @@
 // to a record, forward, read status, who reacted, translate, close poll,
 // reactions, edit, delete, acknowledge, the jump to a quoted message, and
 // the poll vote. It also holds the pane's guarded server change (`mutate`),
-// which the pane's own commands use too, and the translations the pane
-// shows (at most 64, the oldest given up first).
+// which the pane's own commands use too.
 //
 // What belongs to the pane (its selection, drawer, editing, draft, local
 // message copies, error text, resources) and the dialogs of other features
@@ -70,10 +69,9 @@ struct KIVO_APP_EXPORT MessageActionHooks {
       showReadStatus;
   // Forwards messages (the forward dialog).
   std::function<QCoro::Task<>(QList<qint64> messageIds)> forward;
-  // A new translation of `body` (not yet shown; the runner owns and deletes
-  // it), and showing it; both required for "translate".
-  std::function<QObject*(qint64 messageId, QString body)> createTranslation;
-  std::function<QCoro::Task<>(QObject* translation)> showTranslation;
+  // Translates the message and shows the translation under it (the pane's
+  // translation store); required for "translate".
+  std::function<QCoro::Task<>(QCborMap message)> translate;
 
   // ---- Dialogs the runner opens itself (replaceable) -----------------------
   // The emoji picker: the chosen emoji, none when dismissed.
@@ -91,7 +89,6 @@ struct KIVO_APP_EXPORT MessageActionHooks {
 class KIVO_APP_EXPORT MessageActionRunner : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kMaxTranslations = 64;
 
   // `threadParentId`: the pane's thread parent (none for a main pane).
   MessageActionRunner(Session* session, qint64 conversationId, std::optional<qint64> threadParentId,
@@ -118,22 +115,13 @@ class KIVO_APP_EXPORT MessageActionRunner : public QObject {
   void quote(const QCborMap& message);
 
   bool busy() const { return busy_; }
-  // The translations held, oldest first.
-  QList<std::pair<qint64, QObject*>> translations() const;
-  QObject* translation(qint64 messageId) const;
 
  Q_SIGNALS:
-  // Rebuild: `busy` or the translations changed.
+  // Rebuild: `busy` changed.
   void changed();
 
  private:
-  struct Held {
-    qint64 id = 0;
-    QString source;
-    QPointer<QObject> translation;
-  };
   QCoro::Task<> toggle(QString name, QCborMap message);
-  QCoro::Task<> translate(QCborMap message);
   QCoro::Task<> pickReaction(QCborMap message);
   QCoro::Task<> confirmAndDelete(qint64 id);
   void setErrorText(const QString& text);
@@ -144,7 +132,6 @@ class KIVO_APP_EXPORT MessageActionRunner : public QObject {
   MessageActionHooks hooks_;
   QPointer<QWidget> context_;
   bool busy_ = false;
-  QList<Held> translations_;
 };
 
 // The delete confirmation: "chat.deleteOneTitle", "chat.deleteOneBody",

@@ -6,6 +6,7 @@
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
+#include "core/chat/message_translation_store.h"
 #include "features/chat/day_rows.h"
 #include "features/library/media_viewer_open.h"
 #include "kivo/clock.h"

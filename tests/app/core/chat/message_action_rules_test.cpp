@@ -1,6 +1,7 @@
 // A message's menu entries for each kind of viewer, the local copy a
 // toggle shows, and the body of a poll vote.
 #include "core/chat/message_action_rules.h"
+#include "core/chat/message_translation_store.h"
 
 #include <QCborArray>
 #include <QStringList>

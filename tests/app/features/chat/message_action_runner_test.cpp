@@ -37,8 +37,8 @@ QCoro::Task<> runnerTestRecord(QStringList* calls, QString call) {
   co_return;
 }
 QCoro::Task<std::optional<QString>> runnerTestPick(std::optional<QString> emoji) { co_return emoji; }
-QCoro::Task<> runnerTestShow(QList<QObject*>* shown, QObject* translation) {
-  shown->append(translation);
+QCoro::Task<> runnerTestTranslate(QList<QCborMap>* asked, QCborMap message) {
+  asked->append(message);
   co_return;
 }
 QCoro::Task<> runnerTestReadStatus(QList<qint64>* out, QList<qint64> args) {
@@ -318,41 +318,14 @@ TEST_F(MessageActionRunnerTest, ReadStatusNamesTheConversationTheThreadAndTheAut
   EXPECT_EQ(args, (QList<qint64>{kActionsConversation, 8, 7, 1}));
 }
 
-TEST_F(MessageActionRunnerTest, TranslationsAreKeptPerTextAndTheOldestGoesAfterSixtyFour) {
-  int made = 0;
-  QList<QObject*> showings;
-  runner->hooks().createTranslation = [&made](qint64, QString) {
-    ++made;
-    return new QObject;
-  };
-  runner->hooks().showTranslation = [&showings](QObject* t) { return runnerTestShow(&showings, t); };
-  const auto message = [](qint64 id, const QString& body) {
-    return QCborMap{{QStringLiteral("id"), id}, {QStringLiteral("body"), body}};
-  };
-  kivo::test::await(runner->action(QStringLiteral("translate"), message(1, QStringLiteral("Hola"))));
-  QPointer<QObject> first = runner->translation(1);
-  ASSERT_TRUE(first);
-  // The same text again: the same translation is shown.
-  kivo::test::await(runner->action(QStringLiteral("translate"), message(1, QStringLiteral("Hola"))));
-  EXPECT_EQ(made, 1);
-  EXPECT_EQ(showings, (QList<QObject*>{first.data(), first.data()}));
-  // The text changed: a new translation in its place, the old one disposed of.
-  kivo::test::await(runner->action(QStringLiteral("translate"), message(1, QStringLiteral("Hola, amigos"))));
-  EXPECT_EQ(made, 2);
-  EXPECT_TRUE(first.isNull());
-  QPointer<QObject> oldest = runner->translation(1);
-
-  for (qint64 id = 2; id <= 64; ++id)
-    kivo::test::await(runner->action(QStringLiteral("translate"), message(id, QStringLiteral("Texto"))));
-  EXPECT_EQ(runner->translations().size(), 64);
-  EXPECT_TRUE(oldest);
-  // The 65th evicts the first inserted.
-  kivo::test::await(runner->action(QStringLiteral("translate"), message(65, QStringLiteral("Texto"))));
-  EXPECT_EQ(runner->translations().size(), 64);
-  EXPECT_TRUE(oldest.isNull());
-  EXPECT_EQ(runner->translation(1), nullptr);
-  EXPECT_EQ(runner->translations().first().first, 2);
-  EXPECT_EQ(runner->translations().last().first, 65);
+// The translations themselves are the pane's store's; the action hands the
+// message over as it stands.
+TEST_F(MessageActionRunnerTest, TranslateHandsTheMessageToThePanesTranslations) {
+  QList<QCborMap> asked;
+  runner->hooks().translate = [&asked](QCborMap m) { return runnerTestTranslate(&asked, std::move(m)); };
+  const QCborMap message{{QStringLiteral("id"), 4}, {QStringLiteral("body"), QStringLiteral("Hola")}};
+  kivo::test::await(runner->action(QStringLiteral("translate"), message));
+  EXPECT_EQ(asked, (QList<QCborMap>{message}));
 }
 
 }  // namespace
