@@ -49,8 +49,25 @@ void ComposerControl::setParams(const Params& params) {
   setAccessibleName(tip.isEmpty() ? params_.text : tip);
   setCheckable(params_.content == Content::text);
   setChecked(params_.selected);
+  tintIcon();
   resizeEvent(nullptr);
   update();
+}
+
+void ComposerControl::tintIcon() {
+  if (!chatIcon_) return;
+  QColor colour = theme().scheme.onSurfaceVariant;
+  // Dimmed as the glyphs are while disabled.
+  if (!isEnabled()) colour.setAlphaF(0.38);
+  ui::ChatIconParams look = chatIcon_->params();
+  if (look.color == colour) return;
+  look.color = colour;
+  chatIcon_->setParams(look);
+}
+
+void ComposerControl::changeEvent(QEvent* event) {
+  ui::KitControl::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) tintIcon();
 }
 
 void ComposerControl::setSide(int side) {

@@ -51,8 +51,10 @@ class KIVO_APP_EXPORT ComposerControl : public ui::KitControl {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void tintIcon();
   Params params_;
   int side_ = 36;
   ui::ChatIcon* chatIcon_ = nullptr;

@@ -219,6 +219,14 @@ void ComposerView::buildBox(QVBoxLayout* column) {
   }
   formatLayout->addStretch(1);
   formatBar_->setWidget(formatRow);
+  // The box's own surface shows through the scrolling row.
+  QPalette clear = formatBar_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  for (QWidget* w : {static_cast<QWidget*>(formatBar_), formatBar_->viewport(), formatRow}) {
+    w->setPalette(clear);
+    w->setAutoFillBackground(false);
+  }
   inner->addWidget(formatBar_);
 
   ui::MentionField::Params p;
@@ -443,6 +451,7 @@ void ComposerView::rebuild() {
   alsoSend_->setText(i18n::text(QStringLiteral("chat.alsoSend")));
   alsoSend_->setFont(ui::Theme::font(11));
   alsoSend_->setChecked(draft && draft->broadcast());
+  alsoSend_->setEnabled(in.canPost);
   readOnly_->setVisible(!in.canPost);
   readOnly_->setTextStyle(theme.text.bodySmall);
   readOnly_->setText(i18n::text(QStringLiteral("chat.readOnly")));
@@ -492,7 +501,8 @@ void ComposerView::rebuild() {
 
   // The toolbar row.
   tools_->setFixedSize(side, side);
-  tools_->setEnabled(controlsOn);
+  // An empty menu is not offered (while editing no entry applies).
+  tools_->setEnabled(controlsOn && !s.toolEntries().isEmpty());
   ComposerControl::Params toggle = formatToggle_->params();
   toggle.selected = s.formatting();
   formatToggle_->setParams(toggle);

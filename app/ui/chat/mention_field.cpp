@@ -138,7 +138,7 @@ void MentionField::buildInput() {
   } else {
     input_->setParams(p);
   }
-  if (params_.minHeight) input_->setMinimumHeight(*params_.minHeight);
+  if (params_.minHeight) editor()->setMinimumHeight(*params_.minHeight);
   if (params_.mentionNames && !highlighter_) {
     auto names = [this] { return params_.mentionNames ? params_.mentionNames() : QStringList(); };
     highlighter_ = new MentionEditingController(editor(), names);

@@ -1,6 +1,7 @@
 // The plain composer driven with real key presses and clicks, against the
 // test workspace server. DISABLED_Screenshots saves PNGs of it (plain,
-// editing, with suggestions) to $KIVO_SHOT_DIR at the scale of
+// suggestions, tools menu, formatting, editing, thread, read-only) to
+// $KIVO_SHOT_DIR at the scale of
 // KIVO_SHOT_SCALE (--gtest_also_run_disabled_tests).
 #include "features/chat/composer_view.h"
 #include "features/chat/composer_controls.h"
@@ -552,13 +553,31 @@ TEST_F(ComposerViewTest, DISABLED_Screenshots) {
   };
   ComposerInputs in = inputs();
   in.canManageMembers = true;
+  server.script("GET", QStringLiteral("/api/v1/chat/conversations/12/member-candidates"),
+                workspace::Reply::json(QJsonObject{
+                    {QStringLiteral("users"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 90}, {QStringLiteral("name"), QStringLiteral("Anouk Visser")}}}}}),
+                10);
   show(in);
+  ComposerTools tools;
+  tools.attach = [] {};
+  tools.mediaAction = [](QString) -> QCoro::Task<> { co_return; };
+  tools.createPoll = [](qint64) -> QCoro::Task<bool> { co_return false; };
+  composer->setTools(tools);
   save(QStringLiteral("composer-plain"));
   QTest::keyClicks(view->editor(), QStringLiteral("Thanks @Bob"));
   QTest::keyClick(view->editor(), Qt::Key_Return);
-  QTest::keyClicks(view->editor(), QStringLiteral("and @a"));
+  QTest::keyClicks(view->editor(), QStringLiteral("and @an"));
   save(QStringLiteral("composer-suggestions"));
   QTest::keyClick(view->editor(), Qt::Key_Escape);
+  view->toolsButton()->openMenu();
+  save(QStringLiteral("composer-tools-menu"));
+  view->toolsButton()->closeMenu();
+  composer->toggleFormatting();
+  composer->draft()->setUrgent(true);
+  save(QStringLiteral("composer-formatting"));
+  composer->draft()->setUrgent(false);
+  composer->toggleFormatting();
   QCborMap message;
   message[QStringLiteral("id")] = 8;
   message[QStringLiteral("body")] = QStringLiteral("The plan for Monday is ready @Ann Lee");
@@ -568,6 +587,17 @@ TEST_F(ComposerViewTest, DISABLED_Screenshots) {
   in.editing = message;
   composer->setInputs(in);
   save(QStringLiteral("composer-editing"));
+  delete view;
+  view = nullptr;
+  ComposerInputs thread = inputs();
+  thread.parentId = 40;
+  thread.title.clear();
+  show(thread);
+  composer->setTools(tools);
+  save(QStringLiteral("composer-thread"));
+  thread.canPost = false;
+  composer->setInputs(thread);
+  save(QStringLiteral("composer-read-only"));
   ui::LayoutEnvironment::instance()->setTextScale(1.0);
 }
 
