@@ -1,5 +1,6 @@
 #include "features/chat/composer_controls.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,8 @@
 #include "ui/chat/mention_field.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 #include "ui/kit/overlay_layer.h"
 #include "ui/kit/popover_list.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/tokens.h"
 #include "ui/media/avatar.h"
 #include "ui/theme/theme.h"
 
