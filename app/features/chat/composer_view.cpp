@@ -108,7 +108,9 @@ ComposerView::ComposerView(ComposerState* state, QWidget* parent)
 
 ComposerView::~ComposerView() {
   // The pickers go with the view.
-  if (state_) state_->setDefaultTools({});
+  if (!state_) return;
+  disconnect(state_, nullptr, this, nullptr);
+  state_->setDefaultTools({});
 }
 
 void ComposerView::buildBanners(QVBoxLayout* column) {
