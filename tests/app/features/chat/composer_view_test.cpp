@@ -527,16 +527,17 @@ TEST_F(ComposerViewTest, ControlsAreOneSquareSizeAtEveryTextScale) {
   composer->setTools(tools);
   ui::LayoutEnvironment::instance()->setTextScale(1.5);
   settle();
+  // The new scale reaches the widgets through posted events and a relayout.
+  EXPECT_TRUE(spinUntil([&] { return view->sendButton()->width() == 44 && view->field()->input()->height() >= 44; }));
   for (const char* name : {"composer-tools", "composer-format-toggle", "composer-mention", "composer-sticker",
                            "composer-voice", "composer-send"}) {
     QWidget* w = find<QWidget>(QString::fromLatin1(name));
     ASSERT_NE(w, nullptr) << name;
     EXPECT_EQ(w->size(), QSize(44, 44)) << name;
   }
-  EXPECT_GE(view->field()->input()->height(), 44);
   ui::LayoutEnvironment::instance()->setTextScale(1.0);
   settle();
-  EXPECT_EQ(view->sendButton()->size(), QSize(36, 36));
+  EXPECT_TRUE(spinUntil([&] { return view->sendButton()->size() == QSize(36, 36); }));
   // The send control tells what it does.
   EXPECT_EQ(view->sendButton()->toolTip(), i18n::text(QStringLiteral("chat.sendMessage")));
 }
