@@ -67,6 +67,46 @@ struct KIVO_APP_EXPORT ComposerCallbacks {
 // The times the schedule menu offers.
 enum class ScheduleChoice { in30Minutes, in2Hours, tomorrow9, custom };
 
+// What the composer's controls reach beyond the draft and the server: the
+// pickers of the view and the attachment, media and poll work of the pane.
+// Every member may be empty; the control or menu entry that needs one is
+// then not offered.
+struct KIVO_APP_EXPORT ComposerTools {
+  // The emoji picker; none when it was dismissed.
+  std::function<QCoro::Task<std::optional<QString>>()> pickEmoji;
+  // The moment of a scheduled send; none when dismissed (`now` is local).
+  std::function<QCoro::Task<std::optional<QDateTime>>(QDateTime now)> chooseMoment;
+  // Files from the file dialog ("file").
+  std::function<void()> attach;
+  // The composer's paste (Ctrl+V / Cmd+V): clipboard files, a pasted image
+  // or plain text.
+  std::function<void()> paste;
+  // "voice", "dictate" and "sticker".
+  std::function<QCoro::Task<>(QString action)> mediaAction;
+  // The poll dialog of the conversation; true when a poll was posted.
+  std::function<QCoro::Task<bool>(qint64 conversationId)> createPoll;
+  // The status text of the running transcription; empty when there is none.
+  std::function<QString()> transcriptionStatus;
+  // Files a platform paste delivered into the field.
+  std::function<void(QList<NamedFile> files)> stage;
+};
+
+// An entry of the message-tools menu.
+struct KIVO_APP_EXPORT ComposerToolEntry {
+  QString action;
+  QString labelKey;
+  QString icon;  // a glyph of the kit's icon font
+  quint32 accent = 0;  // ARGB
+  bool operator==(const ComposerToolEntry&) const = default;
+};
+
+// A control of the formatting toolbar: its tooltip and the action it runs.
+struct KIVO_APP_EXPORT ComposerFormatEntry {
+  QString tooltipKey;
+  QString action;
+  QString icon;
+};
+
 class KIVO_APP_EXPORT ComposerState : public QObject {
   Q_OBJECT
  public:
@@ -95,6 +135,7 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
   // id changed. The draft stays bound to the first conversation and thread.
   void setInputs(ComposerInputs inputs);
   void setCallbacks(ComposerCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  const ComposerCallbacks& callbacks() const { return callbacks_; }
   const ComposerInputs& inputs() const { return inputs_; }
   // The composer is gone: later replies change nothing. Also on deletion.
   void end();
@@ -184,6 +225,28 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
   const std::optional<FileUploadProgress>& uploadProgress() const { return uploadProgress_; }
   // The session's chat upload queue (null without one).
   UploadQueue* uploads() const { return uploads_; }
+  // ---- Tools and formatting (composer_actions.cpp) ---------------------------
+  // The pane's hooks; `setDefaultTools` gives the view's own (the emoji
+  // picker, the schedule dialog), used where the pane gives none.
+  void setTools(ComposerTools tools);
+  void setDefaultTools(ComposerTools tools);
+  ComposerTools tools() const;
+  // The message-tools entries offered now, in menu order.
+  QList<ComposerToolEntry> toolEntries() const;
+  static QList<ComposerFormatEntry> formatEntries();
+  // The me record's settings offer transcription.
+  bool dictationAvailable() const;
+  // The formatting toolbar is shown.
+  bool formatting() const { return formatting_; }
+  void toggleFormatting();
+  // Wraps the selection (the caret when none) in `marker` and focuses the field.
+  void format(const QString& marker, bool block = false);
+  // Runs a tool or format action by name; returns when it is done.
+  QCoro::Task<> composerAction(QString action);
+  // Text other than blanks, or an attachment.
+  bool hasContent() const;
+  // Shows a failure of the view's own work (a paste) as the composer's error.
+  void showError(const QString& error);
 
   // ---- State ---------------------------------------------------------------
   bool busy() const { return busy_; }
@@ -209,6 +272,7 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
  private:
   friend struct ComposerSendRun;
   friend struct ComposerMediaRun;
+  friend struct ComposerActionRun;
   void draftChanged();
   void startEdit();
   void endEdit();
@@ -256,6 +320,9 @@ class KIVO_APP_EXPORT ComposerState : public QObject {
   std::optional<qint64> lastTypingMs_;
   int highlighted_ = 0;
   bool mentionsDismissed_ = false;
+  ComposerTools tools_;
+  ComposerTools defaultTools_;
+  bool formatting_ = false;
 };
 
 }  // namespace kivo

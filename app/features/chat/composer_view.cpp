@@ -1,39 +1,70 @@
 #include "features/chat/composer_view.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/api/error_text.h"
 #include "core/api/json_values.h"
 #include "core/async/detached_task.h"
 #include "core/chat/composer_send.h"
 #include "core/chat/composer_state.h"
+#include "core/chat_drafts/chat_draft.h"
 #include "core/i18n/text.h"
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
+#include "features/chat/composer_controls.h"
+#include "ui/chat/attachment_paste_region.h"
+#include "ui/chat/emoji_picker_view.h"
 #include "ui/chat/mention_editing_controller.h"
 #include "ui/chat/mention_field.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/date_time_pickers.h"
+#include "ui/kit/environment.h"
 #include "ui/kit/input.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/modal.h"
+#include "ui/kit/notices.h"
 #include "ui/kit/text_field.h"
+#include "ui/shell/phone_actions.h"
+#include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 
 namespace kivo::features {
 
 namespace composer_view_detail {
 
-ui::KitIconButton* iconButton(const QString& icon, const QString& tooltipKey, const QString& name, QWidget* parent) {
-  ui::KitIconButton::Params p;
+constexpr qreal kFontSize = 13;
+constexpr int kSuggestionsHeight = 240;
+
+// Object names of the formatting toolbar's controls, in its order.
+const QStringList& formatNames() {
+  static const QStringList names = {QStringLiteral("composer-format-bold"),    QStringLiteral("composer-format-italic"),
+                                    QStringLiteral("composer-format-strike"),  QStringLiteral("composer-format-code"),
+                                    QStringLiteral("composer-format-block"),   QStringLiteral("composer-format-quote")};
+  return names;
+}
+
+ComposerControl* glyphControl(const QString& icon, const QString& tooltipKey, const QString& name, QWidget* parent) {
+  ComposerControl::Params p;
   p.icon = icon;
   p.tooltipKey = tooltipKey;
-  auto* button = new ui::KitIconButton(p, parent);
-  button->setObjectName(name);
-  return button;
+  auto* control = new ComposerControl(p, parent);
+  control->setObjectName(name);
+  return control;
+}
+
+QCoro::Task<std::optional<QString>> pickEmojiFrom(QPointer<ComposerView> view) {
+  if (!view || !view->state()) co_return std::nullopt;
+  auto picking = ui::emoji::pickEmoji(view, view->state()->session());
+  std::optional<QString> chosen = co_await std::move(picking);
+  co_return chosen;
 }
 
 }  // namespace composer_view_detail
@@ -46,20 +77,62 @@ ComposerView::ComposerView(ComposerState* state, QWidget* parent)
   column->setSpacing(6);
   // Given more height than it needs, the composer keeps to the bottom edge.
   column->addStretch(1);
+  buildBanners(column);
+  buildBox(column);
 
+  ui::KitTextArea* area = editor();
+  // After the field's own filter, so this one runs first.
+  area->installEventFilter(this);
+  connect(area, &QPlainTextEdit::textChanged, this, &ComposerView::editorChanged);
+  connect(area, &QPlainTextEdit::cursorPositionChanged, this, &ComposerView::editorChanged);
+  // Select all with the caret already at the end moves no caret.
+  connect(area, &QPlainTextEdit::selectionChanged, this, &ComposerView::editorChanged);
+  showValue(state->value());
+
+  // The view's own pickers; the pane's hooks bring the rest.
+  QPointer<ComposerView> self(this);
+  ComposerTools defaults;
+  defaults.pickEmoji = [self] { return composer_view_detail::pickEmojiFrom(self); };
+  defaults.chooseMoment = [self](QDateTime now) { return chooseMoment(self, now); };
+  state->setDefaultTools(std::move(defaults));
+
+  connect(state, &ComposerState::changed, this, &ComposerView::rebuild);
+  connect(state, &ComposerState::valueSet, this, &ComposerView::showValue);
+  connect(state, &ComposerState::focusRequested, this, [this] { editor()->setFocus(Qt::OtherFocusReason); });
+  connect(state, &ComposerState::message, this, [this](const QString& key) {
+    ui::MessageBar::post(this, i18n::text(key), state_ ? state_->session()->clock() : nullptr);
+  });
+  refreshEnvironment(true);
+  rebuild();
+}
+
+ComposerView::~ComposerView() {
+  // The pickers go with the view.
+  if (!state_) return;
+  disconnect(state_, nullptr, this, nullptr);
+  state_->setDefaultTools({});
+}
+
+void ComposerView::buildBanners(QVBoxLayout* column) {
   editBar_ = new QWidget(this);
   editBar_->setObjectName(QStringLiteral("composer-edit-bar"));
   auto* editRow = new QHBoxLayout(editBar_);
-  editRow->setContentsMargins(0, 0, 0, 0);
+  editRow->setContentsMargins(4, 0, 0, 0);
+  editRow->setSpacing(8);
+  editIcon_ = new ui::IconView(QStringLiteral("edit"), 18, {}, editBar_);
   editTitle_ = new ui::Label({}, editBar_);
   editHint_ = new ui::Label({}, editBar_);
   editHint_->setElideMode(Qt::ElideRight);
-  cancelEdit_ = composer_view_detail::iconButton(QStringLiteral("close"), QStringLiteral("chat.cancelEditing"),
-                                                 QStringLiteral("composer-cancel-edit"), editBar_);
+  cancelEdit_ = composer_view_detail::glyphControl(QStringLiteral("close"), QStringLiteral("chat.cancelEditing"),
+                                                   QStringLiteral("composer-cancel-edit"), editBar_);
+  editRow->addWidget(editIcon_);
   editRow->addWidget(editTitle_);
   editRow->addWidget(editHint_, 1);
   editRow->addWidget(cancelEdit_);
   column->addWidget(editBar_);
+  connect(cancelEdit_, &QAbstractButton::clicked, this, [this] {
+    if (state_) state_->cancelEdit();
+  });
 
   invite_ = new QWidget(this);
   invite_->setObjectName(QStringLiteral("mention-invite"));
@@ -71,28 +144,103 @@ ComposerView::ComposerView(ComposerState* state, QWidget* parent)
   inviteDismiss_->setObjectName(QStringLiteral("mention-invite-dismiss"));
   inviteAdd_ = new ui::KitButton(QStringLiteral("chat.mentionInvite.add"), ui::KitButton::Variant::Filled, invite_);
   inviteAdd_->setObjectName(QStringLiteral("mention-invite-add"));
+  for (QWidget* w : {static_cast<QWidget*>(inviteDismiss_), static_cast<QWidget*>(inviteAdd_)})
+    w->setFocusPolicy(Qt::NoFocus);
   inviteRow->addWidget(inviteText_, 1);
   inviteRow->addWidget(inviteDismiss_);
   inviteRow->addWidget(inviteAdd_);
   invite_->setAutoFillBackground(true);
   column->addWidget(invite_);
+  connect(inviteDismiss_, &QAbstractButton::clicked, this, [this] {
+    if (state_) state_->dismissInvite();
+  });
+  connect(inviteAdd_, &QAbstractButton::clicked, this, [this] {
+    if (state_) async::runDetached(state_->addInvite());
+  });
 
-  error_ = new ui::Label({}, this);
-  error_->setObjectName(QStringLiteral("composer-error"));
-  error_->setWordWrap(true);
-  column->addWidget(error_);
+  notice_ = new ui::Notice({}, this);
+  notice_->setObjectName(QStringLiteral("composer-error"));
+  column->addWidget(notice_);
+
+  urgent_ = new ComposerChip(QStringLiteral("composer-must-read-clear"), this);
+  urgent_->setObjectName(QStringLiteral("composer-must-read"));
+  column->addWidget(urgent_, 0, Qt::AlignLeft);
+  connect(urgent_->deleteButton(), &QAbstractButton::clicked, this, [this] {
+    if (state_ && state_->draft()) state_->draft()->setUrgent(false);
+  });
+
+  alsoSend_ = new QCheckBox(this);
+  alsoSend_->setObjectName(QStringLiteral("composer-also-send"));
+  alsoSend_->setFocusPolicy(Qt::NoFocus);
+  column->addWidget(alsoSend_, 0, Qt::AlignLeft);
+  connect(alsoSend_, &QCheckBox::clicked, this, [this](bool checked) {
+    if (state_) state_->setBroadcast(checked);
+  });
+
   readOnly_ = new ui::Label({}, this);
   readOnly_->setObjectName(QStringLiteral("composer-read-only"));
   column->addWidget(readOnly_);
+}
 
-  auto* row = new QHBoxLayout();
-  row->setSpacing(4);
+void ComposerView::buildBox(QVBoxLayout* column) {
+  QPointer<ComposerView> self(this);
+  box_ = new ComposerBox(this);
+  auto* inner = new QVBoxLayout(box_);
+  inner->setContentsMargins(8, 6, 8, 6);
+  inner->setSpacing(0);
+
+  auto* stripHolder = new QWidget(box_);
+  stripSlot_ = new QVBoxLayout(stripHolder);
+  stripSlot_->setContentsMargins(0, 0, 0, 4);
+  stripHolder->setObjectName(QStringLiteral("composer-upload-slot"));
+  stripHolder->hide();
+  inner->addWidget(stripHolder);
+
+  formatBar_ = new QScrollArea(box_);
+  formatBar_->setObjectName(QStringLiteral("composer-formatting-toolbar"));
+  formatBar_->setFrameShape(QFrame::NoFrame);
+  formatBar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  formatBar_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  formatBar_->setFocusPolicy(Qt::NoFocus);
+  formatBar_->setWidgetResizable(true);
+  formatBar_->viewport()->setAutoFillBackground(false);
+  auto* formatRow = new QWidget(formatBar_);
+  formatRow->setAutoFillBackground(false);
+  auto* formatLayout = new QHBoxLayout(formatRow);
+  formatLayout->setContentsMargins(0, 0, 0, 0);
+  formatLayout->setSpacing(0);
+  const QList<ComposerFormatEntry> entries = ComposerState::formatEntries();
+  for (int i = 0; i < entries.size(); ++i) {
+    ComposerControl* control = composer_view_detail::glyphControl(
+        entries[i].icon, entries[i].tooltipKey, composer_view_detail::formatNames().value(i), formatRow);
+    const QString action = entries[i].action;
+    connect(control, &QAbstractButton::clicked, this, [this, action] {
+      if (state_) async::runDetached(state_->composerAction(action));
+    });
+    formatControls_.append(control);
+    formatLayout->addWidget(control);
+  }
+  formatLayout->addStretch(1);
+  formatBar_->setWidget(formatRow);
+  // The box's own surface shows through the scrolling row.
+  QPalette clear = formatBar_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  for (QWidget* w : {static_cast<QWidget*>(formatBar_), formatBar_->viewport(), formatRow}) {
+    w->setPalette(clear);
+    w->setAutoFillBackground(false);
+  }
+  inner->addWidget(formatBar_);
+
   ui::MentionField::Params p;
   p.controller = text_;
-  p.minLines = 2;
-  p.maxLines = 6;
+  p.minLines = 1;
+  p.maxLines = 5;
+  p.bare = true;
+  p.fontSize = composer_view_detail::kFontSize;
+  p.hintMaxLines = 1;
+  p.maxListHeight = composer_view_detail::kSuggestionsHeight;
   p.key = QStringLiteral("composer-input");
-  QPointer<ComposerView> self(this);
   p.onChanged = [self](const QString&) {
     if (self) self->userEdited();
   };
@@ -101,48 +249,121 @@ ComposerView::ComposerView(ComposerState* state, QWidget* parent)
   p.choose = [self](const QCborMap& person) {
     if (self && self->state_) self->state_->chooseMention(person);
   };
-  field_ = new ui::MentionField(p, this, state->session()->clock());
-  row->addWidget(field_, 1);
-  send_ = composer_view_detail::iconButton(QStringLiteral("send"), QStringLiteral("chat.sendMessage"),
-                                           QStringLiteral("composer-send"), this);
-  schedule_ = composer_view_detail::iconButton(QStringLiteral("schedule_send"), QStringLiteral("chat.scheduleSend"),
-                                               QStringLiteral("composer-schedule"), this);
-  row->addWidget(send_, 0, Qt::AlignBottom);
-  row->addWidget(schedule_, 0, Qt::AlignBottom);
-  column->addLayout(row);
+  p.highlighted = [self] { return self && self->state_ ? self->state_->highlighted() : 0; };
+  p.personNote = [](const QCborMap& person) {
+    return JsonValues::flag(person, QStringLiteral("outsider")) ? i18n::text(QStringLiteral("chat.mentionInvite.notMember"))
+                                                                 : QString();
+  };
+  field_ = new ui::MentionField(p, nullptr, state_->session()->clock());
+  ui::AttachmentPasteRegion::Params region;
+  region.child = field_;
+  region.onFiles = [self](QList<NamedFile> files) {
+    if (!self || !self->state_) return;
+    if (const ComposerTools tools = self->state_->tools(); tools.stage) tools.stage(std::move(files));
+  };
+  region.onError = [self](std::exception_ptr error) {
+    if (self && self->state_) self->state_->showError(api::errorText(error));
+  };
+  paste_ = new ui::AttachmentPasteRegion(region, box_);
+  inner->addWidget(paste_);
+  inner->addSpacing(4);
 
-  ui::KitTextArea* area = editor();
-  area->installEventFilter(this);
-  send_->installEventFilter(this);
-  connect(area, &QPlainTextEdit::textChanged, this, &ComposerView::editorChanged);
-  connect(area, &QPlainTextEdit::cursorPositionChanged, this, &ComposerView::editorChanged);
-  showValue(state->value());
+  toolbar_ = new QWidget(box_);
+  toolbar_->setObjectName(QStringLiteral("desktop-composer-toolbar"));
+  auto* row = new QHBoxLayout(toolbar_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  ui::KivoMenuButton::Params menu;
+  menu.icon = QStringLiteral("add_circle_outline");
+  menu.tooltipKey = QStringLiteral("chat.messageTools");
+  menu.items = [self] {
+    QList<ui::KivoMenuButton::Item> items;
+    if (!self || !self->state_) return items;
+    for (const ComposerToolEntry& entry : self->state_->toolEntries()) {
+      ui::KivoMenuButton::Item item;
+      item.key = QStringLiteral("composer-tool-") + entry.action;
+      item.label = i18n::text(entry.labelKey);
+      const QString action = entry.action;
+      item.onSelected = [self, action] {
+        if (!self || !self->state_) return;
+        if (action == QStringLiteral("file")) {
+          if (const ComposerTools tools = self->state_->tools(); tools.attach) tools.attach();
+          return;
+        }
+        async::runDetached(self->state_->composerAction(action));
+      };
+      items.append(item);
+    }
+    return items;
+  };
+  tools_ = new ui::KivoMenuButton(menu, toolbar_);
+  tools_->setObjectName(QStringLiteral("composer-tools"));
+  tools_->setFocusPolicy(Qt::NoFocus);
 
-  connect(state, &ComposerState::changed, this, &ComposerView::rebuild);
-  connect(state, &ComposerState::valueSet, this, &ComposerView::showValue);
-  connect(state, &ComposerState::focusRequested, this, [this] { editor()->setFocus(Qt::OtherFocusReason); });
-  connect(state, &ComposerState::message, this, [this](const QString& key) {
-    ui::MessageBar::post(this, i18n::text(key), state_ ? state_->session()->clock() : nullptr);
+  ComposerControl::Params toggle;
+  toggle.content = ComposerControl::Content::text;
+  toggle.text = QStringLiteral("Aa");
+  toggle.tooltipKey = QStringLiteral("chat.formatting");
+  formatToggle_ = new ComposerControl(toggle, toolbar_);
+  formatToggle_->setObjectName(QStringLiteral("composer-format-toggle"));
+  connect(formatToggle_, &QAbstractButton::clicked, this, [this] {
+    if (state_) state_->toggleFormatting();
   });
+
+  ComposerControl::Params at;
+  at.content = ComposerControl::Content::mention;
+  at.tooltipKey = QStringLiteral("chat.mention");
+  mention_ = new ComposerControl(at, toolbar_);
+  mention_->setObjectName(QStringLiteral("composer-mention"));
+  connect(mention_, &QAbstractButton::clicked, this, [this] {
+    if (state_) state_->mention();
+  });
+
+  ComposerControl::Params sticker;
+  sticker.content = ComposerControl::Content::sticker;
+  sticker.tooltipKey = QStringLiteral("chat.stickers");
+  sticker_ = new ComposerControl(sticker, toolbar_);
+  sticker_->setObjectName(QStringLiteral("composer-sticker"));
+  connect(sticker_, &QAbstractButton::clicked, this, [this] {
+    if (state_) async::runDetached(state_->composerAction(QStringLiteral("sticker")));
+  });
+
+  voice_ = composer_view_detail::glyphControl(QStringLiteral("mic"), QStringLiteral("chat.recordVoice"),
+                                              QStringLiteral("composer-voice"), toolbar_);
+  connect(voice_, &QAbstractButton::clicked, this, [this] {
+    if (state_) async::runDetached(state_->composerAction(QStringLiteral("voice")));
+  });
+
+  send_ = new ComposerSendButton(state_->session()->clock(), toolbar_);
+  send_->onLongPress = [self] { return self && self->longPressSend(); };
+  send_->installEventFilter(this);
   connect(send_, &QAbstractButton::clicked, this, [this] {
     if (state_) async::runDetached(state_->send());
   });
-  connect(schedule_, &QAbstractButton::clicked, this, &ComposerView::scheduleMessage);
-  connect(cancelEdit_, &QAbstractButton::clicked, this, [this] {
-    if (state_) state_->cancelEdit();
-  });
-  connect(inviteDismiss_, &QAbstractButton::clicked, this, [this] {
-    if (state_) state_->dismissInvite();
-  });
-  connect(inviteAdd_, &QAbstractButton::clicked, this, [this] {
-    if (state_) async::runDetached(state_->addInvite());
-  });
-  rebuild();
+
+  row->addWidget(tools_);
+  row->addWidget(formatToggle_);
+  row->addWidget(mention_);
+  row->addWidget(sticker_);
+  row->addStretch(1);
+  row->addWidget(voice_);
+  row->addSpacing(4);
+  row->addWidget(send_);
+  inner->addWidget(toolbar_);
+  column->addWidget(box_);
 }
 
-ComposerView::~ComposerView() = default;
-
 ui::KitTextArea* ComposerView::editor() const { return field_->editor(); }
+
+int ComposerView::controlSize() const { return composerControlSize(ui::LayoutEnvironment::instance()->textScale()); }
+
+void ComposerView::setUploadStrip(QWidget* strip) {
+  if (strip_ == strip) return;
+  delete strip_.data();
+  strip_ = strip;
+  if (strip) stripSlot_->addWidget(strip);
+  rebuild();
+}
 
 void ComposerView::showValue(const EditingValue& value) {
   applying_ = true;
@@ -188,12 +409,23 @@ void ComposerView::rebuild() {
   const ComposerState& s = *state_;
   const ComposerInputs& in = s.inputs();
   const ui::Theme& theme = ui::Theme::of(this);
+  const bool editing = s.isEditing();
+  const bool mainPane = !in.parentId;
+  const int side = controlSize();
+  const ComposerTools tools = s.tools();
+  const QString transcription = tools.transcriptionStatus ? tools.transcriptionStatus() : QString();
 
-  editBar_->setVisible(s.isEditing());
-  editTitle_->setTextStyle(theme.text.labelLarge, theme.scheme.primary);
+  // Banners.
+  editBar_->setVisible(editing);
+  editIcon_->setColor(theme.scheme.primary);
+  ui::TextStyle title;
+  title.size = composer_view_detail::kFontSize;
+  title.weight = 600;
+  editTitle_->setTextStyle(title, theme.scheme.primary);
   editTitle_->setText(i18n::text(QStringLiteral("chat.editing")));
   editHint_->setTextStyle(theme.text.bodySmall);
   editHint_->setText(i18n::text(QStringLiteral("chat.saveCancelHint")));
+  cancelEdit_->setSide(side);
   cancelEdit_->setEnabled(!s.busy());
 
   invite_->setVisible(s.invitee().has_value());
@@ -208,20 +440,54 @@ void ComposerView::rebuild() {
   inviteDismiss_->setEnabled(!s.inviting());
   inviteAdd_->setEnabled(!s.inviting());
 
-  const QString notice = s.notice();
-  error_->setVisible(!notice.isEmpty());
-  error_->setTextStyle(theme.text.bodySmall, theme.scheme.error);
-  error_->setText(i18n::text(notice));
+  ui::Notice::Params notice;
+  notice.message = s.notice();
+  notice.tone = ui::NoticeTone::warning;
+  notice.margin = QMargins();
+  notice_->setParams(notice);
+  notice_->setVisible(!notice.message.isEmpty());
+
+  ChatDraft* draft = s.draft();
+  urgent_->setVisible(!editing && draft && draft->urgent());
+  urgent_->setText(i18n::text(QStringLiteral("chat.mustReadHint")));
+  alsoSend_->setVisible(!editing && !mainPane);
+  alsoSend_->setText(i18n::text(QStringLiteral("chat.alsoSend")));
+  alsoSend_->setFont(ui::Theme::font(11));
+  alsoSend_->setChecked(draft && draft->broadcast());
+  alsoSend_->setEnabled(in.canPost);
   readOnly_->setVisible(!in.canPost);
   readOnly_->setTextStyle(theme.text.bodySmall);
   readOnly_->setText(i18n::text(QStringLiteral("chat.readOnly")));
 
+  // The box.
+  const bool controlsOn = in.canPost && !s.busy();
+  if (QWidget* slot = stripSlot_->parentWidget()) slot->setVisible(!editing && strip_);
+  formatBar_->setVisible(s.formatting());
+  for (ComposerControl* control : formatControls_) {
+    control->setSide(side);
+    control->setEnabled(controlsOn);
+  }
+  formatBar_->setFixedHeight(side + (formatBar_->horizontalScrollBar()->isVisible()
+                                         ? formatBar_->horizontalScrollBar()->sizeHint().height()
+                                         : 0));
+
   ui::MentionField::Params p = field_->params();
-  const bool enabled = in.canPost && (!s.busy() || s.sendingMessage());
+  // Typing goes on while a message is queued or an edit saved; a schedule,
+  // a sticker post or a dictation holds the field.
+  const bool enabled = in.canPost && (!s.busy() || s.sendingMessage() || editing);
+  const bool readOnly = editing && s.busy();
   const QString hintText = hint();
-  if (p.enabled != enabled || p.hintText != hintText) {
+  const std::optional<int> maxLength =
+      editing ? std::optional<int>(ComposerState::kMaxEditLength) : std::optional<int>();
+  const QString label = editing ? i18n::text(QStringLiteral("chat.editMessage")) : QString();
+  if (p.enabled != enabled || p.hintText != hintText || p.readOnly != readOnly || p.maxLength != maxLength ||
+      p.accessibleLabel != label || p.minHeight != side) {
     p.enabled = enabled;
     p.hintText = hintText;
+    p.readOnly = readOnly;
+    p.maxLength = maxLength;
+    p.accessibleLabel = label;
+    p.minHeight = side;
     field_->setParams(p);
   } else {
     field_->refresh();
@@ -232,45 +498,132 @@ void ComposerView::rebuild() {
     highlighted_ = names;
     field_->highlighter()->refresh();
   }
+  ui::AttachmentPasteRegion::Params region = paste_->params();
+  region.enabled = !editing && in.canPost && !s.busy() && !s.session()->isClosed();
+  paste_->setParams(region);
 
+  // The toolbar row.
+  tools_->setFixedSize(side, side);
+  // An empty menu is not offered (while editing no entry applies).
+  tools_->setEnabled(controlsOn && !s.toolEntries().isEmpty());
+  ComposerControl::Params toggle = formatToggle_->params();
+  toggle.selected = s.formatting();
+  formatToggle_->setParams(toggle);
+  for (ComposerControl* control : {formatToggle_, mention_, sticker_, voice_}) {
+    control->setSide(side);
+    control->setEnabled(controlsOn);
+  }
+  sticker_->setVisible(mainPane && !editing && tools.mediaAction);
+  voice_->setVisible(!editing && tools.mediaAction);
+
+  send_->setSide(side);
   send_->setEnabled(s.canSend());
-  ui::KitIconButton::Params sp = send_->params();
-  sp.tooltipKey = s.isEditing() ? (s.busy() ? QStringLiteral("chat.saving") : QStringLiteral("chat.saveChanges"))
-                                : (s.busy() ? QStringLiteral("chat.sending") : QStringLiteral("chat.sendMessage"));
-  sp.icon = s.isEditing() ? QStringLiteral("check") : QStringLiteral("send");
+  ComposerSendButton::Params sp;
+  sp.editing = editing;
+  sp.spinning = s.busy() && transcription.isEmpty();
+  if (!transcription.isEmpty()) sp.tooltip = transcription;
+  else if (editing) sp.tooltip = i18n::text(s.busy() ? QStringLiteral("chat.saving") : QStringLiteral("chat.saveChanges"));
+  else sp.tooltip = i18n::text(s.busy() ? QStringLiteral("chat.sending") : QStringLiteral("chat.sendMessage"));
   send_->setParams(sp);
-  // Scheduling is for new messages of a main pane.
-  schedule_->setVisible(!s.isEditing() && !in.parentId);
-  // Offered with something to send, as the send control is.
-  schedule_->setEnabled(!s.isEditing() && s.canSend());
+}
+
+bool ComposerView::longPressSend() {
+  if (!state_) return false;
+  const ComposerState& s = *state_;
+  if (s.inputs().parentId || s.isEditing() || !s.inputs().canPost || s.busy()) return false;
+  scheduleMessage();
+  return true;
+}
+
+bool ComposerView::handleKey(QKeyEvent* key, bool probe) {
+  ComposerState* s = state_;
+  if (!s) return false;
+  // While an edit is being saved the field is read-only: keys go to it.
+  if (s->busy() && s->isEditing()) return false;
+  const bool composing = !ui::MentionEditingController::valueOf(editor()).composing.isEmpty();
+  if (composing) return false;
+  const int k = key->key();
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+
+  const QList<QCborMap> matches = editor()->hasFocus() ? s->mentionMatches() : QList<QCborMap>();
+  if (!matches.isEmpty()) {
+    const int count = int(matches.size());
+    const int at = std::clamp(s->highlighted(), 0, count - 1);
+    if (k == Qt::Key_Down || k == Qt::Key_Up) {
+      if (!probe) s->setHighlighted(k == Qt::Key_Down ? (at + 1) % count : (at + count - 1) % count);
+      return true;
+    }
+    if (enter || k == Qt::Key_Tab) {
+      if (!probe) s->chooseMention(QCborMap(matches[at]));
+      return true;
+    }
+    if (k == Qt::Key_Escape) {
+      if (!probe) s->dismissMentions();
+      return true;
+    }
+  }
+  if (s->isEditing() && k == Qt::Key_Escape) {
+    if (!probe) s->cancelEdit();
+    return true;
+  }
+  const Qt::KeyboardModifiers held =
+      mods & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+  if (!s->isEditing() && s->callbacks().onEditLast && k == Qt::Key_Up && !held && s->value().text.isEmpty() &&
+      (!s->draft() || s->draft()->attachments().isEmpty())) {
+    if (!probe) s->callbacks().onEditLast();
+    return true;
+  }
+  if (mods & (Qt::ControlModifier | Qt::MetaModifier)) {
+    if (k == Qt::Key_V) {
+      const ComposerTools tools = s->tools();
+      // Without the composer's paste the field pastes its plain text.
+      if (!tools.paste) return false;
+      if (!probe) tools.paste();
+      return true;
+    }
+    if (k == Qt::Key_B || k == Qt::Key_I) {
+      if (!probe) s->format(k == Qt::Key_B ? composer::kBold : composer::kItalic);
+      return true;
+    }
+  }
+  if (enter && !(mods & Qt::ShiftModifier)) {
+    if (!probe) async::runDetached(s->send());
+    return true;
+  }
+  if (enter && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    // Shift+Enter: a plain line break. The editor's own would insert a
+    // Unicode line separator, which the message would carry as it is.
+    if (!probe) editor()->textCursor().insertText(QStringLiteral("\n"));
+    return true;
+  }
+  return false;
 }
 
 bool ComposerView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == send_ && event->type() == QEvent::ContextMenu) {
-    // The send control's secondary action.
-    if (schedule_->isVisible() && schedule_->isEnabled()) scheduleMessage();
+    // The send control's secondary action, as a long press.
+    longPressSend();
     return true;
   }
-  if (watched == editor() && event->type() == QEvent::KeyPress && state_) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool composing = !ui::MentionEditingController::valueOf(editor()).composing.isEmpty();
-    // The suggestion list handles its own keys first.
-    if (composing || field_->suggestions()) return ui::KitWidget::eventFilter(watched, event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers others = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (enter && !others && key->modifiers() & Qt::ShiftModifier) {
-      // A plain line break: the editor's own Shift+Enter would insert a
-      // Unicode line separator, which the message would carry as it is.
-      editor()->textCursor().insertText(QStringLiteral("\n"));
-      return true;
-    }
-    if (enter && !others) {
-      async::runDetached(state_->send());
-      return true;
-    }
-    if (key->key() == Qt::Key_Escape && state_->isEditing()) {
-      state_->cancelEdit();
-      return true;
+  if (watched == editor() && state_) {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // Keys the composer handles never reach a window's shortcuts.
+        if (handleKey(static_cast<QKeyEvent*>(event), true)) {
+          event->accept();
+          return true;
+        }
+        break;
+      case QEvent::KeyPress:
+        if (handleKey(static_cast<QKeyEvent*>(event), false)) return true;
+        break;
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        box_->setFocused(event->type() == QEvent::FocusIn);
+        break;
+      default:
+        break;
     }
   }
   return ui::KitWidget::eventFilter(watched, event);

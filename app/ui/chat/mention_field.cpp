@@ -1,6 +1,8 @@
 #include "ui/chat/mention_field.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 #include "ui/kit/overlay_layer.h"
 #include "ui/kit/popover_list.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/tokens.h"
 #include "ui/media/avatar.h"
 #include "ui/theme/theme.h"
 
@@ -33,6 +36,50 @@ KivoOption personOption(const QWidget* field, const QCborMap& person, int row) {
     if (!themed) return;
     look.size = box.width();
     paintAvatar(painter, box, look, Theme::of(themed));
+  });
+  return option;
+}
+
+// A dense two-line row: avatar, name, and the note below it when there is one.
+KivoOption notedPersonOption(const QWidget* field, const QCborMap& person, int row, const QString& note) {
+  KivoOption option;
+  option.value = row;
+  option.key = QStringLiteral("mention-suggestion-%1").arg(row);
+  option.label = JsonValues::text(person, QStringLiteral("name"));
+  AvatarLook look;
+  look.name = option.label;
+  look.avatarUrl = JsonValues::text(person, QStringLiteral("avatar_url"));
+  look.size = 24;
+  QPointer<const QWidget> themed(field);
+  const QString name = option.label;
+  option.child = KivoVisual([look, themed, name, note](QPainter* painter, const QRectF& box) {
+    if (!themed) return;
+    const Theme& theme = Theme::of(themed);
+    const QRectF avatar(box.left(), box.center().y() - 12, 24, 24);
+    paintAvatar(painter, avatar, look, theme);
+    QRectF text = box.adjusted(avatar.width() + 8, 0, 0, 0);
+    const QFont nameFont = Theme::font(13);
+    const QFontMetricsF nameMetrics(nameFont);
+    if (note.isEmpty()) {
+      painter->setFont(nameFont);
+      painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        nameMetrics.elidedText(name, Qt::ElideRight, text.width()));
+      return;
+    }
+    const QFont noteFont = Theme::font(11);
+    const QFontMetricsF noteMetrics(noteFont);
+    const qreal top = text.center().y() - (nameMetrics.height() + noteMetrics.height()) / 2;
+    painter->setFont(nameFont);
+    painter->drawText(QRectF(text.left(), top, text.width(), nameMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      nameMetrics.elidedText(name, Qt::ElideRight, text.width()));
+    painter->save();
+    painter->setFont(noteFont);
+    painter->setPen(theme.tokensOrDefault().mutedText);
+    painter->drawText(QRectF(text.left(), top + nameMetrics.height(), text.width(), noteMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      noteMetrics.elidedText(note, Qt::ElideRight, text.width()));
+    painter->restore();
   });
   return option;
 }
@@ -76,6 +123,15 @@ void MentionField::buildInput() {
   p.maxLines = std::max({2, params_.maxLines, params_.minLines});
   p.showCounter = false;
   p.key = params_.key;
+  p.bare = params_.bare;
+  p.readOnly = params_.readOnly;
+  p.maxLength = params_.maxLength;
+  p.fontSize = params_.fontSize;
+  p.hintMaxLines = params_.hintMaxLines;
+  if (!params_.accessibleLabel.isEmpty()) {
+    p.label = params_.accessibleLabel;
+    p.showLabel = false;
+  }
   p.onChanged = [this](const QString& text) { textEdited(text); };
   if (!input_) {
     input_ = new KivoInput(p, this);
@@ -85,6 +141,7 @@ void MentionField::buildInput() {
   } else {
     input_->setParams(p);
   }
+  if (params_.minHeight) editor()->setMinimumHeight(*params_.minHeight);
   if (params_.mentionNames && !highlighter_) {
     auto names = [this] { return params_.mentionNames ? params_.mentionNames() : QStringList(); };
     highlighter_ = new MentionEditingController(editor(), names);
@@ -267,9 +324,13 @@ void MentionField::rebuild() {
   }
   KivoPopoverList::Params p;
   QList<KivoOption> rows;
-  for (int row = 0; row < shown_.size(); ++row) rows.append(mention_field_detail::personOption(this, shown_[row], row));
+  for (int row = 0; row < shown_.size(); ++row)
+    rows.append(params_.personNote
+                    ? mention_field_detail::notedPersonOption(this, shown_[row], row, params_.personNote(shown_[row]))
+                    : mention_field_detail::personOption(this, shown_[row], row));
   p.items = std::move(rows);
-  p.activeIndex = std::clamp(highlight_, 0, int(shown_.size()) - 1);
+  const int active = params_.highlighted ? params_.highlighted() : highlight_;
+  p.activeIndex = std::clamp(active, 0, int(shown_.size()) - 1);
   QPointer<MentionField> self(this);
   p.onPick = [self](const KivoOption& option) {
     if (!self) return;
@@ -295,7 +356,7 @@ void MentionField::placeList() {
   QWidget* field = input_;
   QWidget* win = window();
   const QPoint topLeft = field->mapTo(win, QPoint(0, 0));
-  const int height = std::min(list_->contentHeight(), kMaxListHeight);
+  const int height = std::min(list_->contentHeight(), params_.maxListHeight);
   list_->setGeometry(topLeft.x(), topLeft.y() - kListGap - height, field->width(), height);
   list_->setVisible(true);
   list_->raise();

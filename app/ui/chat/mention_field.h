@@ -62,6 +62,20 @@ class KIVO_APP_EXPORT MentionField : public KitWidget {
     std::function<QList<QCborMap>()> matches;
     std::function<void(const QCborMap&)> choose;
     QString key;  // the input's object name
+    // The chat composer's look and limits (defaults: a plain bordered field).
+    bool bare = false;            // no border or focus glow of its own
+    bool readOnly = false;
+    std::optional<int> maxLength;  // user-perceived characters
+    std::optional<qreal> fontSize;
+    std::optional<int> minHeight;
+    std::optional<int> hintMaxLines;
+    QString accessibleLabel;  // read by assistive technology, never shown
+    // An owner that keeps the highlighted row itself (with `matches`).
+    std::function<int()> highlighted;
+    int maxListHeight = kMaxListHeight;
+    // When given, rows show a 24 avatar, the name and, when this answers
+    // a text, a second line of small text.
+    std::function<QString(const QCborMap&)> personNote;
   };
 
   explicit MentionField(Params params, QWidget* parent = nullptr, Clock* clock = nullptr);
