@@ -22,6 +22,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChat(server);
   installDemoChatRows(server);
   installDemoChatConversation(server);
+  installDemoChatReceipts(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoCalls(server);

@@ -79,6 +79,9 @@ void installDemoChatRows(WorkspaceServer& server);
 // state, mentions, typing, members, the date jump, edits, deletions and
 // scheduled sends (demo_chat_conversation.cpp); installed after it.
 void installDemoChatConversation(WorkspaceServer& server);
+// Message reactions over the demo chat: the detail and the toggle
+// (demo_chat_receipts.cpp); installed after it.
+void installDemoChatReceipts(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).
