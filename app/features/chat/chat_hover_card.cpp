@@ -12,10 +12,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <QResizeEvent>
 
 #include "ui/kit/app_navigation.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/divider.h"
+#include "ui/kit/table_lazy.h"
 #include "ui/kit/label.h"
 #include "ui/media/avatar.h"
 #include "ui/shell/module_registry.h"
@@ -30,11 +32,7 @@ namespace chat_hover_card_detail {
 // The outline's width around the content.
 constexpr int kInset = 1;
 
-int askedHeight(const QWidget* widget, int width) {
-  if (!widget) return 0;
-  if (widget->hasHeightForWidth()) return widget->heightForWidth(width);
-  return widget->sizeHint().height();
-}
+int askedHeight(const QWidget* widget, int width) { return widget ? ui::lazyItemHeight(widget, width) : 0; }
 }  // namespace chat_hover_card_detail
 
 // ---- ChatHoverCard
@@ -345,12 +343,61 @@ QWidget* header(const QString& titleKey, const QString& summaryText, const QStri
   return box;
 }
 
+namespace {
+// One person of a list, laid out by hand: the lists size and measure rows
+// themselves (often before showing them), and the row must hold its parts
+// inside whatever width it gets.
+class PersonRowWidget final : public QWidget {
+ public:
+  static constexpr int kSide = 16;
+  static constexpr int kGap = 12;
+  static constexpr int kAvatar = 32;
+  static constexpr int kPad = 6;
+
+  PersonRowWidget(QWidget* lead, ui::Label* name, QWidget* trailing)
+      : lead_(lead), name_(name), trailing_(trailing) {
+    for (QWidget* w : {lead_, static_cast<QWidget*>(name_), trailing_})
+      if (w) w->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int nameH = name_->heightForWidth(nameWidth(width));
+    const int trailH = trailing_ ? trailing_->sizeHint().height() : 0;
+    return std::max({kAvatar, nameH, trailH}) + 2 * kPad;
+  }
+  QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+  QSize minimumSizeHint() const override { return {2 * kSide + kAvatar, kAvatar + 2 * kPad}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int h = height();
+    if (lead_) lead_->setGeometry(kSide, (h - kAvatar) / 2, kAvatar, kAvatar);
+    const int nameW = nameWidth(width());
+    const int nameH = std::min(name_->heightForWidth(nameW), h);
+    name_->setGeometry(kSide + kAvatar + kGap, (h - nameH) / 2, nameW, nameH);
+    if (trailing_) {
+      const QSize hint(trailing_->minimumWidth() > 0 ? trailing_->minimumWidth() : trailing_->sizeHint().width(),
+                       trailing_->sizeHint().height());
+      trailing_->setGeometry(width() - kSide - hint.width(), (h - hint.height()) / 2, hint.width(), hint.height());
+    }
+  }
+
+ private:
+  int trailingWidth() const {
+    if (!trailing_) return 0;
+    return (trailing_->minimumWidth() > 0 ? trailing_->minimumWidth() : trailing_->sizeHint().width()) + kGap;
+  }
+  int nameWidth(int width) const { return std::max(1, width - 2 * kSide - kAvatar - kGap - trailingWidth()); }
+
+  QWidget* lead_;
+  ui::Label* name_;
+  QWidget* trailing_;
+};
+}  // namespace
+
 QWidget* personRow(Session* session, qint64 userId, const QString& name, const QString& avatarUrl, QWidget* trailing) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("person-row-") + QString::number(userId));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(16, 6, 16, 6);
-  layout->setSpacing(12);
   ui::AvatarLook look;
   look.name = name;
   look.avatarUrl = avatarUrl;
@@ -360,15 +407,15 @@ QWidget* personRow(Session* session, qint64 userId, const QString& name, const Q
   link.session = session;
   if (userId >= 1) link.id = userId;
   link.child = avatar;
-  layout->addWidget(ui::ModuleRegistry::instance().create(QStringLiteral("PersonLink"), link), 0, Qt::AlignVCenter);
+  QWidget* lead = ui::ModuleRegistry::instance().create(QStringLiteral("PersonLink"), link);
   auto* label = new ui::Label(name);
   label->setObjectName(QStringLiteral("person-name"));
-  label->setTextStyle(ui::Theme::of(row).text.bodyMedium);
   label->setWordWrap(true);
   label->setMaxLines(2);
-  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  layout->addWidget(label, 1, Qt::AlignVCenter);
-  if (trailing) layout->addWidget(trailing, 0, Qt::AlignVCenter);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  auto* row = new PersonRowWidget(lead, label, trailing);
+  label->setTextStyle(ui::Theme::of(row).text.bodyMedium);
+  row->setObjectName(QStringLiteral("person-row-") + QString::number(userId));
   return row;
 }
 
@@ -382,6 +429,8 @@ QWidget* listHeading(const QString& text) {
   label->setContentsMargins(16, 10, 16, 4);
   return label;
 }
+
+int heightAt(const QWidget* widget, int width) { return chat_hover_card_detail::askedHeight(widget, width); }
 
 ui::Label* centredText(const QString& text) {
   auto* label = new ui::Label(text);

@@ -149,6 +149,9 @@ KIVO_APP_EXPORT QWidget* personRow(Session* session, qint64 userId, const QStrin
 KIVO_APP_EXPORT QWidget* listHeading(const QString& text);
 // A centred muted text (an empty or failed list).
 KIVO_APP_EXPORT ui::Label* centredText(const QString& text);
+// The height a widget asks for at `width` (its height for width or size
+// hint, within its minimum and maximum).
+KIVO_APP_EXPORT int heightAt(const QWidget* widget, int width);
 
 }  // namespace chat_cards
 

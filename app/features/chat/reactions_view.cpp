@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <kivo/clock.h>
 
 #include "core/api/json_values.h"
@@ -88,6 +89,7 @@ void ReactionPanel::redraw() {
   chips_.clear();
   list_ = nullptr;
   people_.clear();
+  rowWidth_ = -1;
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +180,8 @@ QWidget* ReactionPanel::buildRow(int index) const {
   emojis->setTextStyle(style);
   emojis->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   emojis->setElideMode(Qt::ElideRight);
-  emojis->setMaximumWidth(80);
+  // At most 80 wide; the name gives way, never the emojis.
+  emojis->setFixedWidth(std::min(80, emojis->sizeHint().width()));
   QWidget* row = chat_cards::personRow(params_.session, JsonValues::number(person.person, QStringLiteral("id")),
                                        JsonValues::text(person.person, QStringLiteral("name")),
                                        JsonValues::text(person.person, QStringLiteral("avatar_url")), emojis);
@@ -187,11 +190,17 @@ QWidget* ReactionPanel::buildRow(int index) const {
 }
 
 int ReactionPanel::heightForWidth(int width) const {
-  int h = header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
+  int h = chat_cards::heightAt(header_, width);
   if (!body_) return h;
-  if (!list_) return h + (body_->hasHeightForWidth() ? body_->heightForWidth(width) : body_->sizeHint().height());
+  if (!list_) return h + chat_cards::heightAt(body_, width);
   const auto* chipScroll = body_->findChild<QScrollArea*>(QStringLiteral("reaction-chips"));
-  return h + (chipScroll ? chipScroll->height() : 0) + int(std::min<qint64>(list_->contentHeight(), 100000));
+  // The rows share one height (a long name is measured when the list builds it).
+  if (rowWidth_ != width) {
+    rowWidth_ = width;
+    std::unique_ptr<QWidget> probe(buildRow(0));
+    rowHeight_ = chat_cards::heightAt(probe.get(), width);
+  }
+  return h + (chipScroll ? chipScroll->minimumHeight() : 0) + int(people_.size()) * rowHeight_ + 2 + 8;
 }
 
 QSize ReactionPanel::sizeHint() const { return {message_reactions::kDialogWidth, heightForWidth(message_reactions::kDialogWidth)}; }

@@ -78,6 +78,8 @@ class KIVO_APP_EXPORT ReactionPanel : public ui::KitWidget {
   QList<ui::KitChip*> chips_;
   ui::KivoLazyColumn* list_ = nullptr;
   QList<chat::message_reactions::Reactor> people_;
+  mutable int rowWidth_ = -1;
+  mutable int rowHeight_ = 0;
 };
 
 // One emoji of one message: "<emoji> <count>", selected in the primary

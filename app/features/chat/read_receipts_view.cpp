@@ -116,10 +116,30 @@ void ReadStatusContent::environmentChanged() {
 }
 
 int ReadStatusContent::heightForWidth(int width) const {
-  int h = header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
-  if (empty_) h += empty_->heightForWidth(width);
-  if (list_) h += int(std::min<qint64>(list_->contentHeight(), 100000));
+  int h = chat_cards::heightAt(header_, width);
+  if (empty_) h += chat_cards::heightAt(empty_, width);
+  if (list_) h += listHeight(width);
   return h;
+}
+
+int ReadStatusContent::listHeight(int width) const {
+  // Measured on one heading and one row (the list builds only what is in
+  // view, and its own estimates come later): every row has the same height
+  // but for a long name, which the list measures when it builds it.
+  if (measuredWidth_ != width) {
+    measuredWidth_ = width;
+    headingHeight_ = rowHeight_ = 0;
+    for (int i = 0; i < items_.size() && (!headingHeight_ || !rowHeight_); ++i) {
+      int& slot = items_[i].heading ? headingHeight_ : rowHeight_;
+      if (slot) continue;
+      std::unique_ptr<QWidget> probe(buildItem(i, width));
+      slot = chat_cards::heightAt(probe.get(), width);
+    }
+  }
+  int headings = 0;
+  for (const rr::ReadItem& item : items_) headings += item.heading ? 1 : 0;
+  // The list's own margins: 4 above, 8 below.
+  return headings * headingHeight_ + int(items_.size() - headings) * rowHeight_ + 4 + 8;
 }
 
 QSize ReadStatusContent::sizeHint() const {

@@ -66,7 +66,11 @@ class KIVO_APP_EXPORT ReadStatusContent : public ui::KitWidget {
 
  private:
   QWidget* buildItem(int index, int width) const;
+  int listHeight(int width) const;
   Params params_;
+  mutable int measuredWidth_ = -1;
+  mutable int headingHeight_ = 0;
+  mutable int rowHeight_ = 0;
   int seen_ = 0;
   int total_ = 0;
   QWidget* header_ = nullptr;

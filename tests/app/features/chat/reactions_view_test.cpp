@@ -21,6 +21,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/environment.h"
 #include "ui/kit/label.h"
+#include "ui/kit/modal.h"
 #include "ui/kit/navigator.h"
 #include "ui/theme/theme.h"
 
@@ -317,12 +318,16 @@ TEST_F(ReactionsViewTest, DISABLED_Screenshots) {
     nav->push(new ui::Route(ui::Route::Kind::Page, page));
     QApplication::processEvents();
     async::runDetached(features::message_reactions::showWhoReacted(session.get(), 12, QCborMap{{QStringLiteral("id"), 7}}, page));
-    auto* panel = window.findChild<ReactionPanel*>();
+    features::ChatDialogFrame* dialog = nullptr;
+    for (auto* frame : window.findChildren<features::ChatDialogFrame*>(QStringLiteral("reaction-dialog")))
+      if (frame->isVisible()) dialog = frame;
+    ASSERT_NE(dialog, nullptr);
+    auto* panel = dialog->findChild<ReactionPanel*>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(spinUntil([&] { return panel->future()->isFinished(); }));
-    QApplication::processEvents();
-    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i) QTest::qWait(20);  // a look only: let the dialog settle on screen
     window.grab().save(dir + QStringLiteral("/reactors-dialog-%1.png").arg(suffix));
+    ui::modal::closeDialog(panel);
     delete nav;
     delete pills;
     QApplication::processEvents();
