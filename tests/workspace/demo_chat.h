@@ -69,6 +69,12 @@
 // "conversation_id"} on "private-chat.user.<id>". Posted messages carry
 // "mention_people" (from "picked"), "mentions_all", "is_urgent" and
 // "quoted" (a quoted message of the same conversation).
+// Reactions (demo_chat_receipts.cpp):
+//   GET  /api/v1/chat/messages/{id}/reactions      {"reactions": [{"emoji",
+//        "count", "users": [{"id", "name", "avatar_url"}]}]}
+//   POST /api/v1/chat/messages/{id}/reactions      {"emoji"}: toggles the
+//        reader's reaction; the message's "reactions" follow ("mine" as the
+//        reader sees it) and the changes feed reports it; 422 without an emoji
 //   GET  /api/v1/chat/presence?user_ids[]=..         {"presence": {"<id>":
 //        {"status"}}} for the listed users that have a status (others left
 //        out); 400 above 200 ids (demo_chat_presence.cpp)
@@ -207,6 +213,8 @@ class DemoChat : public QObject {
   // "private-chat.user.<id>" channel; posts through the routes do it too.
   void announce(qint64 messageId);
   QJsonObject message(qint64 messageId) const;  // empty when unknown
+  // Toggles `userId`'s reaction with `emoji` (demo_chat_receipts.cpp).
+  void react(qint64 messageId, qint64 userId, const QString& emoji);
 
   // Server time: the moment of the change counter 0 moves so that the
   // server time is now `at` (posts are stamped after it).
@@ -297,6 +305,10 @@ class DemoChat : public QObject {
   Reply scheduledList(const Request& request) const;
   Reply cancelScheduled(const Request& request);
   friend void installDemoChatConversation(WorkspaceServer& server);
+  // demo_chat_receipts.cpp
+  Reply reactionDetail(const Request& request);
+  Reply toggleReaction(const Request& request);
+  friend void installDemoChatReceipts(WorkspaceServer& server);
   QJsonObject memberJson(const DemoConversation& c, qint64 userId) const;
   QString roleOf(const DemoConversation& c, qint64 userId) const;
   bool manages(const DemoConversation& c, qint64 userId) const;
@@ -328,6 +340,10 @@ class DemoChat : public QObject {
   QList<DemoConversation> m_conversations;
   QList<StoredMessage> m_messages;  // in the order stored (ids ascending)
   IdempotentReplies m_replies;
+  // Who reacted with which emoji, per message, in the order of first use;
+  // taken from the message's own "reactions" on first use.
+  QHash<qint64, QList<QPair<QString, QList<qint64>>>> m_reactions;
+  QList<QPair<QString, QList<qint64>>>& reactionsOf(const StoredMessage& message);
   qint64 m_counter = 0;
   qint64 m_nextId = 1;
   QList<std::function<Reply(const Reply&)>> m_afterStore;

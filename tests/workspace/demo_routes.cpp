@@ -25,6 +25,7 @@ void installDemoRoutes(WorkspaceServer& server) {
   installDemoChatStickers(server);
   installDemoChatComposerMedia(server);
   installDemoChatActions(server);
+  installDemoChatReceipts(server);
   installDemoChatSearch(server);
   installDemoChatPresence(server);
   installDemoChatTranslate(server);

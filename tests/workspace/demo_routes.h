@@ -92,6 +92,9 @@ void installDemoChatStickers(WorkspaceServer& server);
 // /api/v1/chat/transcribe (multipart, the clip under "audio") answers
 // {"text": a fixed sentence, empty for an empty clip}.
 void installDemoChatComposerMedia(WorkspaceServer& server);
+// Message reactions over the demo chat: the detail and the toggle
+// (demo_chat_receipts.cpp); installed after it.
+void installDemoChatReceipts(WorkspaceServer& server);
 
 // Chat search over the demo chat and users: messages, people and the open
 // groups (demo_chat_search.cpp).

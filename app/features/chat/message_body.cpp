@@ -9,6 +9,8 @@
 #include "core/session/session.h"
 #include "features/chat/message_translation_view.h"
 #include "features/library/attachment_tile.h"
+#include "features/chat/reactions_view.h"
+#include "features/chat/read_receipts_view.h"
 #include "features/library/link_preview_card.h"
 #include "features/record_links/record_links.h"
 #include "ui/chat/message_quote.h"
@@ -73,49 +75,6 @@ class MessageImageBuilder final : public MarkdownElementBuilder {
 
  private:
   QPointer<Session> session_;
-};
-
-// One reaction under a message: its emoji and count, highlighted when the
-// viewer is among those who reacted. Pressable only when the viewer may post.
-class MessageReactionPill final : public ui::KitControl {
- public:
-  MessageReactionPill(const QString& emoji, qint64 count, bool mine, QWidget* parent)
-      : KitControl(parent), label_(emoji + u' ' + QString::number(count)), mine_(mine) {
-    setText(label_);
-    setAccessibleName(label_);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  }
-  bool mine() const { return mine_; }
-
-  QSize sizeHint() const override {
-    const QFontMetrics metrics(ui::Theme::font(theme().text.bodySmall));
-    return {metrics.horizontalAdvance(label_) + 16, std::max(24, metrics.height() + 8)};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ui::Theme& t = theme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = box.height() / 2;
-    if (mine_) {
-      p.setPen(QPen(ui::withOpacity(t.scheme.primary, 0.4), 1));
-      p.setBrush(ui::withOpacity(t.scheme.primary, 0.09));
-    } else {
-      p.setPen(QPen(t.scheme.outlineVariant, 1));
-      p.setBrush(hovered_ && isEnabled() ? t.tokensOrDefault().subtleFill : QColor(Qt::transparent));
-    }
-    p.drawRoundedRect(box, radius, radius);
-    p.setFont(ui::Theme::font(t.text.bodySmall));
-    p.setPen(mine_ ? t.scheme.primary : t.scheme.onSurface);
-    p.drawText(rect(), Qt::AlignCenter, label_);
-    if (hasFocus()) paintFocusRing(&p, box, radius);
-  }
-
- private:
-  QString label_;
-  bool mine_;
 };
 
 // Any text view of the message text (the runs between code blocks and
@@ -390,25 +349,23 @@ void MessageBody::addReceipt() {
   row->addWidget(icon);
   receiptLabel_ = new ui::Label(mbd::tr(words.key, words.arguments), receipt_);
   row->addWidget(receiptLabel_);
+  new ReadReceiptAnchor(receipt_, {inputs_.session, inputs_.conversationId, messageId(), inputs_.threadParentId,
+                                   inputs_.readStates});
   column_->addWidget(receipt_, 0, Qt::AlignLeft);
 }
 
 void MessageBody::addReactions(const QList<QCborMap>& reactions) {
-  reactions_ = new QWidget(content_);
-  reactions_->setObjectName(QStringLiteral("message-reactions"));
-  auto* flow = new ui::FlowLayout(reactions_, 4, 4);
-  QPointer<MessageBody> self(this);
-  for (const QCborMap& reaction : reactions) {
-    const QString emoji = JsonValues::text(reaction, QStringLiteral("emoji"));
-    auto* pill = new mbd::MessageReactionPill(emoji, JsonValues::number(reaction, QStringLiteral("count")),
-                                              JsonValues::flag(reaction, QStringLiteral("mine")), reactions_);
-    pill->setObjectName(QStringLiteral("reaction-") + emoji);
-    pill->setEnabled(inputs_.mayPost);
-    connect(pill, &QAbstractButton::clicked, this, [self, emoji] {
-      if (self && self->inputs_.mayPost) self->runAction(QStringLiteral("react:") + emoji);
-    });
-    flow->addWidget(pill);
+  MessageReactions::Params params;
+  params.session = inputs_.session;
+  params.messageId = messageId();
+  params.reactions = reactions;
+  if (inputs_.mayPost) {
+    QPointer<MessageBody> self(this);
+    params.onReact = [self](const QString& emoji) {
+      if (self) self->runAction(QStringLiteral("react:") + emoji);
+    };
   }
+  reactions_ = new MessageReactions(params, content_);
   column_->addWidget(reactions_);
 }
 

@@ -8,6 +8,7 @@
 #include "core/session/session.h"
 #include "core/chat/message_translation_store.h"
 #include "features/chat/day_rows.h"
+#include "features/chat/read_receipts_view.h"
 #include "features/library/media_viewer_open.h"
 #include "kivo/clock.h"
 #include "ui/chat/desktop_message_hover.h"
@@ -142,6 +143,12 @@ class PlainMessageBody : public ui::KitWidget {
   bool bubble_;
   bool mine_;
 };
+
+// The receipt opens who has seen the message (hover card, press).
+void makeReceiptLive(QWidget* label, const MessageTileInputs& inputs, qint64 messageId) {
+  new ReadReceiptAnchor(label, {inputs.session, inputs.conversationId, messageId, inputs.threadParentId,
+                                inputs.readStates});
+}
 
 }  // namespace message_tile_detail
 
@@ -465,6 +472,7 @@ CompactMessageRow::CompactMessageRow(const MessageTileInputs& inputs, const Mess
   if (r.kind != message_tile::Receipt::Kind::None) {
     receipt_ = new ReceiptLabel(r, this);
     receipt_->setObjectName(QStringLiteral("message-receipt-%1").arg(id_));
+    message_tile_detail::makeReceiptLive(receipt_, inputs, id_);
   }
   if (inputs.mainPane && JsonValues::number(inputs.message, QStringLiteral("reply_count")) > 0) {
     thread_ = new ThreadLine(message_tile::threadSummary(inputs.message), hovered_, this);
@@ -683,6 +691,7 @@ ExpandedMessageRow::ExpandedMessageRow(const MessageTileInputs& inputs, bool min
   if (r.kind != message_tile::Receipt::Kind::None) {
     receipt_ = new ReceiptLabel(r, this);
     receipt_->setObjectName(QStringLiteral("message-receipt-%1").arg(id));
+    message_tile_detail::makeReceiptLive(receipt_, inputs, id);
   }
   const qint64 replies = JsonValues::number(inputs.message, QStringLiteral("reply_count"));
   if (inputs.mainPane && replies > 0) {

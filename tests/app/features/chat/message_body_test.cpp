@@ -374,12 +374,13 @@ TEST_F(MessageBodyTest, QuoteTapJumpsAndReactionsReact) {
   QTest::mouseClick(party, Qt::LeftButton);
   EXPECT_EQ(actions, (QStringList{"jump-quote", "react:🎉"}));
 
-  in.mayPost = false;  // the pills show but cannot be pressed
+  in.mayPost = false;  // the pills show (and still tell who reacted) but a press reacts with nothing
   MessageBody reader(in);
   show(reader);
   auto* thumbs = reader.findChild<ui::KitControl*>(QStringLiteral("reaction-👍"));
   ASSERT_NE(thumbs, nullptr);
-  EXPECT_FALSE(thumbs->isEnabled());
+  QTest::mouseClick(thumbs, Qt::LeftButton);
+  EXPECT_EQ(actions, (QStringList{"jump-quote", "react:🎉"}));
 }
 
 TEST_F(MessageBodyTest, TheCompactRowsReceipt) {
