@@ -19,6 +19,7 @@
 #include "core/i18n/translations.h"
 #include "core/session/session.h"
 #include "features/chat/day_rows.h"
+#include "features/chat/message_body.h"
 #include "features/chat/message_tile.h"
 #include "kivo/clock.h"
 #include "support/test_support.h"
@@ -401,6 +402,28 @@ TEST_F(MessageRowTest, ReceiptCountsOtherReadersOfTheViewersLastMessage) {
     EXPECT_EQ(tile(0)->receipt(), nullptr);
     ASSERT_NE(tile(1)->receipt(), nullptr);
     EXPECT_EQ(tile(1)->receipt()->receipt().kind, message_tile::Receipt::Kind::Seen);
+    EXPECT_TRUE(tile(1)->receipt()->isVisible());
+  }
+
+  // With the real body the label is still drawn once: the tile's, never a
+  // second one inside the body.
+  pane.body = [](const MessageTileInputs& in) -> QWidget* { return new MessageBody(in); };
+  const QString seen = tr(QStringLiteral("chat.seen"));
+  for (bool compact : {true, false}) {
+    SCOPED_TRACE(compact ? "compact" : "expanded");
+    pane.compact = compact;
+    show(640, 1);
+    ASSERT_NE(tile(1)->findChild<MessageBody*>(), nullptr);
+    int labels = 0;
+    for (QWidget* w : rows[1]->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      const auto* label = qobject_cast<ui::Label*>(w);
+      if (qobject_cast<ReceiptLabel*>(w) || (label && label->fullText() == seen) ||
+          w->objectName().startsWith(QStringLiteral("message-receipt")))
+        ++labels;
+    }
+    EXPECT_EQ(labels, 1);
+    ASSERT_NE(tile(1)->receipt(), nullptr);
     EXPECT_TRUE(tile(1)->receipt()->isVisible());
   }
 }
