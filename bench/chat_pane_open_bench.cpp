@@ -140,9 +140,16 @@ struct OpenPane {
   }
   // What the event loop does before the next frame, then the frame.
   void frame() {
+    settle();
+    paint();
+  }
+  // The posted layout requests, queued calls and deletions. The window's
+  // own repaint is left out: the frame is painted once, into the image.
+  void settle() {
+    QCoreApplication::removePostedEvents(list.get(), QEvent::UpdateRequest);
     QApplication::sendPostedEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    paint();
+    QCoreApplication::removePostedEvents(list.get(), QEvent::UpdateRequest);
   }
   void paint() {
     if (image.size() != list->size()) image = QImage(list->size(), QImage::Format_ARGB32_Premultiplied);
@@ -217,8 +224,7 @@ void scrollEndToEnd(benchmark::State& state, bool compact, bool page) {
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(open.list->viewport(), &wheel);
       }
-      QApplication::sendPostedEvents();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      open.settle();
       const qint64 painting = timer.nsecsElapsed();
       open.paint();
       const double ms = double(timer.nsecsElapsed()) / 1e6;

@@ -615,8 +615,14 @@ TEST_F(MessageRowTest, DISABLED_Screenshots) {
       const char* name;
       bool compact;
       bool selecting;
-    } shots[] = {{"rows-compact", true, false}, {"rows-expanded", false, false}, {"rows-selecting", true, true}};
+      bool bodies = false;  // the real message bodies
+    } shots[] = {{"rows-compact", true, false},
+                 {"rows-expanded", false, false},
+                 {"rows-selecting", true, true},
+                 {"rows-compact-bodies", true, false, true}};
     for (const Shot& shot : shots) {
+      pane.body = shot.bodies ? MessageBodyFactory([](const MessageTileInputs& in) -> QWidget* { return new MessageBody(in); })
+                              : MessageBodyFactory();
       pane.compact = shot.compact;
       pane.selecting = shot.selecting;
       pane.selectedIds = {3, 6};
@@ -631,6 +637,7 @@ TEST_F(MessageRowTest, DISABLED_Screenshots) {
       host->grab().save(dir + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), suffix));
     }
     // A hovered compact row (gutter time, "View thread") and the jump menu.
+    pane.body = {};
     pane.compact = true;
     pane.selecting = false;
     show(760, 9, qint64(8));
