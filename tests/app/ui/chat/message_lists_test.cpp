@@ -124,8 +124,8 @@ TEST_F(StableMessageListTest, TheFirstScreenBuildsOnlyTheRowsOfTheViewAndItsMarg
       ++made;
       return fixedRow(c.height);
     });
-    tall.setKeys(messageKeys(0, 500));
     layoutAt(&tall, QSize(300, 400));
+    tall.setKeys(messageKeys(0, 500));
     afterFrame();
     EXPECT_EQ(made, c.built);
     EXPECT_EQ(tall.liveIndexes().size(), c.built);
