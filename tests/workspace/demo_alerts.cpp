@@ -1,11 +1,10 @@
-// The focused unified mail inbox of the alert feeds, a generated backlog of
-// server notifications and the conversation read mark.
+// The focused unified mail inbox of the alert feeds and a generated backlog
+// of server notifications.
 #include "workspace/demo_alerts.h"
 
 #include <QJsonArray>
 #include <QPointer>
 
-#include "workspace/demo_chat.h"
 #include "workspace/demo_mail.h"
 #include "workspace/demo_notifications.h"
 #include "workspace/demo_routes.h"
@@ -90,19 +89,6 @@ void installDemoAlerts(WorkspaceServer& server) {
     if (bucket.isEmpty() || bucket == QLatin1String("focused"))
       for (const QJsonObject& m : mail->focused(r.userId)) messages.append(m);
     return Reply::json(QJsonObject{{QStringLiteral("messages"), messages}});
-  });
-  server.route("POST", QStringLiteral("/api/v1/chat/conversations/{id}/read"), [host, gone](const Request& r) {
-    DemoChat* chat = host ? DemoChat::of(*host) : nullptr;
-    if (!chat) return gone();
-    const qint64 id = r.paramInt(QStringLiteral("id"));
-    for (DemoConversation c : chat->conversations()) {
-      if (c.id != id || !c.members.contains(r.userId)) continue;
-      chat->recordRead(id, r.userId);  // the read position moves to the newest message
-      c.unread = 0;
-      chat->putConversation(c);
-      return Reply::json(QJsonObject{{QStringLiteral("conversation_id"), id}, {QStringLiteral("unread"), 0}});
-    }
-    return Reply::error(404, QStringLiteral("Not found."));
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the desktop's alert feeds and notification actions read and write on
 // the demo server: each user's focused unified mail inbox, a backlog of
-// server notifications made on demand, and the read mark of a conversation.
+// server notifications made on demand.
 //
 // Routes (installDemoAlerts):
 //   GET  /api/v1/mail/unified/inbox/messages   "bucket" ("focused", the
@@ -11,9 +11,9 @@
 //        "snippet"}}. Users 1 and 2 start with messages 7 (seen) and 9.
 //        A read with "page" is the mail screen's and gets the demo mail's
 //        unified inbox (demo_mail.h).
-//   POST /api/v1/chat/conversations/{id}/read  sets the conversation's
-//        "unread" to 0 → {"conversation_id", "unread": 0}; 404 for a
-//        conversation the user is not a member of.
+// The read mark the notification actions post (POST
+// /api/v1/chat/conversations/{id}/read) is the chat inbox's row action
+// (demo_chat_rows.cpp), the one handler of that route.
 #include <QHash>
 #include <QJsonObject>
 #include <QList>

@@ -63,8 +63,9 @@
 //        author's text messages; 422 "too_long" above 10,000 user-perceived
 //        characters, "message_deleted" for a deleted one
 //   DELETE /api/v1/chat/messages/{id}               the author or a manager
-//   POST .../conversations/{id}/read (demo_alerts.cpp) moves the reader's
-//        read position to the newest message (recordRead)
+//   POST .../conversations/{id}/read (demo_chat_rows.cpp) moves the
+//        reader's read position to the newest message (recordRead) and
+//        clears the conversation's unread counts
 // A stored post tells every member's socket: "message.sent" {"id",
 // "conversation_id"} on "private-chat.user.<id>". Posted messages carry
 // "mention_people" (from "picked"), "mentions_all", "is_urgent" and
@@ -219,7 +220,8 @@ class DemoChat : public QObject {
   // Server time: the moment of the change counter 0 moves so that the
   // server time is now `at` (posts are stamped after it).
   void setServerTime(const QDateTime& at);
-  // The wall clock the scheduled sends are checked against.
+  // The server's clock (the wall clock unless set): scheduled sends are
+  // checked against it and typing notices run out on it.
   void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
   // Read state. `setUnread` sets the conversation's "unread" and puts the
@@ -354,7 +356,7 @@ class DemoChat : public QObject {
   QHash<QPair<qint64, qint64>, qint64> m_lastReadReply;  // (thread parent, user) -> reply
   QList<ReadPost> m_readsPosted;
   QHash<qint64, QList<qint64>> m_mentionsSeen;  // user -> message ids
-  // (conversation, user) -> wall-clock expiry in ms since the epoch; -1: never.
+  // (conversation, user) -> expiry on m_now in ms since the epoch; -1: never.
   QHash<QPair<qint64, qint64>, qint64> m_typing;
   bool m_scheduledAvailable = true;
   QList<QJsonObject> m_scheduled;  // with "conversation_id" and "user_id"

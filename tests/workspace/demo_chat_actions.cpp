@@ -2,10 +2,7 @@
 //   POST /api/v1/chat/messages/{id}/save       flips "saved" → {"saved"}
 //   POST /api/v1/chat/messages/{id}/pin        flips "pinned" → {"pinned"}
 //   POST /api/v1/chat/messages/{id}/ack        "acknowledged" on → {"acknowledged": true}
-//   POST /api/v1/chat/messages/{id}/reactions  {"emoji"}: adds the user's
-//        reaction with that emoji or takes it back → {"reactions"}; entries
-//        {"emoji", "count", "mine", "user_ids"} in first-used order, an entry
-//        going when its count reaches 0; 422 without an emoji
+//   (reactions: demo_chat_receipts.cpp)
 //   POST /api/v1/chat/polls/{id}/vote          {"option_ids"}: the user's
 //        votes become exactly those options → {"poll"}; 422 "poll_closed"
 //        for a closed poll, 422 for an unknown option or several options on
@@ -94,48 +91,6 @@ Reply demoActionsFlip(DemoChat& chat, const Request& request, const QString& fla
   return Reply::json(QJsonObject{{flag, value}});
 }
 
-Reply demoActionsReact(DemoChat& chat, const Request& request) {
-  Reply refusal;
-  QList<DemoConversation> all;
-  const qint64 id = request.paramInt(QStringLiteral("id"));
-  const std::optional<QJsonObject> message = demoActionsMessage(chat, request, id, &refusal, &all);
-  if (!message) return refusal;
-  const QString emoji = request.json().value(QStringLiteral("emoji")).toString().trimmed();
-  if (emoji.isEmpty()) return demoActionsInvalid(QStringLiteral("The emoji field is required."));
-  QJsonArray reactions = message->value(QStringLiteral("reactions")).toArray();
-  bool found = false;
-  for (qsizetype i = 0; i < reactions.size(); ++i) {
-    QJsonObject entry = reactions[i].toObject();
-    if (entry.value(QStringLiteral("emoji")).toString() != emoji) continue;
-    found = true;
-    QJsonArray users = entry.value(QStringLiteral("user_ids")).toArray();
-    const bool mine = users.contains(QJsonValue(request.userId));
-    if (mine) {
-      for (qsizetype u = 0; u < users.size(); ++u)
-        if (users[u].toInteger() == request.userId) users.removeAt(u--);
-    } else {
-      users.append(request.userId);
-    }
-    const qint64 count = std::max<qint64>(0, entry.value(QStringLiteral("count")).toInteger() + (mine ? -1 : 1));
-    if (count == 0) {
-      reactions.removeAt(i);
-    } else {
-      entry.insert(QStringLiteral("count"), count);
-      entry.insert(QStringLiteral("mine"), !mine);
-      entry.insert(QStringLiteral("user_ids"), users);
-      reactions[i] = entry;
-    }
-    break;
-  }
-  if (!found)
-    reactions.append(QJsonObject{{QStringLiteral("emoji"), emoji},
-                                 {QStringLiteral("count"), 1},
-                                 {QStringLiteral("mine"), true},
-                                 {QStringLiteral("user_ids"), QJsonArray{request.userId}}});
-  chat.updateMessage(id, QJsonObject{{QStringLiteral("reactions"), reactions}});
-  return Reply::json(QJsonObject{{QStringLiteral("reactions"), reactions}});
-}
-
 Reply demoActionsPoll(DemoChat& chat, const Request& request, bool close) {
   const qint64 messageId = demoActionsPollMessage(chat, request.paramInt(QStringLiteral("id")));
   if (!messageId) return demoActionsNotFound();
@@ -194,9 +149,7 @@ void installDemoChatActions(WorkspaceServer& server) {
       return chat ? detail::demoActionsFlip(*chat, r, field) : detail::demoActionsGone();
     });
   }
-  server.route("POST", message + QStringLiteral("reactions"), [chat](const Request& r) {
-    return chat ? detail::demoActionsReact(*chat, r) : detail::demoActionsGone();
-  });
+  // Reactions are the receipts area's (demo_chat_receipts.cpp).
   server.route("POST", QStringLiteral("/api/v1/chat/polls/{id}/vote"), [chat](const Request& r) {
     return chat ? detail::demoActionsPoll(*chat, r, false) : detail::demoActionsGone();
   });

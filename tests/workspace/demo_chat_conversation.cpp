@@ -114,7 +114,7 @@ Reply DemoChat::live(const Request& request) const {
   Reply refusal;
   const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
   if (!c) return refusal;
-  const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+  const qint64 nowMs = m_now().toMSecsSinceEpoch();
   QJsonObject presence;
   QJsonArray typingUsers;
   QJsonArray typingNames;
@@ -173,7 +173,7 @@ Reply DemoChat::typing(const Request& request) {
   const DemoConversation* c = readable(request, request.paramInt(QStringLiteral("id")), &refusal);
   if (!c) return refusal;
   m_typing.insert({c->id, request.userId},
-                  QDateTime::currentMSecsSinceEpoch() + demo_chat_conversation_detail::kTypingLastsMs);
+                  m_now().toMSecsSinceEpoch() + demo_chat_conversation_detail::kTypingLastsMs);
   return demo_chat_conversation_detail::demoConversationOk();
 }
 

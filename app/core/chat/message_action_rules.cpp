@@ -1,4 +1,5 @@
 #include "core/chat/message_action_rules.h"
+#include "core/chat/message_reactions.h"
 
 #include <QCborArray>
 
@@ -91,27 +92,7 @@ QCborMap toggledCopy(const QCborMap& message, const QString& action) {
   namespace name = message_action;
   QCborMap copy = message;
   if (action.startsWith(QLatin1String(name::kReactPrefix))) {
-    const QString emoji = action.mid(int(qstrlen(name::kReactPrefix)));
-    QList<QCborMap> reactions = JsonValues::list(message, QStringLiteral("reactions"));
-    const QString emojiKey = QStringLiteral("emoji");
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < reactions.size() && found < 0; ++i)
-      if (JsonValues::text(reactions[i], emojiKey) == emoji) found = i;
-    if (found < 0) {
-      reactions.append(QCborMap{{emojiKey, emoji}, {QStringLiteral("count"), 1}, {QStringLiteral("mine"), true}});
-    } else {
-      QCborMap& entry = reactions[found];
-      const bool mine = JsonValues::flag(entry, QStringLiteral("mine"));
-      const qint64 count = JsonValues::number(entry, QStringLiteral("count"));
-      entry.insert(QStringLiteral("count"), mine ? count - 1 : count + 1);
-      entry.insert(QStringLiteral("mine"), !mine);
-      reactions.removeIf(
-          [](const QCborMap& r) { return JsonValues::number(r, QStringLiteral("count")) < 1; });
-    }
-    QCborArray list;
-    for (const QCborMap& r : std::as_const(reactions)) list.append(r);
-    copy.insert(QStringLiteral("reactions"), list);
-    return copy;
+    return message_reactions::withToggle(copy, action.mid(int(qstrlen(name::kReactPrefix))));
   }
   if (action == QLatin1String(name::kAck)) {
     copy.insert(QStringLiteral("acknowledged"), true);

@@ -53,7 +53,8 @@ QList<QCborMap> toggled(const QList<QCborMap>& reactions, const QString& emoji) 
   QList<QCborMap> result;
   bool found = false;
   for (QCborMap entry : reactions) {
-    if (JsonValues::text(entry, kEmojiKey) != emoji) {
+    // Only the first entry of the emoji changes (a list may repeat one).
+    if (found || JsonValues::text(entry, kEmojiKey) != emoji) {
       result.append(entry);
       continue;
     }
@@ -203,41 +204,6 @@ std::shared_ptr<ReactionDetailLoad> ReactionDetailCache::load(qint64 messageId) 
     });
   }
   return e.load;
-}
-
-// ---- ReactionToggles
-
-ReactionToggles::ReactionToggles(Session* session, ReactionToggleHooks hooks, QObject* parent)
-    : QObject(parent), session_(session), hooks_(std::move(hooks)) {}
-
-QCoro::Task<bool> ReactionToggles::toggle(QCborMap message, QString emoji) {
-  return run(QPointer<ReactionToggles>(this), session_, hooks_, std::move(message), std::move(emoji));
-}
-
-QCoro::Task<bool> ReactionToggles::run(QPointer<ReactionToggles> self, QPointer<Session> session,
-                                       ReactionToggleHooks hooks, QCborMap message, QString emoji) {
-  const qint64 id = JsonValues::number(message, QStringLiteral("id"));
-  if (!self || id < 1 || emoji.isEmpty() || self->sending_.contains(id)) co_return false;
-  self->sending_.insert(id);
-  if (hooks.setLocal) hooks.setLocal(id, chat::message_reactions::withToggle(message, emoji));
-  std::exception_ptr failure;
-  try {
-    if (!session || session->isClosed() || !session->client()) throwSessionClosed();
-    const QString path = chat::message_reactions::reactionsPath(id);
-    const QCborMap body = reactionToggleBody(emoji);
-    co_await session->client()->request(path, QStringLiteral("POST"), body);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    if (hooks.reload) co_await hooks.reload();
-    if (session) session->refresh();
-  }
-  // The loaded message (fresh after a success) takes over from the copy.
-  if (hooks.setLocal) hooks.setLocal(id, std::nullopt);
-  if (self) self->sending_.remove(id);
-  if (failure && hooks.showError) hooks.showError(api::errorText(failure, i18n::text));
-  co_return !failure;
 }
 
 }  // namespace kivo

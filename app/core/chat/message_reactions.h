@@ -109,33 +109,5 @@ class KIVO_APP_EXPORT ReactionDetailCache : public QObject {
   QList<qint64> order_;  // least recently used first
 };
 
-// What the conversation pane lends a reaction toggle: its local copy of a
-// message (shown over the loaded one; none drops it), a reload of its
-// messages, and where a failure is shown.
-struct KIVO_APP_EXPORT ReactionToggleHooks {
-  std::function<void(qint64 messageId, std::optional<QCborMap> message)> setLocal;
-  std::function<QCoro::Task<>()> reload;
-  std::function<void(const QString& error)> showError;
-};
-
-// The viewer's reaction toggles of one pane: the message changes at once,
-// the POST follows, then the messages reload and the session refreshes; a
-// failure drops the local change and shows the error. A second toggle of a
-// message whose change is still being sent is ignored.
-class KIVO_APP_EXPORT ReactionToggles : public QObject {
-  Q_OBJECT
- public:
-  ReactionToggles(Session* session, ReactionToggleHooks hooks, QObject* parent = nullptr);
-  bool sending(qint64 messageId) const { return sending_.contains(messageId); }
-  // True when the server took the change; false when ignored or failed.
-  QCoro::Task<bool> toggle(QCborMap message, QString emoji);
-
- private:
-  static QCoro::Task<bool> run(QPointer<ReactionToggles> self, QPointer<Session> session, ReactionToggleHooks hooks,
-                               QCborMap message, QString emoji);
-  QPointer<Session> session_;
-  ReactionToggleHooks hooks_;
-  QSet<qint64> sending_;
-};
 
 }  // namespace kivo

@@ -10,7 +10,6 @@
 #include "features/chat/message_translation_view.h"
 #include "features/library/attachment_tile.h"
 #include "features/chat/reactions_view.h"
-#include "features/chat/read_receipts_view.h"
 #include "features/library/link_preview_card.h"
 #include "features/record_links/record_links.h"
 #include "ui/chat/message_quote.h"
@@ -93,34 +92,6 @@ ui::TextStyle messageBodyStyle(bool compact) {
   style.size = compact ? 14 : 13;
   style.lineHeight = compact ? 1.47 : 1.4;
   return style;
-}
-
-MessageReceipt messageReceipt(const MessageTileInputs& inputs, qint64 viewerId) {
-  MessageReceipt receipt;
-  if (!inputs.showReceipt || JsonValues::flag(inputs.message, QStringLiteral("deleted"))) return receipt;
-  const qint64 id = JsonValues::number(inputs.message, QStringLiteral("id"));
-  const QString readKey =
-      inputs.threadParentId ? QStringLiteral("last_read_reply_id") : QStringLiteral("last_read_message_id");
-  qint64 others = 0;
-  qint64 seen = 0;
-  for (const QCborMap& row : inputs.readStates) {
-    const qint64 user = JsonValues::number(row, QStringLiteral("user_id"));
-    const qint64 reader = user >= 1 ? user : JsonValues::number(row, QStringLiteral("id"));
-    if (reader == viewerId) continue;
-    ++others;
-    if (JsonValues::number(row, readKey) >= id) ++seen;
-  }
-  if (others == 0) return receipt;
-  if (seen == others) {
-    receipt.key = QStringLiteral("chat.seen");
-    receipt.allSeen = true;
-  } else if (seen > 0) {
-    receipt.key = QStringLiteral("chat.seenByOf");
-    receipt.arguments = QCborMap{{QStringLiteral("seen"), seen}, {QStringLiteral("total"), others}};
-  } else {
-    receipt.key = QStringLiteral("chat.delivered");
-  }
-  return receipt;
 }
 
 MessageBody::MessageBody(const MessageTileInputs& inputs, QWidget* parent) : KitWidget(parent), inputs_(inputs) {
@@ -247,8 +218,6 @@ void MessageBody::build() {
     column_->addWidget(acknowledge_, 0, Qt::AlignLeft);
   }
 
-  if (inputs_.compact) addReceipt();
-
   const QList<QCborMap> reactions = JsonValues::list(message, QStringLiteral("reactions"));
   if (!reactions.isEmpty()) addReactions(reactions);
 }
@@ -335,25 +304,6 @@ void MessageBody::addPoll(const QCborMap& poll) {
   column_->addWidget(poll_);
 }
 
-void MessageBody::addReceipt() {
-  const MessageReceipt words = messageReceipt(inputs_, viewerId_);
-  if (words.key.isEmpty()) return;
-  receipt_ = new QWidget(content_);
-  receipt_->setObjectName(QStringLiteral("message-receipt"));
-  receipt_->setProperty("receiptKey", words.key);
-  auto* row = new QHBoxLayout(receipt_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  auto* icon = new ui::IconView(words.allSeen ? QStringLiteral("done_all") : QStringLiteral("check"), 14, QColor(),
-                                receipt_);
-  row->addWidget(icon);
-  receiptLabel_ = new ui::Label(mbd::tr(words.key, words.arguments), receipt_);
-  row->addWidget(receiptLabel_);
-  new ReadReceiptAnchor(receipt_, {inputs_.session, inputs_.conversationId, messageId(), inputs_.threadParentId,
-                                   inputs_.readStates});
-  column_->addWidget(receipt_, 0, Qt::AlignLeft);
-}
-
 void MessageBody::addReactions(const QList<QCborMap>& reactions) {
   MessageReactions::Params params;
   params.session = inputs_.session;
@@ -430,21 +380,26 @@ void MessageBody::restyle() {
     style.weight = 600;
     pollQuestion_->setTextStyle(style, t.scheme.onSurface);
   }
-  if (receipt_) {
-    for (auto* icon : receipt_->findChildren<ui::IconView*>()) icon->setColor(muted);
-    receiptLabel_->setTextStyle(t.text.bodySmall, muted);
-  }
   if (auto* label = qobject_cast<ui::Label*>(sticker_)) label->setTextStyle(t.text.bodyMedium, muted);
 }
 
 void MessageBody::environmentChanged() {
   restyle();
-  measured_ = {-1, 0};
+  forgetMeasures();
   updateGeometry();
   update();
 }
 
+void MessageBody::forgetMeasures() {
+  measured_.fill({-1, 0});
+  nextMeasured_ = 0;
+  naturalWidth_.reset();
+}
+
 int MessageBody::naturalWidth() const {
+  // Asked for at every placing and painting of the bubble; the parts'
+  // hints lay their text out.
+  if (naturalWidth_) return *naturalWidth_;
   // Word-wrapped labels hint a guess at a pleasing shape; the bubble hugs
   // their text unwrapped instead.
   int widest = 0;
@@ -458,6 +413,7 @@ int MessageBody::naturalWidth() const {
       widest = std::max(widest, part->sizeHint().width());
     }
   }
+  naturalWidth_ = widest;
   return widest;
 }
 
@@ -468,12 +424,14 @@ int MessageBody::contentWidth(int width) const {
 }
 
 int MessageBody::heightForWidth(int width) const {
-  if (measured_.first == width) return measured_.second;
+  for (const auto& [w, h] : measured_)
+    if (w == width) return h;
   const int inner = contentWidth(width);
   int height = column_->totalHeightForWidth(inner);
   if (height < 0) height = column_->totalSizeHint().height();
   if (bubble_) height += 2 * kPadY;
-  measured_ = {width, height};
+  measured_[size_t(nextMeasured_)] = {width, height};
+  nextMeasured_ = (nextMeasured_ + 1) % int(measured_.size());
   return height;
 }
 
@@ -504,7 +462,7 @@ bool MessageBody::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::LayoutRequest) {
     // A part changed size (a picture learnt its shape, a card appeared):
     // the row measures again and the column is placed again.
-    measured_ = {-1, 0};
+    forgetMeasures();
     updateGeometry();
     placeContent();
   } else if (event->type() == QEvent::MouseButtonDblClick && mbd::isTextViewport(watched)) {

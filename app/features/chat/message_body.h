@@ -2,10 +2,11 @@
 // The content of one chat message, as the message row shows it: the quoted
 // message, the deleted note, the must-read line, the forwarded line, the
 // text as Markdown (mention links, code blocks, raw markup shown as code,
-// pictures as attachment tiles), the pane's translation of it, a sticker, the attachments, a link
-// preview, a poll, the acknowledge button, the read receipt of the compact
-// rows and the reactions. Expanded rows draw it in a bubble that hugs its
-// content; compact rows and stickers draw it flat.
+// pictures as attachment tiles), the pane's translation of it, a sticker,
+// the attachments, a link preview, a poll, the acknowledge button and the
+// reactions. Expanded rows draw it in a bubble that hugs its content;
+// compact rows and stickers draw it flat. The read receipt is the tile's
+// (one label in either mode).
 //
 // The body is a pure view of its MessageTileInputs: every user action goes
 // out through the inputs' action and vote callbacks ("jump-quote", "ack",
@@ -19,6 +20,8 @@
 #include <QList>
 #include <QPointer>
 #include <QUrl>
+#include <array>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -45,17 +48,6 @@ class InlineMessageTranslation;
 // The type of message text: 14 px on 1.47 lines in the compact display
 // mode, else 13 px on 1.4 lines. The pending row of the pane uses it too.
 KIVO_APP_EXPORT ui::TextStyle messageBodyStyle(bool compact = false);
-
-// The read receipt of the viewer's last message, as words: the key
-// ("chat.seen", "chat.seenByOf", "chat.delivered") and its arguments; an
-// empty key when none shows (no receipt asked for, nobody else in the
-// conversation, or a deleted message).
-struct KIVO_APP_EXPORT MessageReceipt {
-  QString key;
-  QCborMap arguments;
-  bool allSeen = false;
-};
-KIVO_APP_EXPORT MessageReceipt messageReceipt(const MessageTileInputs& inputs, qint64 viewerId);
 
 class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   Q_OBJECT
@@ -92,7 +84,6 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   QWidget* poll() const { return poll_; }
   QList<ui::KitButton*> pollOptions() const { return pollOptions_; }
   ui::KitButton* acknowledgeButton() const { return acknowledge_; }
-  QWidget* receipt() const { return receipt_; }
   QWidget* reactions() const { return reactions_; }
 
   // Follows a link of the text as a click on it does: "kivo-person://" + a
@@ -117,7 +108,6 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   void addText(const QString& body);
   void addSticker(const QCborMap& sticker);
   void addPoll(const QCborMap& poll);
-  void addReceipt();
   void addReactions(const QList<QCborMap>& reactions);
   void runAction(const QString& action);
   void restyle();
@@ -145,10 +135,14 @@ class KIVO_APP_EXPORT MessageBody : public ui::KitWidget {
   ui::Label* pollQuestion_ = nullptr;
   QList<ui::KitButton*> pollOptions_;
   ui::KitButton* acknowledge_ = nullptr;
-  QWidget* receipt_ = nullptr;
-  ui::Label* receiptLabel_ = nullptr;
   QWidget* reactions_ = nullptr;
-  mutable std::pair<int, int> measured_{-1, 0};  // the last width asked for and its height
+  // The last two widths asked for and their heights (rows ask at the
+  // bubble's width and at their own), and the unwrapped width; both
+  // forgotten when a part changes size or the environment changes.
+  mutable std::array<std::pair<int, int>, 2> measured_{{{-1, 0}, {-1, 0}}};
+  mutable int nextMeasured_ = 0;
+  mutable std::optional<int> naturalWidth_;
+  void forgetMeasures();
 };
 
 }  // namespace kivo::features

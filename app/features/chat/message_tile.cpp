@@ -583,11 +583,17 @@ CompactMessageRow::Geometry CompactMessageRow::geometryAt(int width) const {
   return g;
 }
 
-int CompactMessageRow::heightForWidth(int width) const { return geometryAt(width).height; }
+int CompactMessageRow::heightForWidth(int width) const {
+  askedWidth_ = width;
+  return geometryAt(width).height;
+}
 
 QSize CompactMessageRow::sizeHint() const {
-  const int w = width() > 0 ? width() : 480;
-  return {w, heightForWidth(w)};
+  // A row not placed yet is measured at the width its list asks for: a
+  // hint at a made-up width would lay the body's text out for nothing.
+  const bool placed = width() > 0 && testAttribute(Qt::WA_Resized);
+  const int w = placed ? width() : (askedWidth_ > 0 ? askedWidth_ : 480);
+  return {w, placed || askedWidth_ > 0 ? heightForWidth(w) : minimumSizeHint().height()};
 }
 
 QSize CompactMessageRow::minimumSizeHint() const { return {message_tile::kCompactSide * 2 + message_tile::kCompactGutter + 40, 0}; }
@@ -611,7 +617,9 @@ bool CompactMessageRow::event(QEvent* event) {
 }
 
 void CompactMessageRow::place() {
-  if (width() <= 0) return;
+  // Not before the row has its size: measuring the body at a stand-in
+  // width lays its text out for nothing.
+  if (width() <= 0 || !testAttribute(Qt::WA_Resized)) return;
   const Geometry g = geometryAt(width());
   if (body_) body_->setGeometry(g.body);
   if (receipt_) receipt_->setGeometry(g.receipt);
@@ -780,11 +788,16 @@ ExpandedMessageRow::Geometry ExpandedMessageRow::geometryAt(int width) const {
   return g;
 }
 
-int ExpandedMessageRow::heightForWidth(int width) const { return geometryAt(width).height; }
+int ExpandedMessageRow::heightForWidth(int width) const {
+  askedWidth_ = width;
+  return geometryAt(width).height;
+}
 
 QSize ExpandedMessageRow::sizeHint() const {
-  const int w = width() > 0 ? width() : 480;
-  return {w, heightForWidth(w)};
+  // As the compact row: not measured at a made-up width.
+  const bool placed = width() > 0 && testAttribute(Qt::WA_Resized);
+  const int w = placed ? width() : (askedWidth_ > 0 ? askedWidth_ : 480);
+  return {w, placed || askedWidth_ > 0 ? heightForWidth(w) : minimumSizeHint().height()};
 }
 
 QSize ExpandedMessageRow::minimumSizeHint() const { return {2 * 16 + message_tile::kBubbleAvatar + 8 + 40, 0}; }
@@ -808,7 +821,7 @@ bool ExpandedMessageRow::event(QEvent* event) {
 }
 
 void ExpandedMessageRow::place() {
-  if (width() <= 0) return;
+  if (width() <= 0 || !testAttribute(Qt::WA_Resized)) return;  // as the compact row
   const Geometry g = geometryAt(width());
   avatarSlot_->setGeometry(g.avatar);
   if (bubble_) bubble_->setGeometry(g.bubble);

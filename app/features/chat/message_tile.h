@@ -213,6 +213,8 @@ class KIVO_APP_EXPORT CompactMessageRow : public ui::KitWidget {
   // Made the first time the row is hovered without an avatar.
   ui::Label* gutterLabel_ = nullptr;
   QString avatarUrl_;
+  // The width the row was last measured at (0: never).
+  mutable int askedWidth_ = 0;
 };
 
 // The expanded row: the avatar slot and the bubble column, laid out by the
@@ -254,6 +256,7 @@ class KIVO_APP_EXPORT ExpandedMessageRow : public ui::KitWidget {
   QWidget* bubble_ = nullptr;
   ReceiptLabel* receipt_ = nullptr;
   ui::KitButton* replies_ = nullptr;
+  mutable int askedWidth_ = 0;  // as the compact row's
 };
 
 class KIVO_APP_EXPORT MessageTile : public ui::KitWidget {

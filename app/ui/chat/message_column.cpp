@@ -215,37 +215,49 @@ void MessageColumn::relayout() {
   QSet<QString> keep;
   if (builder_ && count() > 0 && width > 0 && viewportHeight > 0) {
     const int pivot = steadyRow(viewTop(), viewportHeight);
-    const qint64 pivotTop = pivot >= 0 ? rowTop(pivot) : 0;
+    qint64 pivotTop = pivot >= 0 ? rowTop(pivot) : 0;
+    // Builds (once) and measures row `i`; whether its height changed.
+    const auto buildRow = [&](int i) {
+      const QString& identity = identities_[i];
+      QPointer<QWidget>& widget = live_[identity];
+      if (!widget) {
+        widget = builder_(i, width);
+        if (!widget) widget = new QWidget;
+        widget->setParent(viewport());
+      }
+      keep.insert(identity);
+      // Measuring wraps text: only rows never measured at this width, or
+      // all rows in view once one of them asked to be laid out again.
+      if (measured_[size_t(i)] && !remeasure_) return false;
+      const int h = lazyItemHeight(widget, width);
+      bool changed = false;
+      if (!measured_[size_t(i)] || index_.height(i) != h) {
+        changed = index_.height(i) != h;
+        const auto cached = heightCache_.constFind(identity);
+        measuredSum_ += h - (cached != heightCache_.cend() ? cached.value() : 0);
+        if (cached == heightCache_.cend()) ++measuredCount_;
+        heightCache_.insert(identity, h);
+        index_.setHeight(i, h);
+        measured_[size_t(i)] = true;
+      }
+      return changed;
+    };
     for (int pass = 0; pass < message_column_detail::kMaxPasses; ++pass) {
       bool changed = false;
       const bool learning = measuredCount_ == 0;
       keep.clear();
+      // Rows are built outward from a place that stays on screen: the
+      // origin line while it is in view, else the steady row. Measuring a
+      // row moves only the rows beyond it, so each row is placed by rows
+      // already measured, and exactly the rows the viewport and its margin
+      // hold are built, however far the estimate of the others is off.
       const double top = viewTop();
-      const qint64 from = qint64(std::floor(top)) - kBuildMargin + index_.prefix(origin_);
-      const qint64 until = qint64(std::ceil(top)) + viewportHeight + kBuildMargin;
-      for (int i = from <= 0 ? 0 : index_.indexAt(from); i < count() && rowTop(i) < until; ++i) {
-        const QString& identity = identities_[i];
-        QPointer<QWidget>& widget = live_[identity];
-        if (!widget) {
-          widget = builder_(i, width);
-          if (!widget) widget = new QWidget;
-          widget->setParent(viewport());
-        }
-        keep.insert(identity);
-        // Measuring wraps text: only rows never measured at this width, or
-        // all rows in view once one of them asked to be laid out again.
-        if (measured_[size_t(i)] && !remeasure_) continue;
-        const int h = lazyItemHeight(widget, width);
-        if (!measured_[size_t(i)] || index_.height(i) != h) {
-          changed = changed || index_.height(i) != h;
-          const auto cached = heightCache_.constFind(identity);
-          measuredSum_ += h - (cached != heightCache_.cend() ? cached.value() : 0);
-          if (cached == heightCache_.cend()) ++measuredCount_;
-          heightCache_.insert(identity, h);
-          index_.setHeight(i, h);
-          measured_[size_t(i)] = true;
-        }
-      }
+      const auto viewTopNow = [&] { return pivot >= 0 ? top + double(rowTop(pivot) - pivotTop) : top; };
+      const int start = pivot >= 0 ? pivot : origin_;
+      for (int i = start; i < count() && double(rowTop(i)) < viewTopNow() + viewportHeight + kBuildMargin; ++i)
+        changed = buildRow(i) || changed;
+      for (int i = start - 1; i >= 0 && double(rowTop(i + 1)) > viewTopNow() - kBuildMargin; --i)
+        changed = buildRow(i) || changed;
       if (learning && measuredCount_ > 0) {
         // The first rows measured stand for the others.
         std::vector<int> heights = index_.heights();
@@ -259,6 +271,7 @@ void MessageColumn::relayout() {
       // is on screen: the view moves with them.
       const qint64 moved = pivot >= 0 ? rowTop(pivot) - pivotTop : 0;
       if (moved != 0) placeOffset(offset_ + direction() * double(moved));
+      if (pivot >= 0) pivotTop = rowTop(pivot);
       if (!changed) break;
     }
   }

@@ -261,6 +261,10 @@ MarkdownTextView::MarkdownTextView(QWidget* parent) : QTextBrowser(parent) {
 void MarkdownTextView::setMarkdownText(const QString& markdown, const ui::Theme& theme,
                                        const MarkdownTextOptions& options) {
   markdown_ = markdown;
+  // Every edit of a laid-out document lays it out again: the import, the
+  // line heights, the pictures and the link colours are laid out once, at
+  // the end.
+  document()->setLayoutEnabled(false);
   renderMarkdown(document(), markdown, theme, options);
   replaceImages(document());
   finish(theme);
@@ -270,6 +274,7 @@ void MarkdownTextView::setFragment(const QString& key, const QTextDocumentFragme
                                    const ui::Theme& theme, const MarkdownTextOptions& options) {
   markdown_ = key;
   QTextDocument* doc = document();
+  doc->setLayoutEnabled(false);  // laid out once, in finish()
   doc->clear();
   doc->setDefaultFont(textFont(theme, options));
   doc->setDocumentMargin(0);
@@ -280,6 +285,10 @@ void MarkdownTextView::setFragment(const QString& key, const QTextDocumentFragme
 
 void MarkdownTextView::finish(const ui::Theme& theme) {
   colourLinks(document(), theme.scheme.primary);
+  // A view not sized yet is first asked for its natural width: its one
+  // layout now is the unwrapped one.
+  if (!sized()) document()->setTextWidth(kUnwrappedWidth);
+  document()->setLayoutEnabled(true);
   QPalette p = palette();
   p.setColor(QPalette::Base, Qt::transparent);
   p.setColor(QPalette::Text, theme.scheme.onSurface);
@@ -288,18 +297,31 @@ void MarkdownTextView::finish(const ui::Theme& theme) {
   p.setColor(QPalette::HighlightedText, theme.scheme.onSurface);
   setPalette(p);
   naturalWidth_.reset();
-  measured_ = {-1, 0};
+  forgetMeasures();
   updateGeometry();
 }
 
+bool MarkdownTextView::sized() const { return testAttribute(Qt::WA_Resized); }
+
+void MarkdownTextView::forgetMeasures() {
+  measured_.fill({-1, 0});
+  nextMeasured_ = 0;
+}
+
 int MarkdownTextView::heightForWidth(int width) const {
-  if (measured_.first == width) return measured_.second;
+  for (const auto& [w, h] : measured_)
+    if (w == width) return h;
   QTextDocument* doc = document();
   const qreal before = doc->textWidth();
-  doc->setTextWidth(std::max(1, width - 2 * frameWidth()));
+  const qreal asked = std::max(1, width - 2 * frameWidth());
+  // Every change of the text width lays the whole text out. The width the
+  // view shows is put back; a view not sized yet gets its width when it is
+  // (a list measures its rows before it places them).
+  if (before != asked) doc->setTextWidth(asked);
   const int height = int(std::ceil(doc->size().height())) + 2 * frameWidth();
-  doc->setTextWidth(before);
-  measured_ = {width, height};
+  if (sized() && before > 0 && before != asked) doc->setTextWidth(before);
+  measured_[size_t(nextMeasured_)] = {width, height};
+  nextMeasured_ = (nextMeasured_ + 1) % kMeasuredWidths;
   return height;
 }
 
@@ -307,11 +329,13 @@ QSize MarkdownTextView::sizeHint() const {
   if (!naturalWidth_) {
     QTextDocument* doc = document();
     const qreal before = doc->textWidth();
-    doc->setTextWidth(kUnwrappedWidth);
+    if (before != kUnwrappedWidth) doc->setTextWidth(kUnwrappedWidth);
     naturalWidth_ = int(std::ceil(doc->idealWidth())) + 2 * frameWidth();
-    doc->setTextWidth(before);
+    naturalHeight_ = int(std::ceil(doc->size().height())) + 2 * frameWidth();
+    if (sized() && before > 0 && before != kUnwrappedWidth) doc->setTextWidth(before);
   }
-  return {*naturalWidth_, heightForWidth(width() > 0 ? width() : *naturalWidth_)};
+  // Unwrapped, the text is as tall as at its natural width.
+  return {*naturalWidth_, sized() ? heightForWidth(width()) : naturalHeight_};
 }
 
 QSize MarkdownTextView::minimumSizeHint() const { return {0, 0}; }

@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <memory>
+#include <array>
 #include <optional>
 
 class QTextDocumentFragment;
@@ -67,7 +68,17 @@ class KIVO_APP_EXPORT MarkdownTextView : public QTextBrowser {
   void finish(const ui::Theme& theme);
   QString markdown_;
   mutable std::optional<int> naturalWidth_;
-  mutable std::pair<int, int> measured_{-1, 0};  // the last width asked for and its height
+  mutable int naturalHeight_ = 0;
+  // The heights of the last few widths asked for (width -1: free). Rows
+  // ask at their own width, their bubble's and the unwrapped one, in turn;
+  // each new width lays the whole text out.
+  static constexpr int kMeasuredWidths = 4;
+  mutable std::array<std::pair<int, int>, kMeasuredWidths> measured_;
+  mutable int nextMeasured_ = 0;
+  void forgetMeasures();
+  // Given its size (by a layout or its owner); until then the text's width
+  // is only ever the one last measured.
+  bool sized() const;
 };
 
 class KIVO_APP_EXPORT MarkdownView : public ui::KitWidget {

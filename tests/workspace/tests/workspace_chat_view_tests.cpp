@@ -2,10 +2,12 @@
 // before and after a message, the date jump, the conversation detail, read
 // and mention posts, edits, typing, members, scheduled sends, threads, and
 // the generated demo conversations.
+#include <QDateTime>
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 
 #include "workspace/demo_chat.h"
 #include "workspace/tests/workspace_test_helpers.h"
@@ -364,6 +366,15 @@ TEST_F(WorkspaceChatDemo, TypingAndPresenceShowInTheLiveState) {
   EXPECT_EQ(state.value("typing_names").toArray(), QJsonArray{"Tariq Twofactor"});
   EXPECT_EQ(state.value("presence").toObject().value("2").toObject().value("status").toString(), "away");
   EXPECT_TRUE(as(2, {"GET", live}).json().value("typing_users").toArray().isEmpty()) << "not to the typist";
+  // A notice lasts six seconds of the server's clock.
+  const auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc().addDays(-1));
+  chat().setNow([clock] { return *clock; });
+  EXPECT_EQ(as(2, {"POST", QStringLiteral("/api/v1/chat/conversations/%1/typing").arg(set.direct)}).status, 200);
+  *clock = clock->addMSecs(5999);
+  EXPECT_EQ(call({"GET", live}).json().value("typing_users").toArray().size(), 1);
+  *clock = clock->addMSecs(2);
+  EXPECT_TRUE(call({"GET", live}).json().value("typing_users").toArray().isEmpty()) << "run out";
+  EXPECT_EQ(as(2, {"POST", QStringLiteral("/api/v1/chat/conversations/%1/typing").arg(set.direct)}).status, 200);
 
   // Sending ends the typing.
   as(2, {"POST", QStringLiteral("/api/v1/chat/conversations/%1/messages").arg(set.direct), jsonBytes({{"body", "Done"}})});

@@ -154,57 +154,6 @@ TEST_F(ReactionDetailCacheTest, AFailedLoadIsNotKept) {
   EXPECT_EQ(gets(), 2);
 }
 
-class ReactionTogglesTest : public ReactionDetailCacheTest {
- protected:
-  ReactionToggleHooks hooks() {
-    ReactionToggleHooks h;
-    h.setLocal = [this](qint64 id, std::optional<QCborMap> message) {
-      log << QStringLiteral("local %1 %2").arg(id).arg(
-                 message ? shown(JsonValues::list(*message, QStringLiteral("reactions"))) : QStringLiteral("dropped"));
-    };
-    h.reload = [this]() -> QCoro::Task<> {
-      log << QStringLiteral("reload");
-      co_return;
-    };
-    h.showError = [this](const QString& error) { log << QStringLiteral("error ") + error; };
-    return h;
-  }
-  QCborMap message() const {
-    return QCborMap{{QStringLiteral("id"), 7},
-                    {QStringLiteral("reactions"), QCborArray{entry("👍", 1, false)}}};
-  }
-  QStringList log;
-};
-
-TEST_F(ReactionTogglesTest, ShowsTheChangeAtOncePostsReloadsAndDropsTheCopy) {
-  ReactionToggles toggles(session.get(), hooks());
-  auto first = toggles.toggle(message(), QStringLiteral("👍"));
-  EXPECT_TRUE(toggles.sending(7));
-  // A second toggle of the same message while the first is sent is ignored.
-  EXPECT_FALSE(await(toggles.toggle(message(), QStringLiteral("🎉"))));
-  EXPECT_TRUE(await(std::move(first)));
-  EXPECT_EQ(log, (QStringList{"local 7 👍2*", "reload", "local 7 dropped"}));
-  const QList<workspace::Request> posts = server.journal("POST", mr::reactionsPath(7));
-  ASSERT_EQ(posts.size(), 1);
-  EXPECT_EQ(posts[0].json(), QJsonObject({{QStringLiteral("emoji"), QStringLiteral("👍")}}));
-  EXPECT_FALSE(toggles.sending(7));
-  // The server has it: the stored message now counts the viewer.
-  EXPECT_EQ(chat().message(7).value(QStringLiteral("reactions")).toArray().at(0).toObject().value(QStringLiteral("count")).toInt(), 2);
-}
-
-TEST_F(ReactionTogglesTest, AFailureDropsTheLocalChangeAndShowsTheError) {
-  server.script("POST", mr::reactionsPath(7), workspace::Reply::error(500, QStringLiteral("Server Error")));
-  ReactionToggles toggles(session.get(), hooks());
-  EXPECT_FALSE(await(toggles.toggle(message(), QStringLiteral("👍"))));
-  ASSERT_EQ(log.size(), 3);
-  EXPECT_EQ(log[0], QStringLiteral("local 7 👍2*"));
-  EXPECT_EQ(log[1], QStringLiteral("local 7 dropped"));  // no reload: nothing changed
-  EXPECT_TRUE(log[2].startsWith(QStringLiteral("error "))) << qPrintable(log[2]);
-  EXPECT_FALSE(toggles.sending(7));
-  // Free again for the next try.
-  log.clear();
-  EXPECT_TRUE(await(toggles.toggle(message(), QStringLiteral("👍"))));
-}
 
 }  // namespace
 }  // namespace kivo::test::message_reactions_test

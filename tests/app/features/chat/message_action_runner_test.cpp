@@ -103,9 +103,10 @@ TEST_F(MessageActionRunnerTest, ReactionShowsAtOnceIgnoresRepeatsAndEndsWithTheS
   ASSERT_EQ(posts.size(), 1);
   EXPECT_EQ(posts.first().json(), QJsonObject({{"emoji", QStringLiteral("👍")}}));
   EXPECT_TRUE(state->localOverrides().isEmpty());
-  // The reloaded message: the server's entry (it lists who reacted).
+  // The reloaded message: the server's entry, no longer the local copy.
   ASSERT_EQ(reactionsOf(7).size(), 1);
-  EXPECT_EQ(reactionsOf(7).first().value(QStringLiteral("user_ids")).toArray(), QCborArray({1}));
+  EXPECT_EQ(JsonValues::number(reactionsOf(7).first(), QStringLiteral("count")), 1);
+  EXPECT_TRUE(JsonValues::flag(reactionsOf(7).first(), QStringLiteral("mine")));
 
   // Withdrawing the only reaction takes the entry away at once.
   QCoro::Task<> withdraw = runner->action(like, shown(7));

@@ -1,5 +1,5 @@
 // The message body: which parts a message shows (deleted, must-read,
-// quote, text, sticker, attachments, poll, receipt, reactions), the Markdown
+// quote, text, sticker, attachments, poll, reactions), the Markdown
 // text (mentions, pictures as tiles, raw markup as code, line breaks,
 // emphasis), where its links lead, and the actions and votes it hands out.
 // Driven offscreen with real events against the test workspace.
@@ -381,40 +381,6 @@ TEST_F(MessageBodyTest, QuoteTapJumpsAndReactionsReact) {
   ASSERT_NE(thumbs, nullptr);
   QTest::mouseClick(thumbs, Qt::LeftButton);
   EXPECT_EQ(actions, (QStringList{"jump-quote", "react:🎉"}));
-}
-
-TEST_F(MessageBodyTest, TheCompactRowsReceipt) {
-  const auto row = [](qint64 user, qint64 lastRead) {
-    return record({{"user_id", user}, {"last_read_message_id", lastRead}, {"last_read_reply_id", 0}});
-  };
-  struct Case {
-    const char* why;
-    QList<QCborMap> readers;
-    QString key;
-  };
-  const QList<Case> cases = {
-      {"everyone else read it", {row(1, 10), row(2, 41), row(3, 50)}, "chat.seen"},
-      {"one of two", {row(2, 41), row(3, 40)}, "chat.seenByOf"},
-      {"nobody yet", {row(2, 40)}, "chat.delivered"},
-      {"only the viewer: none", {row(1, 41)}, ""},
-      {"the reader's id when user_id is missing", {record({{"id", 2}, {"last_read_message_id", 41}})}, "chat.seen"},
-  };
-  for (const Case& c : cases) {
-    MessageTileInputs in = inputs(record({{"author", author(1)}, {"body", "Sent"}}));
-    in.showReceipt = true;
-    in.readStates = c.readers;
-    MessageBody body(in);
-    EXPECT_EQ(body.receipt() ? body.receipt()->property("receiptKey").toString() : QString(), c.key) << c.why;
-    in.compact = false;  // the expanded rows show it under the bubble, not here
-    EXPECT_EQ(MessageBody(in).receipt(), nullptr) << c.why;
-  }
-  MessageTileInputs in = inputs(record({{"author", author(1)}, {"body", "Sent"}}));
-  in.readStates = {row(2, 41), row(3, 40)};
-  in.showReceipt = true;
-  const features::MessageReceipt some = features::messageReceipt(in, 1);
-  EXPECT_EQ(some.arguments, (QCborMap{{"seen", 1}, {"total", 2}}));
-  in.threadParentId = 9;  // a thread pane compares the replies read
-  EXPECT_EQ(features::messageReceipt(in, 1).key, QStringLiteral("chat.delivered"));
 }
 
 TEST_F(MessageBodyTest, TheBubbleHugsShortTextAndMeasuresAsItLaysOut) {

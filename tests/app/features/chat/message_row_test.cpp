@@ -407,6 +407,28 @@ TEST_F(MessageRowTest, ReceiptCountsOtherReadersOfTheViewersLastMessage) {
     EXPECT_EQ(tile(1)->receipt()->receipt().kind, message_tile::Receipt::Kind::Seen);
     EXPECT_TRUE(tile(1)->receipt()->isVisible());
   }
+
+  // With the real body the label is still drawn once: the tile's, never a
+  // second one inside the body.
+  pane.body = [](const MessageTileInputs& in) -> QWidget* { return new MessageBody(in); };
+  const QString seen = tr(QStringLiteral("chat.seen"));
+  for (bool compact : {true, false}) {
+    SCOPED_TRACE(compact ? "compact" : "expanded");
+    pane.compact = compact;
+    show(640, 1);
+    ASSERT_NE(tile(1)->findChild<MessageBody*>(), nullptr);
+    int labels = 0;
+    for (QWidget* w : rows[1]->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      const auto* label = qobject_cast<ui::Label*>(w);
+      if (qobject_cast<ReceiptLabel*>(w) || (label && label->fullText() == seen) ||
+          w->objectName().startsWith(QStringLiteral("message-receipt")))
+        ++labels;
+    }
+    EXPECT_EQ(labels, 1);
+    ASSERT_NE(tile(1)->receipt(), nullptr);
+    EXPECT_TRUE(tile(1)->receipt()->isVisible());
+  }
 }
 
 TEST_F(MessageRowTest, CompactAndExpandedDrawTheirOwnWay) {
@@ -644,8 +666,14 @@ TEST_F(MessageRowTest, DISABLED_Screenshots) {
       const char* name;
       bool compact;
       bool selecting;
-    } shots[] = {{"rows-compact", true, false}, {"rows-expanded", false, false}, {"rows-selecting", true, true}};
+      bool bodies = false;  // the real message bodies
+    } shots[] = {{"rows-compact", true, false},
+                 {"rows-expanded", false, false},
+                 {"rows-selecting", true, true},
+                 {"rows-compact-bodies", true, false, true}};
     for (const Shot& shot : shots) {
+      pane.body = shot.bodies ? MessageBodyFactory([](const MessageTileInputs& in) -> QWidget* { return new MessageBody(in); })
+                              : MessageBodyFactory();
       pane.compact = shot.compact;
       pane.selecting = shot.selecting;
       pane.selectedIds = {3, 6};
@@ -660,6 +688,7 @@ TEST_F(MessageRowTest, DISABLED_Screenshots) {
       host->grab().save(dir + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(shot.name), suffix));
     }
     // A hovered compact row (gutter time, "View thread") and the jump menu.
+    pane.body = {};
     pane.compact = true;
     pane.selecting = false;
     show(760, 9, qint64(8));

@@ -2,6 +2,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "app/ui/kit_test_support.h"
@@ -22,6 +23,22 @@ QWidget* fixedRow(int height) {
   row->setFixedHeight(height);
   return row;
 }
+
+// A row of text: the narrower, the taller.
+class WrappingRow : public QWidget {
+ public:
+  explicit WrappingRow(int area) : area_(area) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return area_ / std::max(1, width); }
+  QSize sizeHint() const override { return {300, area_ / 300}; }
+
+ private:
+  int area_;
+};
 
 // Runs the queued "after the layout" steps.
 void afterFrame() {
@@ -89,6 +106,58 @@ TEST_F(StableMessageListTest, FollowsTheNewestMessageAndBuildsOnlyWhatIsInView) 
   EXPECT_EQ(rowY(QStringLiteral("m10000")), 350) << "the new message is brought into view after its layout";
   EXPECT_EQ(rowY(QStringLiteral("m9999")), 310);
   EXPECT_EQ(list.distanceFromNewest(), 0);
+}
+
+TEST_F(StableMessageListTest, TheFirstScreenBuildsOnlyTheRowsOfTheViewAndItsMargin) {
+  // Before anything is measured, rows count as 60 px; tall rows must not
+  // make the first layout build (and throw away) rows for that guess. The
+  // view shows 400 px above the origin line, the margin 250 px beyond it.
+  struct Case {
+    int height;
+    int built;
+  };
+  for (const Case c : {Case{300, 3}, Case{1000, 1}, Case{40, 17}}) {
+    SCOPED_TRACE(c.height);
+    StableMessageList tall;
+    int made = 0;
+    tall.setItemBuilder([&made, c](int, int) {
+      ++made;
+      return fixedRow(c.height);
+    });
+    layoutAt(&tall, QSize(300, 400));
+    tall.setKeys(messageKeys(0, 500));
+    afterFrame();
+    EXPECT_EQ(made, c.built);
+    EXPECT_EQ(tall.liveIndexes().size(), c.built);
+    // A new width measures every row again, with the same economy.
+    made = 0;
+    tall.resize(280, 400);
+    afterFrame();
+    EXPECT_EQ(made, 0) << "rows keep their widgets";
+    EXPECT_EQ(tall.liveIndexes().size(), c.built);
+  }
+}
+
+TEST_F(StableMessageListTest, ANewWidthKeepsTheRowInViewWhereItWas) {
+  list.setItemBuilder([](int index, int) { return new WrappingRow((30 + (index * 7) % 50) * 300); });
+  open(messageKeys(0, 400));
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->value() - 3000);
+  afterFrame();
+  const QList<int> live = list.liveIndexes();
+  ASSERT_FALSE(live.isEmpty());
+  // The row at the bottom edge: the one nearest the origin line.
+  int steady = -1;
+  for (int i : live)
+    if (list.rowWidget(i)->y() < 400) steady = i;
+  ASSERT_GE(steady, 0);
+  QWidget* row = list.rowWidget(steady);
+  const int y = row->y();
+  list.resize(200, 400);
+  afterFrame();
+  ASSERT_EQ(list.rowWidget(steady), row);
+  EXPECT_EQ(row->y(), y);
+  EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+  EXPECT_GT(row->height(), row->heightForWidth(300)) << "measured again at the new width";
 }
 
 TEST_F(StableMessageListTest, ArrivalsAndOlderMessagesLeaveAReaderScrolledAwayInPlace) {
