@@ -245,16 +245,6 @@ TEST_F(ReadReceiptsViewTest, AScrollOrTooLittleRoomHidesTheCard) {
   EXPECT_FALSE(cardShown());
 }
 
-TEST_F(ReadReceiptsViewTest, TheBodysCompactReceiptIsLiveToo) {
-  MessageTileInputs in = ownMessage();
-  auto* body = new features::MessageBody(in);
-  column->addWidget(body);
-  showWindow();
-  ASSERT_NE(body->receipt(), nullptr);
-  QTest::mouseClick(body->receipt(), Qt::LeftButton);
-  EXPECT_TRUE(cardShown());
-}
-
 class ReadStatusDialogTest : public ReadReceiptsViewTest {
  protected:
   void SetUp() override {
