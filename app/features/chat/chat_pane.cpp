@@ -19,10 +19,18 @@
 #include "core/async/detached_task.h"
 #include "core/chat/chat_day_label.h"
 #include "core/chat/chat_pane_layout.h"
+#include "core/chat/composer_attachments.h"
 #include "core/chat/composer_state.h"
+#include "core/chat/voice_clip.h"
 #include "core/chat/message_translation.h"
 #include "core/chat/message_translation_store.h"
 #include "features/chat/message_action_runner.h"
+#include "features/chat/reactions_view.h"
+#include "features/chat/read_receipts_view.h"
+#include "features/chat/sticker_picker.h"
+#include "features/chat/upload_strip.h"
+#include "features/chat/upload_strip_media.h"
+#include "features/chat/voice_recorder.h"
 #include "core/chat_display/chat_display_preference.h"
 #include "core/chat_presence/chat_presence.h"
 #include "core/chat_drafts/chat_draft.h"
@@ -145,6 +153,17 @@ QCoro::Task<> translateIn(QPointer<MessageTranslationStore> store, ApiClient* cl
   if (store && client) co_await store->translate(client, std::move(message));
 }
 
+QCoro::Task<std::optional<ComposerClip>> recordComposerClip(QPointer<QWidget> context, bool dictation) {
+  if (!context) co_return std::nullopt;
+  const std::optional<RecordedClip> clip = co_await composer_media::recordClip(context, dictation);
+  if (!clip) co_return std::nullopt;
+  co_return ComposerClip{clip->file, clip->durationMs};
+}
+
+QCoro::Task<> composerMedia(QPointer<ComposerState> composer, QString action) {
+  if (composer) co_await composer->mediaAction(std::move(action));
+}
+
 QCoro::Task<> jumpToMessage(QPointer<ChatPaneState> state, qint64 id) {
   if (state) co_await state->jumpTo(id);
 }
@@ -224,9 +243,56 @@ void ChatPaneBody::makeActions() {
                                          self && self->session_ ? self->session_->client() : nullptr,
                                          std::move(message));
   };
+  hooks.showReactions = [self](qint64 messageId) -> QCoro::Task<> {
+    return message_reactions::showMessageReactions(self, self ? self->session_.data() : nullptr, messageId);
+  };
+  hooks.showReadStatus = [self](qint64 conversationId, qint64 messageId, std::optional<qint64> threadParentId,
+                                qint64 senderId) -> QCoro::Task<> {
+    return read_receipts::showReadStatus(self, self ? self->session_.data() : nullptr, conversationId, messageId,
+                                         threadParentId, senderId);
+  };
   runner_ = new MessageActionRunner(session_, state_->id(), state_->inputs().parentId, std::move(hooks), this);
   runner_->setContext(this);
   connect(runner_, &MessageActionRunner::changed, this, &ChatPaneBody::scheduleRefresh);
+}
+
+void ChatPaneBody::connectComposerMedia() {
+  // The platform side of the composer's files, paste, stickers and voice.
+  ComposerMediaHooks media = composerMediaHooks(composer_);
+  QPointer<ChatPaneBody> self(this);
+  media.pickSticker = [self]() -> QCoro::Task<std::optional<QCborMap>> {
+    return composer_media::pickSticker(self, self ? self->session_.data() : nullptr);
+  };
+  media.recordClip = [self](bool dictation) {
+    return chat_pane_detail::recordComposerClip(QPointer<QWidget>(self.data()), dictation);
+  };
+  composerState_->setMediaHooks(std::move(media));
+  ComposerTools tools;
+  QPointer<ComposerState> composer(composerState_);
+  tools.attach = [composer] {
+    if (composer) async::runDetached(composer->attach());
+  };
+  tools.paste = [composer] {
+    if (composer) async::runDetached(composer->paste());
+  };
+  tools.stage = [composer](QList<NamedFile> files) {
+    if (composer) async::runDetached(composer->stage(std::move(files)));
+  };
+  tools.mediaAction = [composer](QString action) -> QCoro::Task<> {
+    return chat_pane_detail::composerMedia(composer, std::move(action));
+  };
+  tools.transcriptionStatus = [composer]() -> QString {
+    if (!composer || !composer->uploadProgress()) return {};
+    return i18n::text(chat::kTranscribing);
+  };
+  composerState_->setTools(std::move(tools));
+  uploadStrip_ = new UploadStrip(UploadStrip::paramsOf(*composerState_));
+  composer_->setUploadStrip(uploadStrip_);
+  connect(composerState_, &ComposerState::changed, this, [this] {
+    if (!uploadStrip_ || !composerState_) return;
+    uploadStrip_->setParams(UploadStrip::paramsOf(*composerState_));
+    uploadStrip_->setVisible(!composerState_->isEditing());
+  });
 }
 
 ChatPaneBody::~ChatPaneBody() {
@@ -448,6 +514,7 @@ void ChatPaneBody::build() {
   composerState_ = new ComposerState(session_, composerInputs(conversation), callbacks, this);
   composer_ = new ComposerView(composerState_, composerSlot_);
   composerBox->addWidget(composer_);
+  connectComposerMedia();
 
   dropOverlay_ = new DropOverlay(mainPane() ? QStringLiteral("chat.dropConversation") : QStringLiteral("chat.dropThread"),
                                  column_);

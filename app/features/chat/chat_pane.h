@@ -62,6 +62,7 @@ class LatestJumpButton;
 class MemberFacepile;
 class MentionJumpPill;
 class NewSinceBanner;
+class UploadStrip;
 class DayRowRegistry;
 
 // What the pane's commands do beyond the pane itself. Every member may be
@@ -138,6 +139,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
  private:
   void build();
   void makeActions();
+  void connectComposerMedia();
   void scheduleRefresh();
   void refresh();
   void refreshHeader(const QCborMap& conversation);
@@ -164,6 +166,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   ChatPaneState* state_;
   ComposerState* composerState_ = nullptr;
   ComposerView* composer_ = nullptr;
+  QPointer<UploadStrip> uploadStrip_;
   DayRowRegistry* dayRows_;
   MessageTranslationStore* translations_;
   MessageActionRunner* runner_ = nullptr;
