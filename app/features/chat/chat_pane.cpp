@@ -60,6 +60,7 @@
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
+#include "ui/kit/page_actions.h"
 #include "ui/kit/text_field.h"
 #include "ui/media/conversation_avatar.h"
 #include "ui/media/person_card.h"
@@ -587,7 +588,13 @@ void ChatPaneBody::refreshHeader(const QCborMap& conversation) {
   const bool channel = chat_pane_detail::isChannel(conversation);
   const bool direct = chat_pane_detail::isDirect(conversation);
   const std::optional<QString> presence = state_->peerPresence();
-  headerRow_->setVisible(!in.hideHeader);
+  // In a narrow shell its bar carries the title and the actions: no
+  // breadcrumb, header row or divider of our own.
+  ui::ShellTitleScope* scope = ui::ShellTitleScope::maybeOf(this);
+  const bool shellTitle = scope && scope->controller() && !desktopShellLayout();
+  headerRow_->setVisible(!in.hideHeader && !shellTitle);
+  divider_->setVisible(!shellTitle);
+  if (crumbs_) crumbs_->setVisible(!shellTitle);
   dockButton_->setVisible(mainPane() && !in.docked && (commands_.minimizeToDock || in.onDocked));
 
   // The avatar: none for a channel outside a docked window.
@@ -657,6 +664,46 @@ void ChatPaneBody::refreshHeader(const QCborMap& conversation) {
     crumbs.title = mainPane() ? name : i18n::text(QStringLiteral("chat.thread"));
     if (!mainPane() && !crumbs.ancestors.isEmpty()) crumbs.ancestors.first().label = name;
     crumbs_->setParams(crumbs);
+  }
+  refreshShellTitle(shellTitle, conversation);
+}
+
+void ChatPaneBody::refreshShellTitle(bool shown, const QCborMap& conversation) {
+  if (!shown) {
+    if (shellTitle_) {
+      shellTitle_->hide();
+      shellTitle_->deleteLater();
+      shellTitle_ = nullptr;
+    }
+    return;
+  }
+  ui::ShellTitle title;
+  const QString name = JsonValues::text(conversation, QStringLiteral("title"));
+  title.text = !mainPane() ? i18n::text(QStringLiteral("chat.thread"))
+                           : (chat_pane_detail::isChannel(conversation) ? QStringLiteral("# ") + name : name);
+  QPointer<ChatPaneBody> self(this);
+  const auto action = [](const QString& icon, const QString& tooltipKey, const QString& key, std::function<void()> run) {
+    ui::ShellAction a;
+    a.kind = ui::ShellAction::Kind::Icon;
+    a.icon = icon;
+    a.label = i18n::text(tooltipKey);
+    a.key = key;
+    a.onPressed = std::move(run);
+    return a;
+  };
+  for (ui::KitIconButton* button : {closeThread_, search_, voice_, video_, actions_}) {
+    if (button->isHidden()) continue;
+    QPointer<ui::KitIconButton> target(button);
+    title.actions.append(action(button->params().icon, button->params().tooltipKey, button->objectName(), [target] {
+      if (target) target->click();
+    }));
+  }
+  if (!shellTitle_) {
+    shellTitle_ = new ui::ShellPageTitle(title, column_);
+    columnLayout_->insertWidget(0, shellTitle_);
+    shellTitle_->show();
+  } else {
+    shellTitle_->setTitle(title);
   }
 }
 

@@ -45,6 +45,7 @@ class KitDivider;
 class KitIconButton;
 class KivoBreadcrumbs;
 class KivoBusyBar;
+class ShellPageTitle;
 class MessageColumn;
 class MessageQuote;
 class Notice;
@@ -143,6 +144,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   void scheduleRefresh();
   void refresh();
   void refreshHeader(const QCborMap& conversation);
+  void refreshShellTitle(bool shown, const QCborMap& conversation);
   void refreshNotices();
   void refreshList();
   void refreshOverlays();
@@ -174,6 +176,7 @@ class KIVO_APP_EXPORT ChatPaneBody : public ui::KitWidget {
   QWidget* column_;
   QVBoxLayout* columnLayout_;
   ui::KivoBreadcrumbs* crumbs_ = nullptr;
+  QPointer<ui::ShellPageTitle> shellTitle_;
   QWidget* headerRow_;
   ui::KitIconButton* dockButton_;
   QWidget* avatarSlot_;

@@ -25,6 +25,7 @@
 #include "ui/docked/docked_windows_controller.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notices.h"
+#include "ui/kit/page_actions.h"
 #include "ui/kit/text_field.h"
 
 namespace kivo::test::chat_pane_view_test {
@@ -354,6 +355,42 @@ TEST_F(ChatPaneViewTest, AConversationOpenInADockedWindowIsShownOnlyThere) {
     EXPECT_EQ(again->focusCount, 0);
     controller.close(session.get(), again);
     reset();
+  }
+}
+
+// In a narrow shell the shell's bar carries the title and the header
+// actions; the pane shows no header row of its own. Wide, it is the other
+// way round.
+TEST_F(ChatPaneViewTest, ANarrowShellTakesTheTitleAndActions) {
+  timeline.add(1, 5);
+  timeline.conversation.insert("type", "channel");
+  timeline.conversation.insert("title", "general");
+  ui::ShellTitleController controller;
+  auto* scope = new ui::ShellTitleScope(&controller, &window);
+  for (const int width : {600, 900}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 600);
+    scope->setGeometry(0, 0, width, 600);
+    scope->show();
+    window.show();
+    auto* pane = new features::ChatPane(session.get(), ChatPaneInputs{record()}, {}, scope);
+    pane->setGeometry(scope->rect());
+    pane->show();
+    body = pane->body();
+    settleView();
+    const bool narrow = width < 640;
+    QWidget* header = body->findChild<QWidget*>(QStringLiteral("chat-header"));
+    EXPECT_EQ(header->isVisible(), !narrow);
+    if (narrow) {
+      ASSERT_TRUE(spinUntil([&] { return controller.title().has_value(); }));
+      EXPECT_EQ(controller.title()->text, QStringLiteral("# general"));
+      QStringList keys;
+      for (const ui::ShellAction& a : controller.title()->actions) keys.append(a.key);
+      EXPECT_EQ(keys, (QStringList{QStringLiteral("chat-search"), QStringLiteral("chat-conversation-actions")}));
+    }
+    delete pane;
+    body = nullptr;
+    QApplication::processEvents();
   }
 }
 
