@@ -114,35 +114,9 @@ void StickerGridModel::setStickers(QList<QCborMap> stickers, QString workspace) 
   endResetModel();
 }
 
-void StickerGridModel::setColumns(int columns) {
-  columns = std::max(1, columns);
-  if (columns == columns_) return;
-  beginResetModel();
-  columns_ = columns;
-  endResetModel();
-}
-
-int StickerGridModel::entryAt(const QModelIndex& index) const {
-  if (!index.isValid()) return -1;
-  const qsizetype entry = qsizetype(index.row()) * columns_ + index.column();
-  return entry < stickers_.size() ? int(entry) : -1;
-}
-
-QModelIndex StickerGridModel::indexOfEntry(int entry) const {
-  if (entry < 0 || entry >= stickers_.size()) return {};
-  return index(entry / columns_, entry % columns_);
-}
-
 QString StickerGridModel::imageUrl(int entry) const {
   return entry >= 0 && entry < urls_.size() ? urls_.at(entry) : QString();
 }
-
-int StickerGridModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return int((stickers_.size() + columns_ - 1) / columns_);
-}
-
-int StickerGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
 QVariant StickerGridModel::data(const QModelIndex& index, int role) const {
   const int entry = entryAt(index);
@@ -157,10 +131,6 @@ QVariant StickerGridModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
-}
-
-Qt::ItemFlags StickerGridModel::flags(const QModelIndex& index) const {
-  return entryAt(index) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 StickerGridDelegate::StickerGridDelegate(StickerGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}

@@ -7,6 +7,7 @@
 // with the list's error, and a grid of square tiles at most 110 wide drawn
 // by a painting delegate (no widget per sticker).
 #include "app_export.h"
+#include "ui/chat/entry_grid_model.h"
 
 #include <QAbstractTableModel>
 #include <QCborMap>
@@ -57,29 +58,22 @@ KIVO_APP_EXPORT QString chipLabel(const QString& chip);
 }  // namespace sticker_picker
 
 // Stickers laid out in lines of `columns`; cells after the last are empty.
-class KIVO_APP_EXPORT StickerGridModel : public QAbstractTableModel {
+class KIVO_APP_EXPORT StickerGridModel : public ui::EntryGridModel {
   Q_OBJECT
  public:
-  using QAbstractTableModel::QAbstractTableModel;
+  using ui::EntryGridModel::EntryGridModel;
   void setStickers(QList<QCborMap> stickers, QString workspace);
-  void setColumns(int columns);
   const QList<QCborMap>& stickers() const { return stickers_; }
-  int columns() const { return columns_; }
-  // The sticker a cell shows, or -1.
-  int entryAt(const QModelIndex& index) const;
-  QModelIndex indexOfEntry(int entry) const;
   // The sticker's picture address against the workspace; empty when unusable.
   QString imageUrl(int entry) const;
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ protected:
+  int entryCount() const override { return int(stickers_.size()); }
 
  private:
   QList<QCborMap> stickers_;
   QStringList urls_;
-  int columns_ = 1;
 };
 
 class StickerGrid;

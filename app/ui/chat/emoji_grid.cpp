@@ -71,32 +71,6 @@ void EmojiGridModel::setCells(QList<EmojiCell> cells) {
   endResetModel();
 }
 
-void EmojiGridModel::setColumns(int columns) {
-  columns = std::max(1, columns);
-  if (columns == columns_) return;
-  beginResetModel();
-  columns_ = columns;
-  endResetModel();
-}
-
-int EmojiGridModel::entryAt(const QModelIndex& index) const {
-  if (!index.isValid()) return -1;
-  const qsizetype entry = qsizetype(index.row()) * columns_ + index.column();
-  return entry < cells_.size() ? int(entry) : -1;
-}
-
-QModelIndex EmojiGridModel::indexOfEntry(int entry) const {
-  if (entry < 0 || entry >= cells_.size()) return {};
-  return index(entry / columns_, entry % columns_);
-}
-
-int EmojiGridModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return int((cells_.size() + columns_ - 1) / columns_);
-}
-
-int EmojiGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
-
 QVariant EmojiGridModel::data(const QModelIndex& index, int role) const {
   const int entry = entryAt(index);
   if (entry < 0) return {};
@@ -110,10 +84,6 @@ QVariant EmojiGridModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
-}
-
-Qt::ItemFlags EmojiGridModel::flags(const QModelIndex& index) const {
-  return entryAt(index) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 void EmojiGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -4,6 +4,7 @@
 // a table view over a model of the entries with a painting delegate, so a
 // category of hundreds of emoji costs no widget per emoji.
 #include "app_export.h"
+#include "ui/chat/entry_grid_model.h"
 #include "core/emoji/emoji_picker.h"
 
 #include <QAbstractTableModel>
@@ -31,26 +32,19 @@ KIVO_APP_EXPORT QPixmap emojiPixmap(const QString& emoji, qreal pixelSize, const
 
 // Entries laid out in lines of `columns`; the cells after the last entry
 // are empty and cannot be chosen.
-class KIVO_APP_EXPORT EmojiGridModel : public QAbstractTableModel {
+class KIVO_APP_EXPORT EmojiGridModel : public EntryGridModel {
   Q_OBJECT
  public:
-  using QAbstractTableModel::QAbstractTableModel;
+  using EntryGridModel::EntryGridModel;
   void setCells(QList<EmojiCell> cells);
-  void setColumns(int columns);
   const QList<EmojiCell>& cells() const { return cells_; }
-  int columns() const { return columns_; }
-  // The entry a cell shows, or -1.
-  int entryAt(const QModelIndex& index) const;
-  QModelIndex indexOfEntry(int entry) const;
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ protected:
+  int entryCount() const override { return int(cells_.size()); }
 
  private:
   QList<EmojiCell> cells_;
-  int columns_ = 1;
 };
 
 class KIVO_APP_EXPORT EmojiGridDelegate : public QStyledItemDelegate {
