@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/api/api_client.h"
+#include "core/api/error_text.h"
 #include "core/api/json_values.h"
 #include "core/async/detached_task.h"
 #include "core/chat/chat_day_label.h"
@@ -163,6 +164,15 @@ QCoro::Task<std::optional<ComposerClip>> recordComposerClip(QPointer<QWidget> co
 
 QCoro::Task<> composerMedia(QPointer<ComposerState> composer, QString action) {
   if (composer) co_await composer->mediaAction(std::move(action));
+}
+
+QCoro::Task<> dropFiles(QPointer<ChatPaneState> state, QList<QUrl> files) {
+  if (!state || !state->session()) co_return;
+  try {
+    co_await chat::addDroppedUrls(state->session(), std::move(files), state->id(), state->inputs().parentId);
+  } catch (const std::exception& error) {
+    if (state) state->setErrorText(api::errorText(error));
+  }
 }
 
 QCoro::Task<> jumpToMessage(QPointer<ChatPaneState> state, qint64 id) {
@@ -1241,7 +1251,14 @@ void ChatPaneBody::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) files.append(url);
   event->acceptProposedAction();
-  if (!files.isEmpty() && commands_.drop) commands_.drop(state_, files);
+  if (files.isEmpty()) return;
+  if (commands_.drop) {
+    commands_.drop(state_, files);
+    return;
+  }
+  // The files go to this conversation's (or thread's) uploads; a refusal
+  // shows in the pane's notice.
+  async::runDetached(chat_pane_detail::dropFiles(state_, files));
 }
 
 bool ChatPaneBody::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "app/features/screen_host.h"
 #include "core/chat/chat_pane_layout.h"
 #include "core/i18n/text.h"
+#include "core/transfers/upload_queue.h"
 #include "core/i18n/translations.h"
 #include "features/chat/chat_pane_header.h"
 #include "features/chat/chat_pane_overlays.h"
@@ -392,6 +396,45 @@ TEST_F(ChatPaneViewTest, ANarrowShellTakesTheTitleAndActions) {
     body = nullptr;
     QApplication::processEvents();
   }
+}
+
+// Files dropped on the conversation go to its uploads, with the overlay
+// shown while they are dragged over it; a folder is refused with its
+// message in the pane's notice.
+TEST_F(ChatPaneViewTest, DroppedFilesGoToTheConversationsUploads) {
+  timeline.add(1, 5);
+  show({800, 600});
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("hello");
+  file.close();
+  // Uploads stay queued: the chunk route answers busy.
+  server.script("POST", QStringLiteral("/api/v1/chat/upload/chunk"), workspace::Reply::error(503, QStringLiteral("Busy.")),
+                100);
+  const auto drag = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = body->column()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(body->state()->dragOver());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(body, &drop);
+    EXPECT_FALSE(body->state()->dragOver());
+  };
+  drag({QUrl::fromLocalFile(file.fileName())});
+  UploadQueue* queue = UploadQueue::of(session.get());
+  ASSERT_TRUE(queue);
+  ASSERT_TRUE(spinUntil([&] { return queue->forChat(kConversation).size() == 1; }));
+  EXPECT_EQ(queue->forChat(kConversation).first()->name, QStringLiteral("notes.txt"));
+
+  drag({QUrl::fromLocalFile(dir.path())});
+  ASSERT_TRUE(spinUntil([&] { return !body->state()->errorText().isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return body->errorNotice()->isVisible(); }));
+  EXPECT_EQ(body->errorNotice()->shownText(), i18n::text(QStringLiteral("chat.dropFolder")));
+  EXPECT_EQ(queue->forChat(kConversation).size(), 1);
 }
 
 TEST_F(ChatPaneViewTest, DISABLED_Screenshots) {
