@@ -313,8 +313,13 @@ TEST_F(ReadStatusDialogTest, AFailedLoadShowsUnavailableAndTryAgainReloads) {
   ASSERT_TRUE(spinUntil([&] { return panel()->showsUnavailable(); }));
   auto* retry = panel()->findChild<ui::KitButton*>(QStringLiteral("read-status-retry"));
   ASSERT_NE(retry, nullptr);
+  // Pressed once laid out: a press outside the dialog's box closes it.
+  ASSERT_TRUE(spinUntil([&] {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return retry->isVisible() && panel()->rect().contains(retry->mapTo(panel(), retry->rect().center()));
+  }));
   QTest::mouseClick(retry, Qt::LeftButton);
-  ASSERT_TRUE(spinUntil([&] { return panel()->content() != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return panel() && panel()->content() != nullptr; }));
   EXPECT_EQ(server.journal("GET", QStringLiteral("/api/v1/chat/conversations/12/read-status")).size(), 2);
 }
 
