@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
+#include "core/chat/composer_state.h"
 #include "core/composer_editing/composer_editing.h"
 
 class QCheckBox;

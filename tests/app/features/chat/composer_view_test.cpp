@@ -21,6 +21,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/date_time_pickers.h"
 #include "ui/kit/environment.h"
+#include "ui/kit/input.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_bar.h"
 #include "ui/kit/navigator.h"
