@@ -87,12 +87,14 @@ class StickerPickerTest : public SessionFixture {
   }
   QString recentsKey() const { return chat::stickers::recentsKey(session->scope()); }
 
+  // Declared first, so they outlive the window: closing the window at the
+  // end resumes a picker still waiting, which writes them.
+  std::optional<QCborMap> result;
+  bool done = false;
   QWidget window;
   ScreenHost parts;
   std::unique_ptr<Session> session;
   std::vector<QCoro::Task<void>> tasks;
-  std::optional<QCborMap> result;
-  bool done = false;
 };
 
 TEST_F(StickerPickerTest, ChipsSearchAndAChoiceCloseWithTheStickerAndTheNextPickerHasItUnderRecent) {

@@ -90,14 +90,16 @@ class VoiceRecorderTest : public ::testing::Test {
   }
   QString title(VoiceRecorderDialog* dialog) { return dialog->frame()->params().title; }
 
+  // Declared first, so they outlive the window: closing the window at the
+  // end resumes a recording still waiting, which writes them.
+  std::optional<RecordedClip> result;
+  bool done = false;
   QWidget window;
   ScreenHost parts;
   FakeClock clock;
   QTemporaryDir dir;
   std::shared_ptr<FakeVoiceLog> log = std::make_shared<FakeVoiceLog>();
   std::vector<QCoro::Task<void>> tasks;
-  std::optional<RecordedClip> result;
-  bool done = false;
 };
 
 TEST_F(VoiceRecorderTest, AVoiceNoteCountsItsSecondsAndFinishesWithTheClip) {
