@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "app/core/session/session_test_support.h"
 #include "app/features/screen_host.h"
@@ -29,9 +30,17 @@ namespace kivo::test::sticker_picker_test {
 
 using features::StickerPicker;
 
-QCoro::Task<void> pickInto(ui::Navigator* nav, Session* session, std::optional<QCborMap>* result, bool* done) {
-  *result = co_await features::composer_media::pickSticker(nav, session);
-  *done = true;
+// What a picker handed back; shared with the waiting task, which may resume
+// after its test has ended (its dialog closed with the window).
+struct PickOutcome {
+  std::optional<QCborMap> result;
+  bool done = false;
+};
+
+QCoro::Task<void> pickInto(ui::Navigator* nav, Session* session, std::shared_ptr<PickOutcome> out) {
+  std::optional<QCborMap> sticker = co_await features::composer_media::pickSticker(nav, session);
+  out->result = std::move(sticker);
+  out->done = true;
 }
 
 class StickerPickerTest : public SessionFixture {
@@ -52,7 +61,7 @@ class StickerPickerTest : public SessionFixture {
   StickerPicker* open() {
     done = false;
     result.reset();
-    tasks.push_back(pickInto(parts.nav, session.get(), &result, &done));
+    tasks.push_back(pickInto(parts.nav, session.get(), outcome));
     QApplication::processEvents();
     auto* view = window.findChild<StickerPicker*>();
     if (!view) return nullptr;
@@ -87,10 +96,9 @@ class StickerPickerTest : public SessionFixture {
   }
   QString recentsKey() const { return chat::stickers::recentsKey(session->scope()); }
 
-  // Declared first, so they outlive the window: closing the window at the
-  // end resumes a picker still waiting, which writes them.
-  std::optional<QCborMap> result;
-  bool done = false;
+  std::shared_ptr<PickOutcome> outcome = std::make_shared<PickOutcome>();
+  std::optional<QCborMap>& result = outcome->result;
+  bool& done = outcome->done;
   QWidget window;
   ScreenHost parts;
   std::unique_ptr<Session> session;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 #include <kivo/clock.h>
 
 #include "app/core/chat/voice_clip_test_support.h"
@@ -29,10 +30,18 @@ namespace kivo::test::voice_recorder_test {
 
 using features::VoiceRecorderDialog;
 
+// What a recording handed back; shared with the waiting task, which may
+// resume after its test has ended (its dialog closed with the window).
+struct RecordOutcome {
+  std::optional<RecordedClip> result;
+  bool done = false;
+};
+
 QCoro::Task<void> recordInto(ui::Navigator* nav, bool dictate, features::composer_media::RecordOptions options,
-                             std::optional<RecordedClip>* result, bool* done) {
-  *result = co_await features::composer_media::recordClip(nav, dictate, std::move(options));
-  *done = true;
+                             std::shared_ptr<RecordOutcome> out) {
+  std::optional<RecordedClip> clip = co_await features::composer_media::recordClip(nav, dictate, std::move(options));
+  out->result = std::move(clip);
+  out->done = true;
 }
 
 QCoro::Task<void> voiceNoteInto(ui::Navigator* nav, features::composer_media::AddVoiceUpload addUpload,
@@ -81,7 +90,7 @@ class VoiceRecorderTest : public ::testing::Test {
   VoiceRecorderDialog* open(bool dictate, features::composer_media::RecordOptions o) {
     done = false;
     result.reset();
-    tasks.push_back(recordInto(parts.nav, dictate, std::move(o), &result, &done));
+    tasks.push_back(recordInto(parts.nav, dictate, std::move(o), outcome));
     QApplication::processEvents();
     return window.findChild<VoiceRecorderDialog*>();
   }
@@ -90,10 +99,9 @@ class VoiceRecorderTest : public ::testing::Test {
   }
   QString title(VoiceRecorderDialog* dialog) { return dialog->frame()->params().title; }
 
-  // Declared first, so they outlive the window: closing the window at the
-  // end resumes a recording still waiting, which writes them.
-  std::optional<RecordedClip> result;
-  bool done = false;
+  std::shared_ptr<RecordOutcome> outcome = std::make_shared<RecordOutcome>();
+  std::optional<RecordedClip>& result = outcome->result;
+  bool& done = outcome->done;
   QWidget window;
   ScreenHost parts;
   FakeClock clock;
