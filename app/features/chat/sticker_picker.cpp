@@ -179,22 +179,7 @@ StickerGrid::StickerGrid(QWidget* parent)
   setModel(model_);
   setItemDelegate(new StickerGridDelegate(this));
   loader_ = new ui::SizedImageLoader(viewport(), 48);
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  setShowGrid(false);
-  setFrameShape(QFrame::NoFrame);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_Hover);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
+  ui::setUpEntryGrid(this);
   connect(this, &QAbstractItemView::clicked, this, &StickerGrid::choose);
 }
 

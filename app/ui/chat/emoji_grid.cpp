@@ -115,22 +115,7 @@ EmojiGrid::EmojiGrid(QWidget* parent) : QTableView(parent), model_(new EmojiGrid
   setObjectName(QStringLiteral("emoji-grid"));
   setModel(model_);
   setItemDelegate(new EmojiGridDelegate(this));
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  setShowGrid(false);
-  setFrameShape(QFrame::NoFrame);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_Hover);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
+  setUpEntryGrid(this);
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     const int entry = model_->entryAt(index);
     if (entry >= 0) Q_EMIT chosen(model_->cells().at(entry).emoji);

@@ -1,5 +1,7 @@
 #include "ui/chat/entry_grid_model.h"
 
+#include <QHeaderView>
+#include <QTableView>
 #include <algorithm>
 
 namespace kivo::ui {
@@ -32,6 +34,25 @@ int EntryGridModel::columnCount(const QModelIndex& parent) const { return parent
 
 Qt::ItemFlags EntryGridModel::flags(const QModelIndex& index) const {
   return entryAt(index) < 0 ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void setUpEntryGrid(QTableView* grid) {
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setMinimumSectionSize(1);
+  grid->verticalHeader()->setMinimumSectionSize(1);
+  grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->setShowGrid(false);
+  grid->setFrameShape(QFrame::NoFrame);
+  grid->setSelectionMode(QAbstractItemView::NoSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  grid->setMouseTracking(true);
+  grid->viewport()->setAttribute(Qt::WA_Hover);
+  grid->setAutoFillBackground(false);
+  grid->viewport()->setAutoFillBackground(false);
 }
 
 }  // namespace kivo::ui

@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 
+class QTableView;
+
 namespace kivo::ui {
 
 class KIVO_APP_EXPORT EntryGridModel : public QAbstractTableModel {
@@ -28,5 +30,10 @@ class KIVO_APP_EXPORT EntryGridModel : public QAbstractTableModel {
  private:
   int columns_ = 1;
 };
+
+// The pickers' table look: no headers, grid or frame, columns stretched to
+// the width, rows of fixed height, per-pixel scrolling, hover tracking and
+// no selection or editing of its own.
+KIVO_APP_EXPORT void setUpEntryGrid(QTableView* grid);
 
 }  // namespace kivo::ui
